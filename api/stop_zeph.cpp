@@ -1,0 +1,11 @@
+// STOP_ZEPH: runs the node's stop command "QVSTOP ABNORMAL" and waits for
+// it. Its result is ignored: the verb always reports 0 and 0.
+#include "node/services.h"
+#include "verbs.h"
+
+void ProcessStopZEPH(STOP_ZEPH *) {
+    char program[] = "QVSTOP";
+    char option[] = "ABNORMAL";
+    char *argv[] = {program, option, nullptr};
+    (void)GetServices()->run_program(program, argv);
+}

@@ -1,0 +1,15 @@
+/*
+ * verbs.h - the four verb handlers that ZEPHAPI dispatches to. Each takes
+ * its block with the return codes already cleared and reports only in it.
+ */
+#ifndef ZEPH_VERBS_H
+#define ZEPH_VERBS_H
+
+#include "ZEPHAPI.h"
+
+void ProcessStartZEPH(START_ZEPH *vcbP);
+void ProcessStopZEPH(STOP_ZEPH *vcbP);
+void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP);
+void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP);
+
+#endif /* ZEPH_VERBS_H */

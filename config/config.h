@@ -1,0 +1,36 @@
+/*
+ * config.h - the node's profile lookup and the response-file reader and
+ * rewriter.
+ */
+#ifndef ZEPH_CONFIG_H
+#define ZEPH_CONFIG_H
+
+#include <stdint.h>
+
+#include "ZEPHAPI.h"
+
+/* Profile lookup results. */
+#define INI_OK 0u
+#define INI_NO_PROFILE 47u
+#define INI_NO_KEY 48u
+#define INI_READ_FAILED 255u
+
+/* Size of the value buffer the start verb passes. */
+#define ZEPH_PATH_MAX 260
+
+/* Looks up keyword in the profile QV.INI found along DPATH. */
+uint32_t GetINIValue(const char *keyword, char *value);
+
+/* Reads (outputConfig NULL) or rewrites (into ZEPH.RSP) the response file
+   configPath/inputConfig.RSP; reports failures in vcbP's return codes. */
+void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
+                 const char *outputConfig);
+
+/* Results of the last parse, read by the start verb and the setup launch. */
+extern int foundQvUserCfg;
+extern int foundLocalCp;
+extern int foundSnaDefaults;
+extern int foundKorvel;
+extern char outputFileName[261];
+
+#endif /* ZEPH_CONFIG_H */

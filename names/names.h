@@ -1,0 +1,42 @@
+/*
+ * names.h - names and addresses: ASCII/EBCDIC conversion, name checks and
+ * address-derived names. Internal to the library; the CLI and the tests
+ * reach these routines through the static core library.
+ */
+#ifndef ZEPH_NAMES_H
+#define ZEPH_NAMES_H
+
+#include <stdint.h>
+
+/* Converts n bytes through the library's tables; d may equal s. Returns n. */
+uint32_t Asc2Bcd(unsigned char *d, const unsigned char *s, uint32_t n);
+uint32_t Bcd2Asc(unsigned char *d, const unsigned char *s, uint32_t n);
+
+extern const unsigned char asc2BcdTable[256];
+extern const unsigned char bcd2AscTable[256];
+
+/* 0 when the 8-byte ASCII LU name is valid, 1 when not. */
+uint16_t ValidateLuName(const unsigned char *luName);
+
+/* 0 when the 17-byte ASCII name is a valid fully qualified name, 1 when not;
+   netId and name (8 bytes each) receive its blank-padded parts. */
+uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned char *name);
+
+/* Size of the host-name buffer that GetIpAddr fills for the local host. */
+#define ZEPH_LOCAL_HOSTNAME_MAX 200
+
+/* Resolves hostName (the local host when empty, whose name is then written
+   into the caller's buffer of at least 200 bytes) to its first IPv4
+   address, network byte order. 0 found; 1 not found, *ipAddrP unchanged. */
+uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName);
+
+/* Fills the '*' wildcards of nameTemplate from the host bits of addr under
+   mask (both network byte order), rightmost wildcard from the lowest bits.
+   generatedName may equal nameTemplate. */
+void SxMap(unsigned char *generatedName, const unsigned char *nameTemplate,
+           uint32_t templateLength, uint32_t addr, uint32_t mask);
+
+/* The host bits of addr under mask, packed from bit 0 upward. */
+uint32_t ExtractHostBits(uint32_t addr, uint32_t mask);
+
+#endif /* ZEPH_NAMES_H */

@@ -1,0 +1,59 @@
+/*
+ * QVKAPI.h - the node's kernel queries.
+ */
+#ifndef QVKAPI_H
+#define QVKAPI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "APPCDEF.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Kernel-services record, 20 bytes. */
+typedef struct qvkkernelqserv {
+    char DefCfgName[8]; /* default configuration, ASCII, blank/NUL padded */
+    char ActCfgName[8]; /* running configuration; all blank/NUL: none */
+    uint32_t WkstaType; /* workstation type; not read by the library */
+} QVKKERNELQSERV;
+
+#ifdef __cplusplus
+static_assert(offsetof(QVKKERNELQSERV, DefCfgName) == 0, "DefCfgName at 0");
+static_assert(offsetof(QVKKERNELQSERV, ActCfgName) == 8, "ActCfgName at 8");
+static_assert(offsetof(QVKKERNELQSERV, WkstaType) == 16, "WkstaType at 16");
+static_assert(sizeof(QVKKERNELQSERV) == 20, "QVKKERNELQSERV is 20 bytes");
+#else
+_Static_assert(offsetof(QVKKERNELQSERV, DefCfgName) == 0, "DefCfgName at 0");
+_Static_assert(offsetof(QVKKERNELQSERV, ActCfgName) == 8, "ActCfgName at 8");
+_Static_assert(offsetof(QVKKERNELQSERV, WkstaType) == 16, "WkstaType at 16");
+_Static_assert(sizeof(QVKKERNELQSERV) == 20, "QVKKERNELQSERV is 20 bytes");
+#endif
+
+/* Arguments the library passes. */
+#define QVK_SERVICES_KERNEL 9u /* first argument of QvkQueryServices */
+#define QVK_SERVICES_LEVEL 0u  /* second argument of QvkQueryServices */
+#define QVK_STATUS_NODE 2u     /* selector of QvkQueryStatus */
+
+/* Results of QvkQueryStatus that still count as success. */
+#define QVK_RC_OK 0u
+#define QVK_RC_STATUS_PENDING 37u
+#define QVK_RC_STATUS_BUSY 40u
+
+/* Status value of an active node. */
+#define QVK_STATUS_ACTIVE 2u
+
+/* Fills *rec with the node's configuration names; 0 on success. */
+QVNODE_EXPORT uint32_t QvkQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
+                                        uint32_t *count);
+
+/* Writes the node's status into *status; name receives up to 9 bytes. */
+QVNODE_EXPORT uint32_t QvkQueryStatus(uint32_t selector, uint32_t *status, char *name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QVKAPI_H */

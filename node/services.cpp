@@ -1,0 +1,46 @@
+// The services record: the default and the one in use.
+#include "services.h"
+
+static const ZEPH_SERVICES defaultServices = {
+    NodeAppc,
+    NodeQueryServices,
+    NodeQueryStatus,
+    PosixFindOnPath,
+    PosixReadWholeFile,
+    PosixReleaseBuffer,
+    PosixOpenRead,
+    PosixReadLine,
+    PosixStreamEof,
+    PosixStreamError,
+    PosixCreateTemp,
+    PosixWriteText,
+    PosixFlushToDisk,
+    PosixCloseStream,
+    PosixReplaceFile,
+    PosixRemoveFile,
+    PosixRunProgram,
+    PosixStartDetached,
+    PosixSleepMs,
+    PosixCreateQueue,
+    PosixCloseQueue,
+    PosixStartSession,
+    PosixEndSession,
+    PosixReadQueue,
+    PosixReleaseElement,
+    PosixGetHostName,
+    PosixResolveIpv4,
+};
+
+static const ZEPH_SERVICES *currentServices = &defaultServices;
+
+const ZEPH_SERVICES *GetServices(void) {
+    return currentServices;
+}
+
+void SetServices(const ZEPH_SERVICES *services) {
+    currentServices = services ? services : &defaultServices;
+}
+
+const ZEPH_SERVICES *GetDefaultServices(void) {
+    return &defaultServices;
+}

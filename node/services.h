@@ -1,0 +1,141 @@
+/*
+ * services.h - every service of the node and of the host operating system
+ * that the library uses, reached through one record of function pointers.
+ *
+ * The record has a real default (the node's imported entries and POSIX);
+ * tests install a record of their own to fake the node or to inject faults.
+ * Nothing in the library calls the node or the operating system directly.
+ */
+#ifndef ZEPH_SERVICES_H
+#define ZEPH_SERVICES_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "QVKAPI.h"
+
+/* Termination notice that the host puts on the queue when a child ends. */
+typedef struct queuedata {
+    uint16_t sid; /* session that ended */
+    uint16_t rc;  /* result of the program that ran in it */
+} QUEUEDATA;
+static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
+
+/* start_session results that mean "started". */
+#define SVC_SESSION_STARTED 0
+#define SVC_SESSION_STARTED_BACKGROUND 457
+
+/* read_queue result when the wait reached its time limit. */
+#define SVC_QUEUE_TIMEOUT 640
+
+typedef struct zeph_services {
+    /* --- the node (imported from libqvnode.so by default) --- */
+    void (*appc)(void *vcb);
+    uint32_t (*query_services)(uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
+                               uint32_t *count);
+    uint32_t (*query_status)(uint32_t selector, uint32_t *status, char *name);
+
+    /* --- path search and whole-file read (profile) --- */
+    /* Finds fileName in the ':'-separated directories of the environment
+       variable envVar; writes the full path. 0 found, nonzero not found. */
+    int (*find_on_path)(const char *envVar, const char *fileName, char *path, size_t pathSize);
+    /* Reads a whole file into a zero-filled buffer of its size + 1 bytes.
+       0 on success; the caller frees *data with release_buffer. */
+    int (*read_whole_file)(const char *path, char **data, size_t *size);
+    void (*release_buffer)(char *data);
+
+    /* --- buffered text files (response files) --- */
+    /* Text streams as the node's files expect them: on reading a CR LF
+       reaches the caller as one '\n'; on writing each '\n' becomes CR LF. */
+    FILE *(*open_read)(const char *path);
+    /* Reads at most size-1 characters, stopping after the first '\n';
+       NULL when nothing could be read. */
+    char *(*read_line)(char *buf, int size, FILE *f);
+    int (*stream_eof)(FILE *f);
+    int (*stream_error)(FILE *f);
+    /* Creates and opens a new file dir/prefixXXXXXX in one step; writes
+       its path. NULL on failure. */
+    FILE *(*create_temp)(const char *dir, const char *prefix, char *path, size_t pathSize);
+    /* Writes a string; negative on failure. */
+    int (*write_text)(const char *s, FILE *f);
+    /* Flushes the stream's buffers and the file's content to disk; 0 ok. */
+    int (*flush_to_disk)(FILE *f);
+    /* Closes a stream; 0 ok. */
+    int (*close_stream)(FILE *f);
+    /* Replaces dst by src in one atomic step (same directory); 0 ok. */
+    int (*replace_file)(const char *src, const char *dst);
+    int (*remove_file)(const char *path);
+
+    /* --- programs --- */
+    /* Runs program (found along PATH) with argv, never through a shell,
+       and waits for it; its exit status, or -1 if it could not run. */
+    int (*run_program)(const char *program, char *const argv[]);
+    /* Starts program with argv in a session of its own and does not wait
+       for it; 0 when started. */
+    int (*start_detached)(const char *program, char *const argv[]);
+    void (*sleep_ms)(uint32_t ms);
+
+    /* --- child sessions and their termination queue --- */
+    int (*create_queue)(const char *name, uint32_t flags, uintptr_t *queue);
+    int (*close_queue)(uintptr_t queue);
+    /* Starts program as a child whose end is reported on termQueue.
+       SVC_SESSION_STARTED or SVC_SESSION_STARTED_BACKGROUND on success. */
+    int (*start_session)(const char *program, char *const argv[], const char *termQueue,
+                         uint32_t *sid, uint32_t *pid);
+    /* Ends a session that has not ended by itself. */
+    int (*end_session)(uint32_t sid);
+    /* Reads the first element, waiting at most timeoutMs; 0 and the
+       element's data and length, SVC_QUEUE_TIMEOUT or another code. */
+    int (*read_queue)(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length);
+    void (*release_element)(void *data);
+
+    /* --- resolver --- */
+    int (*get_host_name)(char *name, size_t size);
+    /* First IPv4 address of name, network byte order; 0 found. */
+    int (*resolve_ipv4)(const char *name, uint32_t *addr);
+} ZEPH_SERVICES;
+
+/* The record in use. */
+const ZEPH_SERVICES *GetServices(void);
+/* Installs a record (NULL: back to the default). Tests only. */
+void SetServices(const ZEPH_SERVICES *services);
+/* The default record: the node's entries and POSIX. */
+const ZEPH_SERVICES *GetDefaultServices(void);
+
+/* The default members, one file each under node/. */
+void NodeAppc(void *vcb);
+uint32_t NodeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec, uint32_t *count);
+uint32_t NodeQueryStatus(uint32_t selector, uint32_t *status, char *name);
+
+int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t pathSize);
+int PosixReadWholeFile(const char *path, char **data, size_t *size);
+void PosixReleaseBuffer(char *data);
+
+FILE *PosixOpenRead(const char *path);
+char *PosixReadLine(char *buf, int size, FILE *f);
+int PosixStreamEof(FILE *f);
+int PosixStreamError(FILE *f);
+FILE *PosixCreateTemp(const char *dir, const char *prefix, char *path, size_t pathSize);
+int PosixWriteText(const char *s, FILE *f);
+int PosixFlushToDisk(FILE *f);
+int PosixCloseStream(FILE *f);
+int PosixReplaceFile(const char *src, const char *dst);
+int PosixRemoveFile(const char *path);
+
+int PosixRunProgram(const char *program, char *const argv[]);
+int PosixStartDetached(const char *program, char *const argv[]);
+void PosixSleepMs(uint32_t ms);
+
+int PosixCreateQueue(const char *name, uint32_t flags, uintptr_t *queue);
+int PosixCloseQueue(uintptr_t queue);
+int PosixStartSession(const char *program, char *const argv[], const char *termQueue, uint32_t *sid,
+                      uint32_t *pid);
+int PosixEndSession(uint32_t sid);
+int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length);
+void PosixReleaseElement(void *data);
+
+int PosixGetHostName(char *name, size_t size);
+int PosixResolveIpv4(const char *name, uint32_t *addr);
+
+#endif /* ZEPH_SERVICES_H */

@@ -1,0 +1,85 @@
+// The POSIX program services: arguments reach the program as they are, no
+// shell is involved, and a detached program runs on in a session of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#include <string>
+
+#include "node/services.h"
+
+namespace {
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/zeph-proc-XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+std::string Slurp(const std::string &path) {
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f) return "";
+    std::string s;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+TEST(ProcessServices, RunProgramPassesArgumentsVerbatimAndReturnsExitStatus) {
+    std::string dir = TempDir();
+    std::string out = dir + "/out";
+    std::string tricky = "a b;$(touch " + dir + "/pwned)'\"";
+    char sh[] = "/bin/sh";
+    char dashC[] = "-c";
+    std::string script = "printf '%s' \"$1\" > '" + out + "'; exit 7";
+    char name[] = "sh";
+    char *argv[] = {sh, dashC, script.data(), name, tricky.data(), nullptr};
+    EXPECT_EQ(PosixRunProgram("sh", argv), 7);
+    EXPECT_EQ(Slurp(out), tricky);
+    EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
+}
+
+TEST(ProcessServices, RunProgramThatDoesNotExistFails) {
+    char prog[] = "zeph-no-such-program";
+    char *argv[] = {prog, nullptr};
+    EXPECT_EQ(PosixRunProgram(prog, argv), -1);
+    EXPECT_NE(PosixStartDetached(prog, argv), 0);
+}
+
+TEST(ProcessServices, StartDetachedRunsInItsOwnSessionWithoutWaiting) {
+    // The script waits for a file that the test creates only after the call
+    // has returned: a call that waited for the program would make it give up.
+    std::string dir = TempDir();
+    std::string go = dir + "/go", out = dir + "/sid";
+    std::string script = "i=0; while [ ! -e '" + go +
+                         "' ] && [ $i -lt 200 ]; do sleep 0.05; "
+                         "i=$((i+1)); done; [ -e '" +
+                         go +
+                         "' ] || exit 1; "
+                         "ps -o sid= -p $$ > '" +
+                         out + ".tmp'; mv '" + out + ".tmp' '" + out + "'";
+    char sh[] = "sh";
+    char dashC[] = "-c";
+    char *argv[] = {sh, dashC, script.data(), nullptr};
+    ASSERT_EQ(PosixStartDetached("sh", argv), 0);
+    FILE *f = fopen(go.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    std::string sid;
+    for (int i = 0; i < 200 && sid.empty(); ++i) {
+        PosixSleepMs(50);
+        sid = Slurp(out);
+    }
+    ASSERT_FALSE(sid.empty());
+    EXPECT_NE(atoi(sid.c_str()), (int)getsid(0));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// STOP_ZEPH runs "QVSTOP ABNORMAL" directly, waits for it, and always
+// reports 0 and 0 with the rest of its 28 bytes unchanged.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "ZEPHAPI.h"
+#include "support/services_fixture.h"
+
+namespace {
+
+std::vector<std::string> lastArgs;
+int stopResult = 0;
+
+int FakeRun(const char *program, char *const argv[]) {
+    lastArgs.clear();
+    lastArgs.push_back(program);
+    for (int i = 0; argv[i]; ++i)
+        lastArgs.push_back(argv[i]);
+    return stopResult;
+}
+
+STOP_ZEPH PatternStop() {
+    STOP_ZEPH b;
+    unsigned char *p = (unsigned char *)&b;
+    for (size_t i = 0; i < sizeof b; ++i)
+        p[i] = (unsigned char)(0x3C + i);
+    b.opcode = OP_STOP_ZEPH;
+    return b;
+}
+
+void ExpectOnlyCodesCleared(const STOP_ZEPH &after, const STOP_ZEPH &before) {
+    EXPECT_EQ(after.primary_rc, PRC_OK);
+    EXPECT_EQ(after.secondary_rc, 0u);
+    STOP_ZEPH expect = before;
+    expect.primary_rc = 0;
+    expect.secondary_rc = 0;
+    EXPECT_EQ(memcmp(&after, &expect, sizeof after), 0);
+}
+
+TEST(Stop, RunsQvstopAbnormalAndIgnoresItsResult) {
+    ScopedServices svc;
+    svc.record.run_program = FakeRun;
+    svc.Install();
+    for (int result : {0, 1, 255, -1}) {
+        stopResult = result;
+        STOP_ZEPH before = PatternStop();
+        STOP_ZEPH b = before;
+        ZEPHAPI(&b);
+        EXPECT_EQ(lastArgs, (std::vector<std::string>{"QVSTOP", "QVSTOP", "ABNORMAL"}));
+        ExpectOnlyCodesCleared(b, before);
+    }
+}
+
+TEST(Stop, MissingQvstopStillGivesZeroAndZero) {
+    const char *old = getenv("PATH");
+    std::string saved = old ? old : "";
+    setenv("PATH", "/nonexistent-zeph-dir", 1);
+    STOP_ZEPH before = PatternStop();
+    STOP_ZEPH b = before;
+    ZEPHAPI(&b);
+    setenv("PATH", saved.c_str(), 1);
+    ExpectOnlyCodesCleared(b, before);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// Test support: install a services record of the test's own for the length
+// of a scope. Start from the default record and replace the members the test
+// fakes; the default comes back when the scope ends.
+#pragma once
+
+#include "node/services.h"
+
+struct ScopedServices {
+    ZEPH_SERVICES record;
+    ScopedServices() : record(*GetDefaultServices()) {}
+    ~ScopedServices() { SetServices(nullptr); }
+    // Installs the record as it stands now; call after changing members.
+    void Install() { SetServices(&record); }
+    ScopedServices(const ScopedServices &) = delete;
+    ScopedServices &operator=(const ScopedServices &) = delete;
+};

@@ -1,0 +1,3 @@
+#include "api/verbs.h"
+
+void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *) {}

@@ -1,0 +1,3 @@
+#include "api/verbs.h"
+
+void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *) {}

@@ -1,0 +1,2 @@
+#include "launch.h"
+uint16_t LaunchQVSETUP(void) { return 2; }

@@ -1,0 +1,3 @@
+#include "api/verbs.h"
+
+void ProcessStartZEPH(START_ZEPH *) {}
