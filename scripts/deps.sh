@@ -1,0 +1,27 @@
+# Sourced by the other scripts: makes sure the Debian packages that zeph
+# needs are present. As root it installs what is missing; otherwise it
+# names exactly what is missing and how to install it.
+
+# Packages that build and test zeph.
+ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev"
+
+# zeph_ensure_packages PKG...: installs or reports the missing ones.
+zeph_ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "zeph: installing ${missing[*]}" >&2
+        apt-get update -qq >/dev/null &&
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null || {
+            echo "zeph: could not install ${missing[*]}" >&2
+            return 1
+        }
+        return 0
+    fi
+    echo "zeph: missing Debian packages: ${missing[*]}" >&2
+    echo "zeph: install them with: sudo apt-get install ${missing[*]}" >&2
+    return 1
+}
