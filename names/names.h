@@ -33,8 +33,8 @@ uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName);
 /* Fills the '*' wildcards of nameTemplate from the host bits of addr under
    mask (both network byte order), rightmost wildcard from the lowest bits.
    generatedName may equal nameTemplate. */
-void SxMap(unsigned char *generatedName, const unsigned char *nameTemplate,
-           uint32_t templateLength, uint32_t addr, uint32_t mask);
+void SxMap(unsigned char *generatedName, const unsigned char *nameTemplate, uint32_t templateLength,
+           uint32_t addr, uint32_t mask);
 
 /* The host bits of addr under mask, packed from bit 0 upward. */
 uint32_t ExtractHostBits(uint32_t addr, uint32_t mask);

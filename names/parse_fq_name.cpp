@@ -1,2 +1,46 @@
+// ParseFqName: checks a 17-byte fully qualified name NETID.NAME and splits
+// it into its blank-padded parts. Each part holds 1 to 8 name characters;
+// wildcards may stand only in the name part, never first.
+#include <string.h>
+
+#include "name_chars.h"
 #include "names.h"
-uint16_t ParseFqName(const unsigned char *, unsigned char *, unsigned char *) { return 1; }
+
+uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned char *name) {
+    memset(netId, ' ', 8);
+    memset(name, ' ', 8);
+    unsigned netIdLen = 0, nameLen = 0;
+    int foundDot = 0;
+    uint16_t result = 0;
+    unsigned i = 0;
+    for (; i < 17 && fqName[i] != ' ' && result == 0; ++i) {
+        unsigned char c = fqName[i];
+        if (c == '.') {
+            if (foundDot)
+                result = 1;
+            else
+                foundDot = 1;
+        } else if (c == '*') {
+            if (!foundDot || nameLen == 0 || nameLen == 8)
+                result = 1;
+            else
+                name[nameLen++] = c;
+        } else if (!IsNameChar(c)) {
+            result = 1;
+        } else if (foundDot) {
+            if (nameLen == 8 || (nameLen == 0 && IsDigit(c)))
+                result = 1;
+            else
+                name[nameLen++] = c;
+        } else {
+            if (netIdLen == 8 || (netIdLen == 0 && IsDigit(c)))
+                result = 1;
+            else
+                netId[netIdLen++] = c;
+        }
+    }
+    if (netIdLen == 0 || nameLen == 0) result = 1;
+    for (; i < 17 && result == 0; ++i)
+        if (fqName[i] != ' ') result = 1;
+    return result;
+}

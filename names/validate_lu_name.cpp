@@ -1,2 +1,30 @@
+// ValidateLuName: an 8-byte LU name is a left-aligned run of name
+// characters and wildcards, then blanks. A wildcard may not stand first,
+// and no name begins with a digit. All blanks is valid.
+#include "name_chars.h"
 #include "names.h"
-uint16_t ValidateLuName(const unsigned char *) { return 1; }
+
+uint16_t ValidateLuName(const unsigned char *luName) {
+    uint16_t result = 0;
+    unsigned nameLen = 0;
+    unsigned i = 0;
+    for (; i < 8 && luName[i] != ' ' && result == 0; ++i) {
+        unsigned char c = luName[i];
+        if (c == '*') {
+            if (nameLen == 0)
+                result = 1;
+            else
+                ++nameLen;
+        } else if (IsNameChar(c)) {
+            if (nameLen == 0 && IsDigit(c))
+                result = 1;
+            else
+                ++nameLen;
+        } else {
+            result = 1;
+        }
+    }
+    for (; i < 8 && result == 0; ++i)
+        if (luName[i] != ' ') result = 1;
+    return result;
+}

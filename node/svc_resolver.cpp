@@ -1,9 +1,37 @@
 // Host resolver: the local host's name and a name's first IPv4 address.
+// getaddrinfo restricted to IPv4 is thread-safe, where gethostbyname is not.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "services.h"
 
-int PosixGetHostName(char *, size_t) {
-    return 1;
+int PosixGetHostName(char *name, size_t size) {
+    if (size == 0) return 1;
+    if (gethostname(name, size) != 0) return 1;
+    // gethostname may leave a cut name unterminated.
+    if (memchr(name, '\0', size) == nullptr) return 1;
+    return 0;
 }
-int PosixResolveIpv4(const char *, uint32_t *) {
-    return 1;
+
+int PosixResolveIpv4(const char *name, uint32_t *addr) {
+    struct addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo *list = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &list) != 0) return 1;
+    int rc = 1;
+    for (struct addrinfo *ai = list; ai; ai = ai->ai_next) {
+        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(struct sockaddr_in)) {
+            const struct sockaddr_in *sin = (const struct sockaddr_in *)ai->ai_addr;
+            memcpy(addr, &sin->sin_addr.s_addr, 4);
+            rc = 0;
+            break;
+        }
+    }
+    freeaddrinfo(list);
+    return rc;
 }
