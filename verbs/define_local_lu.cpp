@@ -1,3 +1,37 @@
+// DEFINE_LOCAL_LU_ZEPH: checks the LU name, fills its wildcards from the
+// local host's address, defaults the alias, and hands the block to the
+// node's DEFINE_LOCAL_LU verb. The library's own failures come before
+// anything is written, so the block then stays as the caller wrote it.
 #include "api/verbs.h"
+#include "lu_common.h"
+#include "names/names.h"
+#include "node/services.h"
 
-void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *) {}
+void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
+    unsigned char tempLuName[ZEPH_LU_NAME_LEN];
+    Bcd2Asc(tempLuName, vcbP->lu_name, sizeof tempLuName);
+    if (ValidateLuName(tempLuName) != 0) {
+        vcbP->primary_rc = PRC_PARAMETER_CHECK;
+        vcbP->secondary_rc = SRC_BAD_LU_NAME;
+        return;
+    }
+
+    if (HasWildcard(tempLuName, sizeof tempLuName)) {
+        char hostName[ZEPH_LOCAL_HOSTNAME_MAX] = "";
+        uint32_t ipAddr = 0;
+        if (GetIpAddr(&ipAddr, hostName) != 0) {
+            vcbP->primary_rc = PRC_ZEPH_FAILURE;
+            vcbP->secondary_rc = SRC_NO_IP_ADDRESS;
+            return;
+        }
+        SxMap(tempLuName, tempLuName, sizeof tempLuName, ipAddr, vcbP->ip_address_mask);
+        Asc2Bcd(vcbP->lu_name, tempLuName, sizeof tempLuName);
+    }
+
+    if (IsBlankField(vcbP->lu_alias, sizeof vcbP->lu_alias))
+        memcpy(vcbP->lu_alias, tempLuName, sizeof vcbP->lu_alias);
+
+    vcbP->opcode = OP_NODE_DEFINE_LOCAL_LU;
+    GetServices()->appc(vcbP);
+    vcbP->opcode = OP_DEFINE_LOCAL_LU_ZEPH;
+}

@@ -1,3 +1,64 @@
+// DEFINE_PARTNER_LU (ZEPH form): checks the fully qualified partner LU
+// name, fills its wildcards from the partner's address (its host name when
+// given, else its address), defaults the alias, forces the default routing
+// preference, and hands the block to the node's DEFINE_PARTNER_LU verb.
+// The library's own failures come before anything is written.
 #include "api/verbs.h"
+#include "lu_common.h"
+#include "names/names.h"
+#include "node/services.h"
 
-void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *) {}
+// The overlay stands behind the alternate aliases; it need not be aligned
+// in the caller's memory, so its fields are copied out.
+static DEFINE_PARTNER_LU_ZEPH_OVERLAY ReadOverlay(const DEFINE_PARTNER_LU *vcbP) {
+    DEFINE_PARTNER_LU_ZEPH_OVERLAY overlay;
+    memcpy(&overlay,
+           (const unsigned char *)vcbP + DEFINE_PARTNER_LU_OVERLAY_OFFSET(vcbP->num_of_alt_aliases),
+           sizeof overlay);
+    return overlay;
+}
+
+// The partner's address: its host name resolved when one is given (leading
+// blanks are part of it), else partner_ip_addr when not 0. 0 when found.
+static int GetPartnerAddr(const DEFINE_PARTNER_LU_ZEPH_OVERLAY *overlay, uint32_t *ipAddr) {
+    char hostName[ZEPH_HOSTNAME_LEN + 1];
+    TrimField(hostName, overlay->partner_hostname, sizeof overlay->partner_hostname);
+    if (hostName[0] != '\0') return GetIpAddr(ipAddr, hostName) == 0 ? 0 : 1;
+    if (overlay->partner_ip_addr != 0) {
+        *ipAddr = overlay->partner_ip_addr;
+        return 0;
+    }
+    return 1;
+}
+
+void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
+    unsigned char tempFqLuName[ZEPH_FQ_NAME_LEN];
+    unsigned char netId[ZEPH_LU_NAME_LEN], luName[ZEPH_LU_NAME_LEN];
+    Bcd2Asc(tempFqLuName, vcbP->fqplu_name, sizeof tempFqLuName);
+    if (ParseFqName(tempFqLuName, netId, luName) != 0) {
+        vcbP->primary_rc = PRC_PARAMETER_CHECK;
+        vcbP->secondary_rc = SRC_BAD_FQPLU_NAME;
+        return;
+    }
+
+    if (HasWildcard(tempFqLuName, sizeof tempFqLuName)) {
+        DEFINE_PARTNER_LU_ZEPH_OVERLAY overlay = ReadOverlay(vcbP);
+        uint32_t ipAddr = 0;
+        if (GetPartnerAddr(&overlay, &ipAddr) != 0) {
+            vcbP->primary_rc = PRC_ZEPH_FAILURE;
+            vcbP->secondary_rc = SRC_NO_IP_ADDRESS;
+            return;
+        }
+        SxMap(tempFqLuName, tempFqLuName, sizeof tempFqLuName, ipAddr, overlay.ip_address_mask);
+        (void)ParseFqName(tempFqLuName, netId, luName);
+        Asc2Bcd(vcbP->fqplu_name, tempFqLuName, sizeof tempFqLuName);
+    }
+
+    if (IsBlankField(vcbP->plu_alias, sizeof vcbP->plu_alias))
+        memcpy(vcbP->plu_alias, luName, sizeof vcbP->plu_alias);
+    vcbP->default_routing_preference = 1;
+
+    vcbP->opcode = OP_NODE_DEFINE_PARTNER_LU;
+    GetServices()->appc(vcbP);
+    vcbP->opcode = OP_DEFINE_PARTNER_LU;
+}
