@@ -15,14 +15,22 @@
 #define INI_NO_KEY 48u
 #define INI_READ_FAILED 255u
 
-/* Size of the value buffer the start verb passes. */
+/* Size of the value buffer the start verb passes; also the size of every
+   path the configuration code forms (at most 259 characters and a NUL for
+   the profile, at most 260 and a NUL for the response files). */
 #define ZEPH_PATH_MAX 260
 
-/* Looks up keyword in the profile QV.INI found along DPATH. */
+/* Looks up keyword (in capitals) in the profile QV.INI found along the
+   ':'-separated directories of DPATH. value must hold ZEPH_PATH_MAX bytes;
+   it receives the value in the case it has in the file. INI_OK, or
+   INI_NO_PROFILE (value untouched), INI_NO_KEY (no key, no '=' after it,
+   or an empty value; value empty), INI_READ_FAILED (the profile cannot be
+   read, or the value does not fit; value untouched). */
 uint32_t GetINIValue(const char *keyword, char *value);
 
 /* Reads (outputConfig NULL) or rewrites (into ZEPH.RSP) the response file
-   configPath/inputConfig.RSP; reports failures in vcbP's return codes. */
+   configPath/inputConfig.RSP; reports failures in vcbP's return codes and
+   leaves them alone on success. */
 void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
                  const char *outputConfig);
 
