@@ -1,0 +1,64 @@
+// Start branch of START_ZEPH: the node runs no configuration. The default
+// configuration is rewritten into ZEPH.RSP, the setup tool runs on it, the
+// node is started with it, and the verb waits until the node is active.
+#include <string.h>
+
+#include "config/config.h"
+#include "launch.h"
+#include "node/services.h"
+#include "start_zeph.h"
+
+// Results of the setup tool that count as success.
+static const uint32_t okQvsetupRcs[3] = {0u, 4u, 65108u};
+
+static int IsSetupSuccess(uint16_t qvsetupRc) {
+    for (uint32_t ok : okQvsetupRcs)
+        if ((uint32_t)qvsetupRc == ok) return 1;
+    return 0;
+}
+
+// QVSTART with the response file as its one argument, in a session of its
+// own and not waited for. Started directly, so no character of the path
+// can change what runs. Its result is not looked at: the poll tells.
+static void IssueNodeStart(const ZEPH_SERVICES *svc) {
+    char program[] = "QVSTART";
+    char path[sizeof outputFileName];
+    memcpy(path, outputFileName, sizeof path);
+    path[sizeof path - 1] = '\0';
+    char *argv[] = {program, path, nullptr};
+    (void)svc->start_detached(program, argv);
+}
+
+// Queries the node's status until it reports itself active. 1 active;
+// 0 when a query fails or the poll's sleeps have reached their bound.
+static int AwaitNodeActive(const ZEPH_SERVICES *svc) {
+    uint32_t slept = 0;
+    for (;;) {
+        uint32_t status = 0;
+        char name[9];
+        memset(name, 0, sizeof name);
+        uint32_t rc = svc->query_status(QVK_STATUS_NODE, &status, name);
+        if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY) return 0;
+        if (status == QVK_STATUS_ACTIVE) return 1;
+        if (slept + ZEPH_POLL_INTERVAL_MS > ZEPH_POLL_LIMIT_MS) return 0;
+        svc->sleep_ms(ZEPH_POLL_INTERVAL_MS);
+        slept += ZEPH_POLL_INTERVAL_MS;
+    }
+}
+
+void StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
+    const ZEPH_SERVICES *svc = GetServices();
+    ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH");
+    if (vcbP->primary_rc != PRC_OK) return;
+    if (!IsSetupSuccess(LaunchQVSETUP())) {
+        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        return;
+    }
+    IssueNodeStart(svc);
+    svc->sleep_ms(ZEPH_START_SETTLE_MS);
+    if (!AwaitNodeActive(svc)) {
+        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        return;
+    }
+    svc->sleep_ms(ZEPH_ACTIVE_SETTLE_MS);
+}

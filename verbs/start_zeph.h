@@ -1,0 +1,61 @@
+/*
+ * start_zeph.h - the pieces of START_ZEPH: completion of the request, the
+ * comparison with a running configuration and the start of the node.
+ */
+#ifndef ZEPH_START_ZEPH_H
+#define ZEPH_START_ZEPH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ZEPHAPI.h"
+
+/* Domain-name suffix for a request that leaves it empty. The .invalid
+   top-level domain is reserved and never resolves, so a node left on the
+   default cannot send lookups to somebody else's domain. */
+#define ZEPH_DEFAULT_SNA_SUFFIX "zeph.invalid"
+
+/* Timer defaults for fields left 0. */
+#define ZEPH_DEFAULT_CONNECTION_RETRY_SECS 300u
+#define ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS 10u
+#define ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS 3u
+#define ZEPH_DEFAULT_INACTIVITY_TIMER_SECS 30u
+#define ZEPH_DEFAULT_CONWAIT_SECS 30u
+
+/* Fixed waits of the start branch. */
+#define ZEPH_START_SETTLE_MS 5000u   /* start command to first status query */
+#define ZEPH_POLL_INTERVAL_MS 5000u  /* between status queries */
+#define ZEPH_ACTIVE_SETTLE_MS 10000u /* after the node reported itself active */
+
+/* Most time spent sleeping between status queries; past it the start
+   fails instead of waiting for ever on a node that never comes up. */
+#define ZEPH_POLL_LIMIT_MS (5u * 60u * 1000u)
+
+/* Configuration names as the node reports them, of the last START_ZEPH. */
+#define ZEPH_CONFIG_NAME_MAX 261
+
+extern char SnaSuffix[ZEPH_SUFFIX_LEN + 1];
+extern char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
+extern char activeConfigName[ZEPH_CONFIG_NAME_MAX];
+
+/* Copies a blank/NUL-padded field of srcLen bytes into dst as a string,
+   without its trailing blanks and NULs; cut to fit dstSize. */
+void CopyTrimmedField(char *dst, size_t dstSize, const unsigned char *src, size_t srcLen);
+
+/* Sets the block's two return codes. */
+void SetStartCodes(START_ZEPH *vcbP, uint16_t primaryRc, uint32_t secondaryRc);
+
+/* Checks the name, fills its wildcards and defaults alias, suffix and
+   timers in the block. 0 when done; nonzero when it failed, with the
+   failure in the block's return codes. */
+int CompleteStartRequest(START_ZEPH *vcbP);
+
+/* Compares the request with the running configuration activeConfigName
+   and takes over every running value that differs. */
+void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath);
+
+/* Writes ZEPH.RSP from defaultConfigName, runs the setup tool on it,
+   starts the node with it and waits until the node is active. */
+void StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath);
+
+#endif /* ZEPH_START_ZEPH_H */
