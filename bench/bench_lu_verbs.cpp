@@ -1,0 +1,159 @@
+// The LU definition verbs through ZEPHAPI, with a fake node (and, for
+// wildcards, a fake resolver) installed through the services record, so
+// that the figures are the library's own time: entry, name check and
+// completion, alias default and the opcode swap around the node call.
+//
+// Every iteration starts from a fresh copy of the caller's block (the verb
+// writes the defaulted alias into it). BM_Baseline_ResetAndNodeCall
+// measures that copy plus the fake node call alone; subtract it from a
+// verb's time to get the library time.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ZEPHAPI.h"
+#include "names/names.h"
+#include "node/services.h"
+
+namespace {
+
+uint32_t Ip(const char *dotted) {
+    in_addr a{};
+    inet_pton(AF_INET, dotted, &a);
+    return a.s_addr;
+}
+
+// The fake node accepts every definition.
+void FakeAppc(void *vcb) {
+    uint16_t ok = PRC_OK;
+    std::memcpy((char *)vcb + offsetof(APPC_HDR, primary_rc), &ok, sizeof ok);
+    benchmark::ClobberMemory();
+}
+
+int FakeHostName(char *name, size_t size) {
+    std::snprintf(name, size, "%s", "ws-local");
+    return 0;
+}
+
+int FakeResolve(const char *, uint32_t *addr) {
+    *addr = Ip("192.168.5.77");
+    return 0;
+}
+
+// Installs the fakes for the length of one benchmark.
+struct FakeNode {
+    ZEPH_SERVICES record;
+    FakeNode() : record(*GetDefaultServices()) {
+        record.appc = FakeAppc;
+        record.get_host_name = FakeHostName;
+        record.resolve_ipv4 = FakeResolve;
+        SetServices(&record);
+    }
+    ~FakeNode() { SetServices(nullptr); }
+};
+
+void FillEbcdic(unsigned char *field, size_t width, const char *ascii) {
+    std::string s(ascii);
+    s.resize(width, ' ');
+    Asc2Bcd(field, (const unsigned char *)s.data(), (uint32_t)width);
+}
+
+DEFINE_LOCAL_LU_ZEPH LocalBlock(const char *name, const char *alias) {
+    DEFINE_LOCAL_LU_ZEPH b;
+    std::memset(&b, 0, sizeof b);
+    b.opcode = OP_DEFINE_LOCAL_LU_ZEPH;
+    FillEbcdic(b.lu_name, sizeof b.lu_name, name);
+    std::memset(b.lu_alias, ' ', sizeof b.lu_alias);
+    std::memcpy(b.lu_alias, alias, std::strlen(alias));
+    b.ip_address_mask = Ip("255.255.255.0");
+    return b;
+}
+
+std::vector<unsigned char> PartnerBlock(const char *fqName, const char *host, uint32_t addr) {
+    std::vector<unsigned char> buf(DEFINE_PARTNER_LU_SIZE(0), 0);
+    DEFINE_PARTNER_LU b;
+    std::memset(&b, 0, sizeof b);
+    b.opcode = OP_DEFINE_PARTNER_LU;
+    FillEbcdic(b.fqplu_name, sizeof b.fqplu_name, fqName);
+    std::memset(b.plu_alias, ' ', sizeof b.plu_alias);
+    std::memcpy(buf.data(), &b, sizeof b);
+    DEFINE_PARTNER_LU_ZEPH_OVERLAY o;
+    std::memset(&o, 0, sizeof o);
+    o.ip_address_mask = Ip("255.255.0.0");
+    o.partner_ip_addr = addr;
+    std::memset(o.partner_hostname, ' ', sizeof o.partner_hostname);
+    std::memcpy(o.partner_hostname, host, std::strlen(host));
+    std::memcpy(buf.data() + DEFINE_PARTNER_LU_OVERLAY_OFFSET(0), &o, sizeof o);
+    return buf;
+}
+
+uint16_t PrimaryRc(const void *vcb) {
+    uint16_t rc;
+    std::memcpy(&rc, (const char *)vcb + offsetof(APPC_HDR, primary_rc), sizeof rc);
+    return rc;
+}
+
+void BM_ZephapiDefineLocalLu(benchmark::State &state, const char *name, const char *alias) {
+    FakeNode node;
+    const DEFINE_LOCAL_LU_ZEPH templ = LocalBlock(name, alias);
+    DEFINE_LOCAL_LU_ZEPH vcb;
+    for (auto _ : state) {
+        std::memcpy(&vcb, &templ, sizeof vcb);
+        ZEPHAPI(&vcb);
+        benchmark::DoNotOptimize(&vcb);
+    }
+    if (PrimaryRc(&vcb) != PRC_OK) state.SkipWithError("the verb failed");
+}
+BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLu, plain_alias_defaulted, "LU01", "");
+BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLu, plain_alias_given, "LU01", "ALIAS01");
+BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLu, wildcard_fake_resolver, "LU***", "");
+
+void BM_ZephapiDefinePartnerLu(benchmark::State &state, const char *fqName, const char *host,
+                               const char *addr) {
+    FakeNode node;
+    const std::vector<unsigned char> templ = PartnerBlock(fqName, host, Ip(addr));
+    std::vector<unsigned char> vcb(templ.size());
+    for (auto _ : state) {
+        std::memcpy(vcb.data(), templ.data(), vcb.size());
+        ZEPHAPI(vcb.data());
+        benchmark::DoNotOptimize(vcb.data());
+    }
+    if (PrimaryRc(vcb.data()) != PRC_OK) state.SkipWithError("the verb failed");
+}
+BENCHMARK_CAPTURE(BM_ZephapiDefinePartnerLu, plain, "NETA.PL01", "", "0.0.0.0");
+BENCHMARK_CAPTURE(BM_ZephapiDefinePartnerLu, wildcard_partner_addr, "NETA.PL**", "", "10.1.200.37");
+BENCHMARK_CAPTURE(BM_ZephapiDefinePartnerLu, wildcard_fake_resolver, "NETA.PL**", "partner-b",
+                  "0.0.0.0");
+
+// The floor under every verb: the entry's lock, clearing the return codes
+// and the dispatch, on an opcode that is refused.
+void BM_ZephapiInvalidVerb(benchmark::State &state) {
+    ZEPH_HDR vcb;
+    std::memset(&vcb, 0, sizeof vcb);
+    vcb.opcode = 0x7777;
+    for (auto _ : state) {
+        ZEPHAPI(&vcb);
+        benchmark::DoNotOptimize(&vcb);
+    }
+}
+BENCHMARK(BM_ZephapiInvalidVerb);
+
+// What is not the library's: the per-iteration block copy and the fake
+// node call through the services record.
+void BM_Baseline_ResetAndNodeCall(benchmark::State &state) {
+    FakeNode node;
+    const std::vector<unsigned char> templ = PartnerBlock("NETA.PL01", "", 0);
+    std::vector<unsigned char> vcb(templ.size());
+    for (auto _ : state) {
+        std::memcpy(vcb.data(), templ.data(), vcb.size());
+        GetServices()->appc(vcb.data());
+        benchmark::DoNotOptimize(vcb.data());
+    }
+}
+BENCHMARK(BM_Baseline_ResetAndNodeCall);
+
+} // namespace
