@@ -3,3 +3,16 @@ zeph_add_test(launch_test
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_qvsetup_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_queue_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_real_test.cpp)
+
+# The start verb against a fake node and fake program services.
+zeph_add_test(start_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_fixture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_complete_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_compare_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_branch_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_shell_chars_test.cpp)
+
+# START_ZEPH end to end through the stand-in node (takes half a minute).
+zeph_add_test(start_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/start_e2e_test.cpp)
+target_link_libraries(start_e2e_test PRIVATE qvnode_home)
+add_dependencies(start_e2e_test QVSETUP.EXE QVSTART QVSTOP)

@@ -1,0 +1,160 @@
+// The start branch: the node runs no configuration, so START_ZEPH writes
+// ZEPH.RSP, runs the setup tool on it, starts the node and polls it until
+// it is active. The order of the calls and the waits, the accepted setup
+// and status results, and the bound on the poll.
+#include <string.h>
+
+#include "start_fixture.h"
+
+using namespace starttest;
+
+namespace {
+
+const std::vector<std::string> defaultCfg = {
+    "QVUSERCFG = OLD",
+    "LOCAL_CP = (",
+    "      NAME = NETX.OLDCP",
+    "      CP_ALIAS = OLDCP",
+    ")",
+    "SNA_DEFAULTS = (",
+    "      DEFAULT_ROUTING_PREFERENCE = 0",
+    ")",
+};
+
+class StartBranch : public StartTest {
+  public:
+    void SetUp() override {
+        StartTest::SetUp();
+        WriteRsp("DEFAULT", defaultCfg);
+    }
+    std::string ZephRsp() const { return cfgDir + "/ZEPH.RSP"; }
+};
+
+TEST_F(StartBranch, RewriteSetupStartThenWaitsAndPolls) {
+    world.statusReplies = {{0, 1}, {37, 3}, {0, 2}};
+    START_ZEPH before = Request();
+    START_ZEPH b = before;
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(b.secondary_rc, 0u);
+    EXPECT_EQ(world.events,
+              (std::vector<std::string>{"setup", "start", "sleep 5000", "status", "sleep 5000",
+                                        "status", "sleep 5000", "status", "sleep 10000"}));
+    // The setup tool found ZEPH.RSP written with the request's values.
+    EXPECT_EQ(world.setupArgv, (std::vector<std::string>{"QVSETUP.EXE", "/R", ZephRsp(), "/Q"}));
+    EXPECT_NE(world.rspAtSetup.find("NAME = NETA.CP1         \r\n"), std::string::npos)
+        << world.rspAtSetup;
+    EXPECT_NE(world.rspAtSetup.find("SNASUFFIX=sna.test\r\n"), std::string::npos);
+    EXPECT_NE(world.rspAtSetup.find("CONNWAIT_SECS=45\r\n"), std::string::npos);
+    // The node is started with that file as QVSTART's one argument.
+    EXPECT_EQ(world.startProgram, "QVSTART");
+    EXPECT_EQ(world.startArgv, (std::vector<std::string>{"QVSTART", ZephRsp()}));
+    EXPECT_EQ(ReadRsp("ZEPH"), world.rspAtSetup);
+    // Nothing but the codes changed in the block.
+    START_ZEPH expect = before;
+    expect.primary_rc = 0;
+    expect.secondary_rc = 0;
+    EXPECT_EQ(memcmp(&b, &expect, sizeof b), 0);
+}
+
+TEST_F(StartBranch, SetupResults) {
+    struct {
+        uint16_t rc;
+        bool goesOn;
+    } cases[] = {{0, true},  {4, true},  {65108, true},  {2, false},
+                 {1, false}, {3, false}, {65107, false}, {0xFFFF, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rc);
+        world.events.clear();
+        world.setupRc = c.rc;
+        unlink(ZephRsp().c_str());
+        START_ZEPH b = Request();
+        Run(b);
+        EXPECT_TRUE(HasRsp("ZEPH"));
+        if (c.goesOn) {
+            EXPECT_EQ(b.primary_rc, PRC_OK);
+            EXPECT_EQ(b.secondary_rc, 0u);
+            EXPECT_EQ(EventsFrom("start").size(), 4u);
+        } else {
+            EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+            EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+            EXPECT_EQ(world.events, (std::vector<std::string>{"setup"}));
+        }
+    }
+}
+
+TEST_F(StartBranch, StatusResults) {
+    struct {
+        std::vector<StatusReply> replies;
+        bool ok;
+    } cases[] = {
+        {{{0, 2}}, true},   {{{37, 2}}, true},
+        {{{40, 2}}, true},  {{{37, 0}, {40, 1}, {0, 2}}, true},
+        {{{1, 2}}, false},  {{{36, 0}}, false},
+        {{{41, 0}}, false}, {{{0, 1}, {0xFFFFFFFF, 2}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.replies.back().rc);
+        world.events.clear();
+        world.statusCalls = 0;
+        world.statusReplies = c.replies;
+        START_ZEPH b = Request();
+        Run(b);
+        if (c.ok) {
+            EXPECT_EQ(b.primary_rc, PRC_OK);
+            EXPECT_EQ(b.secondary_rc, 0u);
+            EXPECT_EQ(world.events.back(), "sleep 10000");
+        } else {
+            EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+            EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+            EXPECT_EQ(world.events.back(), "status"); // ends at once, node left as it is
+        }
+        EXPECT_EQ(world.statusCalls, c.replies.size());
+        for (const std::string &e : world.events)
+            EXPECT_NE(e.rfind("run ", 0), 0u) << e; // the node is never stopped
+    }
+}
+
+TEST_F(StartBranch, PollThatNeverSeesActiveEndsAtItsBound) {
+    world.statusReplies = {{0, 1}};
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    std::vector<std::string> poll = EventsFrom("start");
+    ASSERT_GE(poll.size(), 2u);
+    EXPECT_EQ(poll[1], "sleep 5000"); // the wait after the start command
+    uint64_t polled = 0;
+    size_t queries = 0;
+    for (size_t i = 2; i < poll.size(); ++i) {
+        if (poll[i] == "status")
+            ++queries;
+        else if (poll[i] == "sleep 5000")
+            polled += 5000;
+        else
+            ADD_FAILURE() << poll[i];
+    }
+    EXPECT_EQ(polled, 5u * 60u * 1000u);
+    EXPECT_EQ(queries, 61u);
+    EXPECT_EQ(poll.back(), "status");
+}
+
+TEST_F(StartBranch, RewriteFailureRunsNothing) {
+    struct {
+        const char *what;
+        std::string defCfg;
+    } cases[] = {{"default configuration missing", "NOSUCH"}, {"no configuration name", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        world.events.clear();
+        world.defCfg = c.defCfg;
+        START_ZEPH b = Request();
+        Run(b);
+        EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+        EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+        EXPECT_TRUE(world.events.empty());
+        EXPECT_FALSE(HasRsp("ZEPH"));
+    }
+}
+
+} // namespace
