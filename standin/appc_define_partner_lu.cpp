@@ -1,0 +1,36 @@
+// DEFINE_PARTNER_LU (0x0037): checks the fully qualified name, the alias
+// and the alternate aliases behind the fixed part, and records them.
+#include <string.h>
+
+#include "APPCCFG.h"
+#include "appc_verbs.h"
+#include "lu_store.h"
+#include "names.h"
+
+APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
+    DEFINE_PARTNER_LU vcb;
+    memcpy(&vcb, block, sizeof vcb);
+    NODE_PARTNER_LU lu;
+    memset(&lu, 0, sizeof lu);
+
+    unsigned char name[17], netId[8], luName[8];
+    Bcd2Asc(name, vcb.fqplu_name, sizeof name);
+    size_t nameLen = GetTrimmedLength(name, sizeof name);
+    if (ParseFqName(name, netId, luName) != 0 || memchr(name, '*', nameLen) ||
+        memchr(name, '\0', nameLen))
+        return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_FQ_NAME};
+    memcpy(lu.fqplu_name, name, nameLen);
+    if (TakeAlias(vcb.plu_alias, sizeof vcb.plu_alias, lu.plu_alias, 0) != 0)
+        return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_ALIAS};
+    lu.default_routing_preference = vcb.default_routing_preference;
+    lu.num_of_alt_aliases = vcb.num_of_alt_aliases;
+    const unsigned char *alt = block + sizeof vcb;
+    for (unsigned i = 0; i < lu.num_of_alt_aliases; ++i, alt += DEFINE_PARTNER_LU_ALIAS_LEN)
+        if (TakeAlias(alt, DEFINE_PARTNER_LU_ALIAS_LEN, lu.alt_aliases[i], 1) != 0)
+            return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_ALIAS};
+
+    char home[NODE_PATH_LEN];
+    int rc = FindNodeHome(home, sizeof home);
+    if (rc == NODE_HOME_OK) rc = DefinePartnerLu(home, &lu);
+    return GetStoreResult(rc);
+}

@@ -1,0 +1,31 @@
+/*
+ * appc_verbs.h - the stand-in node's definition verbs behind its APPC
+ * entry. Internal to the stand-in node.
+ */
+#ifndef ZEPH_STANDIN_APPC_VERBS_H
+#define ZEPH_STANDIN_APPC_VERBS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* The node's return codes for a verb (APPCCFG.h). */
+typedef struct appc_result {
+    uint16_t primary_rc;
+    uint32_t secondary_rc;
+} APPC_RESULT;
+
+/* The verbs, on the caller's block (any alignment). */
+APPC_RESULT DefineLocalLuVerb(const unsigned char *block);
+APPC_RESULT DefinePartnerLuVerb(const unsigned char *block);
+
+/* Helpers shared by the two verbs. */
+/* Length of a field without its trailing blanks and NULs. */
+size_t GetTrimmedLength(const unsigned char *field, size_t width);
+/* Copies an alias field without its trailing blanks and NULs into text (at
+   least width + 1 bytes); 0, or -1 when a byte left is not printable ASCII
+   or, unless mayBeEmpty, nothing is left. */
+int TakeAlias(const unsigned char *field, size_t width, char *text, int mayBeEmpty);
+/* The result for a NODE_HOME_* code of the definition store. */
+APPC_RESULT GetStoreResult(int rc);
+
+#endif /* ZEPH_STANDIN_APPC_VERBS_H */

@@ -1,0 +1,170 @@
+// The node's LU definitions: one state-file line per definition, checked
+// against the others and appended under the state lock.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lu_store.h"
+#include "node_state.h"
+
+static std::string HexEncode(const unsigned char *p, size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 0x0F];
+    }
+    return s;
+}
+
+static int HexDecode(const std::string &s, unsigned char *p, size_t n) {
+    if (s.size() != 2 * n) return -1;
+    for (size_t i = 0; i < n; ++i) {
+        char pair[3] = {s[2 * i], s[2 * i + 1], 0};
+        char *end = nullptr;
+        unsigned long v = strtoul(pair, &end, 16);
+        if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return -1;
+        p[i] = (unsigned char)v;
+    }
+    return 0;
+}
+
+static int DecodeByte(const std::string &s, uint8_t *v) {
+    if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    unsigned long n = strtoul(s.c_str(), nullptr, 10);
+    if (n > 255) return -1;
+    *v = (uint8_t)n;
+    return 0;
+}
+
+static STATE_RECORD LocalToRecord(const NODE_LOCAL_LU &lu) {
+    STATE_RECORD r;
+    r["name"] = lu.lu_name;
+    r["alias"] = lu.lu_alias;
+    r["nau"] = std::to_string(lu.nau_address);
+    r["external"] = std::to_string(lu.external_support);
+    r["link"] = HexEncode(lu.host_link_name, sizeof lu.host_link_name);
+    r["model"] = HexEncode(lu.lu_model_name, sizeof lu.lu_model_name);
+    r["dns"] = std::to_string(lu.register_to_dns);
+    return r;
+}
+
+static int RecordToLocal(const STATE_RECORD &r, NODE_LOCAL_LU *lu) {
+    memset(lu, 0, sizeof *lu);
+    if (CopyString(lu->lu_name, sizeof lu->lu_name, GetStateField(r, "name")) != 0 ||
+        CopyString(lu->lu_alias, sizeof lu->lu_alias, GetStateField(r, "alias")) != 0 ||
+        DecodeByte(GetStateField(r, "nau"), &lu->nau_address) != 0 ||
+        DecodeByte(GetStateField(r, "external"), &lu->external_support) != 0 ||
+        HexDecode(GetStateField(r, "link"), lu->host_link_name, sizeof lu->host_link_name) != 0 ||
+        HexDecode(GetStateField(r, "model"), lu->lu_model_name, sizeof lu->lu_model_name) != 0 ||
+        DecodeByte(GetStateField(r, "dns"), &lu->register_to_dns) != 0)
+        return NODE_HOME_CORRUPT;
+    return NODE_HOME_OK;
+}
+
+static std::string AltKey(unsigned i) {
+    char key[16];
+    snprintf(key, sizeof key, "alt_%03u", i);
+    return key;
+}
+
+static STATE_RECORD PartnerToRecord(const NODE_PARTNER_LU &lu) {
+    STATE_RECORD r;
+    r["name"] = lu.fqplu_name;
+    r["alias"] = lu.plu_alias;
+    r["routing"] = std::to_string(lu.default_routing_preference);
+    r["alts"] = std::to_string(lu.num_of_alt_aliases);
+    for (unsigned i = 0; i < lu.num_of_alt_aliases; ++i)
+        r[AltKey(i)] = lu.alt_aliases[i];
+    return r;
+}
+
+static int RecordToPartner(const STATE_RECORD &r, NODE_PARTNER_LU *lu) {
+    memset(lu, 0, sizeof *lu);
+    if (CopyString(lu->fqplu_name, sizeof lu->fqplu_name, GetStateField(r, "name")) != 0 ||
+        CopyString(lu->plu_alias, sizeof lu->plu_alias, GetStateField(r, "alias")) != 0 ||
+        DecodeByte(GetStateField(r, "routing"), &lu->default_routing_preference) != 0 ||
+        DecodeByte(GetStateField(r, "alts"), &lu->num_of_alt_aliases) != 0)
+        return NODE_HOME_CORRUPT;
+    for (unsigned i = 0; i < lu->num_of_alt_aliases; ++i) {
+        std::string key = AltKey(i);
+        if (!r.count(key) ||
+            CopyString(lu->alt_aliases[i], sizeof lu->alt_aliases[i], r.at(key)) != 0)
+            return NODE_HOME_CORRUPT;
+    }
+    return NODE_HOME_OK;
+}
+
+// Adds the definition, or replaces the one of the same name and alias,
+// under the state lock; every stored line is checked on the way.
+template <typename LU, typename ToRecord, typename FromRecord>
+static int DefineLu(const char *home, const char *file, const LU &lu, ToRecord toRecord,
+                    FromRecord fromRecord, const char *name, const char *alias) {
+    int lockFd;
+    int rc = LockNodeState(home, &lockFd);
+    if (rc != NODE_HOME_OK) return rc;
+    std::vector<STATE_RECORD> records;
+    rc = ReadStateFile(home, file, &records);
+    size_t same = records.size();
+    for (size_t i = 0; rc == NODE_HOME_OK && i < records.size(); ++i) {
+        LU existing;
+        rc = fromRecord(records[i], &existing);
+        if (rc != NODE_HOME_OK) break;
+        bool sameName = GetStateField(records[i], "name") == name;
+        bool sameAlias = GetStateField(records[i], "alias") == alias;
+        if (sameName && !sameAlias)
+            rc = NODE_HOME_NAME_DEFINED;
+        else if (!sameName && sameAlias)
+            rc = NODE_HOME_ALIAS_IN_USE;
+        else if (sameName)
+            same = i;
+    }
+    if (rc == NODE_HOME_OK) {
+        STATE_RECORD record = toRecord(lu);
+        if (same == records.size()) {
+            records.push_back(record);
+            rc = WriteStateFile(home, file, records);
+        } else if (records[same] != record) {
+            records[same] = record;
+            rc = WriteStateFile(home, file, records);
+        }
+    }
+    UnlockNodeState(lockFd);
+    return rc;
+}
+
+int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu) {
+    return DefineLu(home, NODE_LOCAL_LUS_FILE, *lu, LocalToRecord, RecordToLocal, lu->lu_name,
+                    lu->lu_alias);
+}
+
+int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu) {
+    return DefineLu(home, NODE_PARTNER_LUS_FILE, *lu, PartnerToRecord, RecordToPartner,
+                    lu->fqplu_name, lu->plu_alias);
+}
+
+template <typename LU, typename FromRecord>
+static int ListLus(const char *dir, const char *file, std::vector<LU> *lus, FromRecord fromRecord) {
+    if (!dir || !lus) return NODE_HOME_BAD_ARGUMENT;
+    lus->clear();
+    int rc = CheckNodeHome(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    std::vector<STATE_RECORD> records;
+    rc = ReadStateFile(dir, file, &records);
+    for (size_t i = 0; rc == NODE_HOME_OK && i < records.size(); ++i) {
+        LU lu;
+        rc = fromRecord(records[i], &lu);
+        if (rc == NODE_HOME_OK) lus->push_back(lu);
+    }
+    if (rc != NODE_HOME_OK) lus->clear();
+    return rc;
+}
+
+int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus) {
+    return ListLus(dir, NODE_LOCAL_LUS_FILE, lus, RecordToLocal);
+}
+
+int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus) {
+    return ListLus(dir, NODE_PARTNER_LUS_FILE, lus, RecordToPartner);
+}

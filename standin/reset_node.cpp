@@ -1,0 +1,26 @@
+// ResetNode: the node back to a fresh home, keeping its files and its
+// default configuration's name.
+#include "node_state.h"
+
+int ResetNode(const char *dir) {
+    int rc = CheckNodeHome(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    // A node left running would outlive its cleared record.
+    rc = StopNode(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    int lockFd;
+    rc = LockNodeState(dir, &lockFd);
+    if (rc != NODE_HOME_OK) return rc;
+    NODE_CONFIG config;
+    rc = ReadNodeConfig(dir, &config);
+    if (rc == NODE_HOME_OK) {
+        config.prepared_config[0] = '\0';
+        config.prepared_file[0] = '\0';
+        rc = WriteNodeConfig(dir, &config);
+    }
+    if (rc == NODE_HOME_OK) rc = ClearRunningNode(dir);
+    if (rc == NODE_HOME_OK) rc = WriteStateFile(dir, NODE_LOCAL_LUS_FILE, {});
+    if (rc == NODE_HOME_OK) rc = WriteStateFile(dir, NODE_PARTNER_LUS_FILE, {});
+    UnlockNodeState(lockFd);
+    return rc;
+}

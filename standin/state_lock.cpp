@@ -1,0 +1,52 @@
+// The state lock: every read-modify-write of the node's state files holds
+// an exclusive flock on <home>/state/lock, so processes that define LUs or
+// start and stop the node at the same time lose nothing.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "node_state.h"
+
+static void SleepMs(long ms) {
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+int LockNodeState(const char *home, int *lockFd) {
+    char dir[NODE_PATH_LEN], path[NODE_PATH_LEN];
+    if (FormHomePath(dir, sizeof dir, home, NODE_STATE_DIR) != NODE_HOME_OK ||
+        FormStatePath(path, sizeof path, home, NODE_STATE_LOCK_FILE) != NODE_HOME_OK)
+        return NODE_HOME_BAD_ARGUMENT;
+    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return NODE_HOME_IO_ERROR;
+    // Holders keep the lock for a few file operations; a bounded wait
+    // turns a stuck holder into an error instead of a hang.
+    const long stepMs = 5;
+    for (long waited = 0;; waited += stepMs) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            *lockFd = fd;
+            return NODE_HOME_OK;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= (long)NODE_STATE_LOCK_WAIT_MS) {
+            close(fd);
+            return NODE_HOME_BUSY;
+        }
+        SleepMs(stepMs);
+    }
+    close(fd);
+    return NODE_HOME_IO_ERROR;
+}
+
+void UnlockNodeState(int lockFd) {
+    if (lockFd < 0) return;
+    // Unlock before closing: a child forked meanwhile may still share the
+    // descriptor, and closing alone would leave the lock held.
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+}
