@@ -66,7 +66,7 @@ std::string NodeProgram(const char *name) {
     return std::string(ZEPH_TEST_BIN_DIR) + "/" + name;
 }
 
-ProgramResult RunProgram(const std::vector<std::string> &argv, const std::vector<int> &keepFds) {
+ProgramResult RunProgram(const std::vector<std::string> &argv) {
     ProgramResult result;
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
@@ -79,10 +79,6 @@ ProgramResult RunProgram(const std::vector<std::string> &argv, const std::vector
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    for (int fd : keepFds) {
-        // dup2 onto itself clears FD_CLOEXEC in the child.
-        posix_spawn_file_actions_adddup2(&actions, fd, fd);
-    }
     std::vector<char *> args;
     for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));

@@ -36,10 +36,8 @@ struct ProgramResult {
 };
 
 // Runs a program of the stand-in node (bin/NAME) or any path, waits for it
-// (at most a minute, then kills it) and captures stdout and stderr. Extra
-// descriptors listed in keepFds stay open in the child.
-ProgramResult RunProgram(const std::vector<std::string> &argv,
-                         const std::vector<int> &keepFds = {});
+// (at most a minute, then kills it) and captures stdout and stderr.
+ProgramResult RunProgram(const std::vector<std::string> &argv);
 std::string NodeProgram(const char *name);
 
 // Polls pred every 10 ms until it holds or timeoutMs have passed.
