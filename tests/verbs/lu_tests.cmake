@@ -1,1 +1,5 @@
 zeph_add_test(lu_verbs_test ${CMAKE_CURRENT_SOURCE_DIR}/lu_verbs_test.cpp)
+
+# The LU verbs end to end through the stand-in node's APPC entry.
+zeph_add_test(lu_node_test ${CMAKE_CURRENT_SOURCE_DIR}/lu_node_test.cpp)
+target_link_libraries(lu_node_test PRIVATE qvnode_home)
