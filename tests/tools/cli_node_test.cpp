@@ -1,0 +1,85 @@
+// zephctl node init and node status: a ready home, settings that a shell can
+// take as they are printed, and the state read back.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli_run.h"
+
+TEST_F(NodeHomeTest, InitMakesAHomeThatStatusReads) {
+    EXPECT_TRUE(std::filesystem::exists(home_ + "/QV.INI"));
+    EXPECT_TRUE(std::filesystem::exists(home_ + "/config/DEFAULT.RSP"));
+    CliResult r = Run({"node", "status", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["state"], "stopped");
+    EXPECT_EQ(j["default_config"], "DEFAULT");
+    EXPECT_EQ(j["active_config"], "");
+    EXPECT_TRUE(j["local_lus"].empty());
+    EXPECT_TRUE(j["partner_lus"].empty());
+
+    CliResult text = Run({"node", "status"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("state            stopped"), std::string::npos) << text.out;
+
+    // init again keeps the home; reset erases the definitions.
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LU1"}).exitCode, 0);
+    ASSERT_EQ(RunZephctl({"node", "init", home_}).exitCode, 0);
+    EXPECT_EQ(Run({"node", "status", "--json"}).Json()["local_lus"].size(), 1u);
+    ASSERT_EQ(Run({"node", "reset"}).exitCode, 0);
+    EXPECT_TRUE(Run({"node", "status", "--json"}).Json()["local_lus"].empty());
+}
+
+TEST(CliNode, InitPrintsSettingsThatAShellTakesAsTheyAre) {
+    char dir[] = "/tmp/zephctl-quote-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    // Blanks, a single quote and shell characters in the path.
+    std::string home = std::string(dir) + "/it's a $(home) `x`";
+    std::string script = "eval \"$('" ZEPHCTL_PATH "' node init --default MYCFG \"$1\")\" && "
+                         "printf '%s\\n' \"$DPATH\" && command -v QVSTART";
+    CliResult init = RunZephctl({"node", "init", home, "--default", "MYCFG"});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_NE(init.out.find("export DPATH="), std::string::npos) << init.out;
+
+    std::string outFile = std::string(dir) + "/out";
+    // The path reaches sh as an argument, never as part of the script.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FILE *f = freopen(outFile.c_str(), "w", stdout);
+        (void)f;
+        execl("/bin/sh", "sh", "-c", script.c_str(), "sh", home.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream f(outFile);
+    std::string dpath, qvstart;
+    std::getline(f, dpath);
+    std::getline(f, qvstart);
+    EXPECT_EQ(dpath, std::filesystem::canonical(home).string());
+    EXPECT_EQ(qvstart, BinDir() + "/QVSTART");
+
+    CliOptions inHome;
+    inHome.env = {"DPATH=" + dpath};
+    EXPECT_EQ(RunZephctl({"node", "status", "--json"}, inHome).Json()["default_config"], "MYCFG");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CliNode, StatusWithoutAHomeFails) {
+    CliOptions o;
+    o.env = {"DPATH=/nonexistent"};
+    CliResult r = RunZephctl({"node", "status"}, o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no node home along DPATH"), std::string::npos) << r.err;
+    char dir[] = "/tmp/zephctl-bad-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    // ZEPH is the name of the file that START_ZEPH writes.
+    CliResult bad = RunZephctl({"node", "init", std::string(dir) + "/home", "--default", "ZEPH"});
+    EXPECT_EQ(bad.exitCode, 2) << bad.err;
+    EXPECT_NE(bad.err.find("cannot set up the node home"), std::string::npos) << bad.err;
+    std::filesystem::remove_all(dir);
+}

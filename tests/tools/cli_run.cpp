@@ -1,0 +1,164 @@
+// Runs zephctl in a child process. Output goes to files, read back once the
+// child has ended; a pseudo-terminal on stderr is drained by a thread so
+// that the child never blocks on it.
+#include "cli_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> MergedEnv(const std::vector<std::string> &changes) {
+    std::map<std::string, std::string> env;
+    for (char **e = environ; *e; e++) {
+        std::string kv = *e;
+        env[kv.substr(0, kv.find('='))] = kv;
+    }
+    for (const std::string &kv : changes)
+        env[kv.substr(0, kv.find('='))] = kv;
+    std::vector<std::string> out;
+    for (auto &[k, kv] : env)
+        out.push_back(kv);
+    return out;
+}
+
+} // namespace
+
+nlohmann::json CliResult::Json() const {
+    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << "stdout is not JSON:\n" << out << "\nstderr:\n" << err;
+    return j;
+}
+
+std::string BinDir() {
+    std::string exe = ZEPHCTL_PATH;
+    return exe.substr(0, exe.rfind('/'));
+}
+
+CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &options) {
+    CliResult r;
+    char dir[] = "/tmp/zephctl-run-XXXXXX";
+    if (!mkdtemp(dir)) return r;
+    std::string outPath = std::string(dir) + "/out", errPath = std::string(dir) + "/err";
+
+    std::vector<std::string> argStore = {ZEPHCTL_PATH};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore = MergedEnv(options.env);
+    std::vector<char *> envp;
+    for (std::string &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int master = -1, slave = -1;
+    if (options.stderrTerminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return r;
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (slave >= 0) {
+        posix_spawn_file_actions_adddup2(&fa, slave, 2);
+        posix_spawn_file_actions_addclose(&fa, master);
+        posix_spawn_file_actions_addclose(&fa, slave);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (slave >= 0) close(slave);
+    if (rc != 0) {
+        if (master >= 0) close(master);
+        return r;
+    }
+
+    std::string ptyText;
+    std::thread drain;
+    if (master >= 0)
+        drain = std::thread([master, &ptyText] {
+            char buf[4096];
+            for (;;) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0) break; // EIO once the child has closed its side
+                ptyText.append(buf, (size_t)n);
+            }
+        });
+
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    for (;;) {
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "zephctl did not end within " << options.timeoutSeconds << " s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (drain.joinable()) {
+        drain.join();
+        close(master);
+    }
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    r.out = ReadFile(outPath);
+    r.err = master >= 0 ? ptyText : ReadFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    rmdir(dir);
+    return r;
+}
+
+void NodeHomeTest::SetUp() {
+    char dir[] = "/tmp/zephctl-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    root_ = dir;
+    home_ = root_ + "/home";
+    CliResult init = RunZephctl({"node", "init", home_, "--json"});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    nlohmann::json j = init.Json();
+    ASSERT_TRUE(j.contains("dpath") && j.contains("node_program_dir")) << init.out;
+    env_ = {"DPATH=" + j["dpath"].get<std::string>(),
+            "PATH=" + j["node_program_dir"].get<std::string>() + ":/usr/bin:/bin"};
+}
+
+void NodeHomeTest::TearDown() {
+    if (home_.empty()) return;
+    RunZephctl({"stop"}, {env_});
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+CliResult NodeHomeTest::Run(const std::vector<std::string> &args, CliOptions options) {
+    options.env.insert(options.env.begin(), env_.begin(), env_.end());
+    return RunZephctl(args, options);
+}

@@ -1,0 +1,73 @@
+// START_ZEPH through zephctl and the real stand-in node: it brings the node
+// up (15 s and more of fixed waits, so this is the one such test), a second
+// START_ZEPH takes the comparison branch, and stop stops the node. Progress
+// appears on stderr only when stderr is a terminal.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include "cli_run.h"
+
+namespace {
+
+// The local host's address as the library looks it up: its name, resolved.
+std::string LocalAddress() {
+    char name[256] = {0};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    hostent *h = gethostbyname(name);
+    if (!h || !h->h_addr_list[0]) return "";
+    char buf[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, h->h_addr_list[0], buf, sizeof buf);
+    return buf;
+}
+
+} // namespace
+
+TEST_F(NodeHomeTest, StartsComparesAndStops) {
+    std::string local = LocalAddress();
+    ASSERT_FALSE(local.empty()) << "the local host's name does not resolve";
+    CliResult plan = RunZephctl(
+        {"names", "NETA.CP***", "-m", "255.255.255.0", "-s", local + "/32", "--list", "--json"});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err;
+    const std::string expected = plan.Json()["names"][0]["name"];
+
+    CliOptions terminal;
+    terminal.stderrTerminal = true;
+    terminal.timeoutSeconds = 400;
+    CliResult start = Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--json"}, terminal);
+    ASSERT_EQ(start.exitCode, 0) << start.out << start.err;
+    nlohmann::json j = start.Json();
+    EXPECT_EQ(j["primary_rc_name"], "PRC_OK");
+    EXPECT_EQ(j["secondary_rc"], 0);
+    EXPECT_EQ(j["block"]["fqcp_name"], expected);
+    EXPECT_EQ(j["block"]["cp_alias"], expected.substr(5));
+    EXPECT_EQ(j["block"]["connection_retry_secs"], 300);
+    EXPECT_GE(j["elapsed_seconds"].get<double>(), 15.0);
+    EXPECT_NE(start.err.find("elapsed"), std::string::npos) << start.err;
+
+    nlohmann::json status = Run({"node", "status", "--json"}).Json();
+    EXPECT_EQ(status["state"], "active");
+    EXPECT_EQ(status["active_config"], "ZEPH");
+
+    // The node runs: the request's other connection wait is replaced by the
+    // running one. stderr is no terminal here, so no progress.
+    CliResult compare =
+        Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--conwait-secs", "45", "--json"});
+    ASSERT_EQ(compare.exitCode, 0) << compare.out << compare.err;
+    EXPECT_EQ(compare.err, "");
+    nlohmann::json c = compare.Json();
+    EXPECT_EQ(c["secondary_rc_name"], "SRC_VALUES_REPLACED");
+    bool conwaitReplaced = false;
+    for (const nlohmann::json &ch : c["changes"])
+        if (ch["field"] == "conwait_secs") {
+            conwaitReplaced = true;
+            EXPECT_EQ(ch["before"], 45);
+            EXPECT_EQ(ch["after"], 30);
+        }
+    EXPECT_TRUE(conwaitReplaced) << compare.out;
+
+    CliResult stop = Run({"stop"});
+    EXPECT_EQ(stop.exitCode, 0) << stop.out;
+    EXPECT_NE(stop.out.find("STOP_ZEPH: PRC_OK"), std::string::npos) << stop.out;
+    EXPECT_EQ(Run({"node", "status", "--json"}).Json()["state"], "stopped");
+}

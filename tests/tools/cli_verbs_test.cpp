@@ -1,0 +1,135 @@
+// The LU verbs and the failures of START_ZEPH that need no running node,
+// through zephctl against the stand-in node: exit status per outcome, and
+// the --json report parsed back.
+#include "cli_run.h"
+
+namespace {
+
+// The change that the report lists for a field, or null.
+const nlohmann::json *Change(const nlohmann::json &report, const std::string &field) {
+    for (const nlohmann::json &c : report["changes"])
+        if (c["field"] == field) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+class CliVerbs : public NodeHomeTest {};
+
+TEST_F(CliVerbs, DefinesALocalLuAndReportsTheDefaultedAlias) {
+    CliResult r = Run({"define-local-lu", "-n", "LU1", "--nau-address", "7", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["verb"], "DEFINE_LOCAL_LU_ZEPH");
+    EXPECT_EQ(j["opcode"], 0x2221);
+    EXPECT_EQ(j["primary_rc"], 0);
+    EXPECT_EQ(j["primary_rc_name"], "PRC_OK");
+    EXPECT_EQ(j["exit_code"], 0);
+    EXPECT_EQ(j["block"]["lu_name"], "LU1");
+    EXPECT_EQ(j["block"]["nau_address"], 7);
+    const nlohmann::json *alias = Change(j, "lu_alias");
+    ASSERT_NE(alias, nullptr) << r.out;
+    EXPECT_EQ((*alias)["before"], "");
+    EXPECT_EQ((*alias)["after"], "LU1");
+    EXPECT_EQ(Change(j, "lu_name"), nullptr); // no wildcard: the name is not rewritten
+
+    // The text form names the codes and shows the change.
+    CliResult text = Run({"define-local-lu", "-n", "LU2", "-a", "ALIAS2"});
+    EXPECT_EQ(text.exitCode, 0) << text.out;
+    EXPECT_NE(text.out.find("DEFINE_LOCAL_LU_ZEPH: PRC_OK (0x0000)"), std::string::npos)
+        << text.out;
+
+    CliResult status = Run({"node", "status", "--json"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    nlohmann::json lus = status.Json()["local_lus"];
+    ASSERT_EQ(lus.size(), 2u) << status.out;
+    EXPECT_EQ(lus[0]["lu_name"], "LU1");
+    EXPECT_EQ(lus[0]["lu_alias"], "LU1");
+    EXPECT_EQ(lus[0]["nau_address"], 7);
+    EXPECT_EQ(lus[1]["lu_alias"], "ALIAS2");
+}
+
+TEST_F(CliVerbs, DefinesAPartnerLuFromItsAddress) {
+    CliResult r = Run({"define-partner-lu", "-n", "NETA.PL**", "-m", "255.255.0.0", "--partner-ip",
+                       "10.1.200.37", "--alt-alias", "ALT1", "--alt-alias", "ALT2", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["block"]["fqplu_name"], "NETA.PL15");
+    EXPECT_EQ(j["block"]["plu_alias"], "PL15");
+    EXPECT_EQ(j["block"]["num_of_alt_aliases"], 2);
+    EXPECT_EQ(j["block"]["alt_alias[1]"], "ALT2");
+    EXPECT_EQ(j["block"]["partner_ip_addr"], "10.1.200.37");
+    const nlohmann::json *name = Change(j, "fqplu_name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ((*name)["before"], "NETA.PL**");
+    EXPECT_EQ((*name)["after"], "NETA.PL15");
+    const nlohmann::json *routing = Change(j, "default_routing_preference");
+    ASSERT_NE(routing, nullptr) << r.out;
+    EXPECT_EQ((*routing)["after"], 1);
+
+    nlohmann::json partners = Run({"node", "status", "--json"}).Json()["partner_lus"];
+    ASSERT_EQ(partners.size(), 1u);
+    EXPECT_EQ(partners[0]["fqplu_name"], "NETA.PL15");
+    EXPECT_EQ(partners[0]["alt_aliases"], nlohmann::json({"ALT1", "ALT2"}));
+}
+
+TEST_F(CliVerbs, ExitStatusFollowsTheOutcome) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char *primary, *secondary;
+    } cases[] = {
+        {{"define-local-lu", "-n", "1LU"}, 3, "PRC_PARAMETER_CHECK", "SRC_BAD_LU_NAME"},
+        {{"define-local-lu", "-n", "lu1"}, 3, "PRC_PARAMETER_CHECK", "SRC_BAD_LU_NAME"},
+        {{"define-partner-lu", "-n", "NETA"}, 3, "PRC_PARAMETER_CHECK", "SRC_BAD_FQPLU_NAME"},
+        {{"start", "-n", "NETA.*CP"}, 3, "PRC_PARAMETER_CHECK", "SRC_BAD_FQCP_NAME"},
+        // A wildcard and no partner address at all.
+        {{"define-partner-lu", "-n", "NETA.PL*"}, 1, "PRC_ZEPH_FAILURE", "SRC_NO_IP_ADDRESS"},
+        {{"stop"}, 0, "PRC_OK", ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        CliResult r = Run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << args[0] << " " << args[1] << "\n" << r.out << r.err;
+        nlohmann::json j = r.Json();
+        EXPECT_EQ(j["primary_rc_name"], c.primary) << r.out;
+        EXPECT_EQ(j["secondary_rc_name"], c.secondary) << r.out;
+        EXPECT_EQ(j["exit_code"], c.exitCode);
+        EXPECT_EQ(j["codes_from"], "library");
+        EXPECT_FALSE(j["meaning"].get<std::string>().empty());
+        if (c.exitCode != 0) { // the library's own failures write nothing
+            EXPECT_TRUE(j["changes"].empty()) << r.out;
+        }
+    }
+}
+
+TEST_F(CliVerbs, ReportsTheNodesRefusalByItsCode) {
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LU1", "-a", "SHARED"}).exitCode, 0);
+    // The same definition again is accepted; the alias for another name is not.
+    EXPECT_EQ(Run({"define-local-lu", "-n", "LU1", "-a", "SHARED"}).exitCode, 0);
+    CliResult r = Run({"define-local-lu", "-n", "LU2", "-a", "SHARED", "--json"});
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["codes_from"], "node");
+    EXPECT_NE(j["primary_rc"], 0);
+    EXPECT_EQ(j["exit_code"], r.exitCode);
+    EXPECT_EQ(Run({"node", "status", "--json"}).Json()["local_lus"].size(), 1u);
+}
+
+TEST(CliVerbsNoHome, StartFailsWithoutANodeHome) {
+    // No QV.INI along DPATH: the node's kernel query fails.
+    char dir[] = "/tmp/zephctl-empty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    CliOptions o;
+    o.env = {std::string("DPATH=") + dir, "PATH=" + BinDir() + ":/usr/bin:/bin"};
+    CliResult r = RunZephctl({"start", "-n", "NETA.CP1", "--json"}, o);
+    rmdir(dir);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["primary_rc_name"], "PRC_ZEPH_FAILURE");
+    EXPECT_EQ(j["secondary_rc_name"], "SRC_CONFIG_FAILED");
+    // The completed fields stay in the block beside the failure.
+    EXPECT_EQ(j["block"]["cp_alias"], "CP1");
+    EXPECT_EQ(j["block"]["conwait_secs"], 30);
+}

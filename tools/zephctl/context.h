@@ -1,0 +1,26 @@
+// context.h - what the commands share: the output form and the one action
+// that the parsed command line selected.
+#pragma once
+
+#include <functional>
+
+namespace CLI {
+class App;
+}
+
+namespace zephctl {
+
+struct Context {
+    bool json = false;        // one JSON object on stdout instead of text
+    std::function<int()> run; // set by the subcommand that was given
+};
+
+// Each command adds its subcommand (options, help, action) to the app.
+void AddStartCommand(CLI::App &app, Context &ctx);
+void AddStopCommand(CLI::App &app, Context &ctx);
+void AddDefineLocalLuCommand(CLI::App &app, Context &ctx);
+void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx);
+void AddNodeCommand(CLI::App &app, Context &ctx);
+void AddNamesCommand(CLI::App &app, Context &ctx);
+
+} // namespace zephctl

@@ -1,0 +1,137 @@
+// Field lists of the verb control blocks, taken from the public header's
+// layouts, and the rendering and comparison of their values.
+#include "field_table.h"
+
+#include <cstring>
+
+#include "ZEPHAPI.h"
+#include "block_fields.h"
+
+namespace zephctl {
+
+namespace {
+
+#define FIELD(T, f, kind)                                                                          \
+    FieldSpec {                                                                                    \
+#f, offsetof(T, f), sizeof(((T *)nullptr)->f), FieldKind::kind                             \
+    }
+
+uint32_t LoadLe(const unsigned char *p, size_t width) {
+    uint32_t v = 0;
+    for (size_t i = width; i-- > 0;)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+std::vector<FieldSpec> StartZephFields() {
+    return {
+        FIELD(START_ZEPH, key, Secret),
+        FIELD(START_ZEPH, fqcp_name, Ebcdic),
+        FIELD(START_ZEPH, cp_alias, Ascii),
+        FIELD(START_ZEPH, update_cfg_file, U8),
+        FIELD(START_ZEPH, ip_address_mask, Ipv4),
+        FIELD(START_ZEPH, connection_retry_secs, U16),
+        FIELD(START_ZEPH, unacked_dg_retry_secs, U16),
+        FIELD(START_ZEPH, unsent_dg_retry_secs, U16),
+        FIELD(START_ZEPH, inactivity_timer_secs, U16),
+        FIELD(START_ZEPH, conwait_secs, U16),
+        FIELD(START_ZEPH, domain_name_suffix, Ascii),
+    };
+}
+
+std::vector<FieldSpec> StopZephFields() {
+    return {FIELD(STOP_ZEPH, key, Secret)};
+}
+
+std::vector<FieldSpec> DefineLocalLuFields() {
+    return {
+        FIELD(DEFINE_LOCAL_LU_ZEPH, key, Secret),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, lu_name, Ebcdic),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, lu_alias, Ascii),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, nau_address, U8),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, external_support, U8),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, host_link_name, Ascii),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, lu_model_name, Ascii),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, ip_address_mask, Ipv4),
+        FIELD(DEFINE_LOCAL_LU_ZEPH, register_to_dns, U8),
+    };
+}
+
+std::vector<FieldSpec> DefinePartnerLuFields(unsigned numAltAliases) {
+    std::vector<FieldSpec> fields = {
+        FIELD(DEFINE_PARTNER_LU, key, Secret),
+        FIELD(DEFINE_PARTNER_LU, fqplu_name, Ebcdic),
+        FIELD(DEFINE_PARTNER_LU, plu_alias, Ascii),
+        FIELD(DEFINE_PARTNER_LU, plu_un_name, Ascii),
+        FIELD(DEFINE_PARTNER_LU, max_mc_ll_send_size, U32),
+        FIELD(DEFINE_PARTNER_LU, conv_security_ver, U8),
+        FIELD(DEFINE_PARTNER_LU, parallel_sess_supp, U8),
+        FIELD(DEFINE_PARTNER_LU, default_routing_preference, U8),
+        FIELD(DEFINE_PARTNER_LU, num_of_alt_aliases, U8),
+    };
+    for (unsigned i = 0; i < numAltAliases; i++)
+        fields.push_back({"alt_alias[" + std::to_string(i) + "]",
+                          sizeof(DEFINE_PARTNER_LU) + DEFINE_PARTNER_LU_ALIAS_LEN * i,
+                          DEFINE_PARTNER_LU_ALIAS_LEN, FieldKind::Ascii});
+    const size_t overlay = DEFINE_PARTNER_LU_OVERLAY_OFFSET(numAltAliases);
+    for (FieldSpec f : {
+             FIELD(DEFINE_PARTNER_LU_ZEPH_OVERLAY, ip_address_mask, Ipv4),
+             FIELD(DEFINE_PARTNER_LU_ZEPH_OVERLAY, partner_ip_addr, Ipv4),
+             FIELD(DEFINE_PARTNER_LU_ZEPH_OVERLAY, partner_hostname, Ascii),
+         }) {
+        f.offset += overlay;
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+#undef FIELD
+
+std::string FieldText(const FieldSpec &f, const unsigned char *block) {
+    const unsigned char *p = block + f.offset;
+    switch (f.kind) {
+    case FieldKind::Ebcdic:
+        return Printable(GetEbcdic(p, f.width));
+    case FieldKind::Ascii:
+        return Printable(GetAscii(p, f.width));
+    case FieldKind::U8:
+    case FieldKind::U16:
+    case FieldKind::U32:
+        return std::to_string(LoadLe(p, f.width));
+    case FieldKind::Ipv4: {
+        uint32_t v;
+        memcpy(&v, p, sizeof v);
+        return FormatDotted(v);
+    }
+    case FieldKind::Secret:
+        for (size_t i = 0; i < f.width; i++)
+            if (p[i] != 0 && p[i] != ' ') return "(set)";
+        return "(none)";
+    }
+    return "";
+}
+
+nlohmann::ordered_json FieldJson(const FieldSpec &f, const unsigned char *block) {
+    switch (f.kind) {
+    case FieldKind::U8:
+    case FieldKind::U16:
+    case FieldKind::U32:
+        return LoadLe(block + f.offset, f.width);
+    default:
+        return FieldText(f, block);
+    }
+}
+
+std::vector<FieldChange> DiffFields(const std::vector<FieldSpec> &fields,
+                                    const unsigned char *before, const unsigned char *after) {
+    std::vector<FieldChange> changes;
+    for (const FieldSpec &f : fields) {
+        if (memcmp(before + f.offset, after + f.offset, f.width) == 0) continue;
+        changes.push_back({&f, FieldText(f, before), FieldText(f, after)});
+    }
+    return changes;
+}
+
+} // namespace zephctl

@@ -1,0 +1,53 @@
+// field_table.h - the fields of each verb control block, for showing a
+// block and for listing what a verb completed or replaced in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zephctl {
+
+enum class FieldKind {
+    Ebcdic, // name field, shown converted to ASCII
+    Ascii,  // text field
+    U8,
+    U16,
+    U32,
+    Ipv4,   // network byte order, shown dotted
+    Secret, // never shown (the key)
+};
+
+struct FieldSpec {
+    std::string name;
+    size_t offset;
+    size_t width;
+    FieldKind kind;
+};
+
+// Field lists. The partner LU list depends on its number of alternate
+// aliases, which fixes where the overlay lies.
+std::vector<FieldSpec> StartZephFields();
+std::vector<FieldSpec> StopZephFields();
+std::vector<FieldSpec> DefineLocalLuFields();
+std::vector<FieldSpec> DefinePartnerLuFields(unsigned numAltAliases);
+
+// A field's value as people read it (names and text trimmed, numbers in
+// decimal, addresses dotted), and as JSON (numbers as numbers).
+std::string FieldText(const FieldSpec &f, const unsigned char *block);
+nlohmann::ordered_json FieldJson(const FieldSpec &f, const unsigned char *block);
+
+struct FieldChange {
+    const FieldSpec *field;
+    std::string before;
+    std::string after;
+};
+
+// The fields whose bytes differ between the two pictures of a block.
+std::vector<FieldChange> DiffFields(const std::vector<FieldSpec> &fields,
+                                    const unsigned char *before, const unsigned char *after);
+
+} // namespace zephctl

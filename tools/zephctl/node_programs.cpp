@@ -1,0 +1,48 @@
+// Finding the node's programs.
+#include "node_programs.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace zephctl {
+
+namespace {
+
+bool HoldsNodePrograms(const std::string &dir) {
+    for (const char *p : {"QVSETUP.EXE", "QVSTART", "QVSTOP"})
+        if (access((dir + "/" + p).c_str(), X_OK) != 0) return false;
+    return true;
+}
+
+std::string OwnDirectory() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    std::string path(self, (size_t)n);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+} // namespace
+
+std::string FindNodeProgramDir() {
+    std::string own = OwnDirectory();
+    if (!own.empty() && HoldsNodePrograms(own)) return own;
+    const char *path = getenv("PATH");
+    if (!path) return "";
+    std::string list = path;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t colon = list.find(':', start);
+        std::string dir =
+            list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!dir.empty() && dir[0] == '/' && HoldsNodePrograms(dir)) return dir;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return "";
+}
+
+} // namespace zephctl

@@ -1,0 +1,36 @@
+// START_ZEPH's phases seen from outside: the library rewrites ZEPH.RSP, the
+// setup tool accepts it (the node's prepared configuration), the node starts
+// and then reports itself active, after which the library waits 10 s more.
+#include "start_phase.h"
+
+#include <sys/stat.h>
+
+#include "node_home.h"
+
+namespace zephctl {
+
+StartPhaseWatch::StartPhaseWatch() : start_(std::chrono::system_clock::now()) {
+    char home[NODE_PATH_LEN];
+    if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return;
+    home_ = home;
+    NODE_STATUS st;
+    if (GetNodeStatus(home, &st) == NODE_HOME_OK) wasRunning_ = st.active_config[0] != '\0';
+}
+
+std::string StartPhaseWatch::Phase() const {
+    if (home_.empty()) return "START_ZEPH";
+    if (wasRunning_) return "comparing with the running configuration";
+    NODE_STATUS st;
+    if (GetNodeStatus(home_.c_str(), &st) != NODE_HOME_OK) return "START_ZEPH";
+    if (st.phase == NODE_PHASE_ACTIVE) return "node active, settling";
+    if (st.phase == NODE_PHASE_STARTING) return "node starting";
+    struct stat s;
+    std::string rsp = std::string(st.config_dir) + "/ZEPH.RSP";
+    if (stat(rsp.c_str(), &s) == 0 &&
+        std::chrono::system_clock::from_time_t(s.st_mtime) >=
+            std::chrono::time_point_cast<std::chrono::seconds>(start_))
+        return "ZEPH.RSP written, setting up and starting the node";
+    return "writing ZEPH.RSP";
+}
+
+} // namespace zephctl

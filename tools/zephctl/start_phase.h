@@ -1,0 +1,23 @@
+// start_phase.h - what START_ZEPH is doing while it runs, as far as the
+// node's state shows it: the phase named on the progress line.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace zephctl {
+
+class StartPhaseWatch {
+  public:
+    // Notes the node's state before the verb is issued.
+    StartPhaseWatch();
+    // The phase now, in a few words.
+    std::string Phase() const;
+
+  private:
+    std::string home_;        // empty when no node home is along DPATH
+    bool wasRunning_ = false; // the node ran already: the comparison branch
+    std::chrono::system_clock::time_point start_;
+};
+
+} // namespace zephctl

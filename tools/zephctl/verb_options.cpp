@@ -1,0 +1,63 @@
+// Shared option helpers.
+#include "verb_options.h"
+
+#include <sstream>
+
+#include "block_fields.h"
+
+namespace zephctl {
+
+CLI::Validator FitsField(size_t width) {
+    return CLI::Validator(
+        [width](std::string &value) -> std::string {
+            if (value.size() <= width) return "";
+            return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
+                   " bytes long; the field holds at most " + std::to_string(width);
+        },
+        "");
+}
+
+CLI::Validator DottedIpv4() {
+    return CLI::Validator(
+        [](std::string &value) -> std::string {
+            if (ParseDotted(value)) return "";
+            return "'" + Printable(value) + "' is not a dotted IPv4 value such as 255.255.255.0";
+        },
+        "");
+}
+
+void Describe(CLI::App *cmd, const std::string &details) {
+    cmd->description(cmd->get_description() + "\n\n" + details);
+}
+
+std::string HelpFormatter::make_subcommand(const CLI::App *sub) const {
+    std::string d = sub->get_description();
+    std::stringstream out;
+    CLI::detail::format_help(out, sub->get_display_name(true), d.substr(0, d.find('\n')),
+                             get_column_width());
+    return out.str();
+}
+
+void AddJsonFlag(CLI::App *cmd, Context &ctx) {
+    cmd->add_flag("--json", ctx.json, "Print one JSON object on stdout instead of text");
+}
+
+void AddKeyOption(CLI::App *cmd, std::string &key) {
+    cmd->add_option("--key", key,
+                    "Key of the verb block (up to 8 bytes, passed to the node as given; "
+                    "never printed)")
+        ->envname("ZEPH_KEY")
+        ->type_name("KEY")
+        ->check(CLI::Validator(
+            [](std::string &value) -> std::string {
+                // The message must not repeat the key.
+                return value.size() <= 8 ? "" : "the key holds at most 8 bytes";
+            },
+            ""));
+}
+
+uint32_t DottedValue(const std::string &text) {
+    return ParseDotted(text).value_or(0);
+}
+
+} // namespace zephctl

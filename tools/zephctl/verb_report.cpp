@@ -1,0 +1,114 @@
+// Issues a verb and reports its outcome.
+#include "verb_report.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "ZEPHAPI.h"
+#include "exit_codes.h"
+#include "return_codes.h"
+
+namespace zephctl {
+
+namespace {
+
+struct Header {
+    uint16_t opcode;
+    uint16_t primaryRc;
+    uint32_t secondaryRc;
+};
+
+Header ReadHeader(const unsigned char *block) {
+    ZEPH_HDR h;
+    memcpy(&h, block, sizeof h);
+    return {h.opcode, h.primary_rc, h.secondary_rc};
+}
+
+bool IsText(FieldKind k) {
+    return k == FieldKind::Ebcdic || k == FieldKind::Ascii;
+}
+
+std::string Shown(const FieldSpec &f, const std::string &text) {
+    return IsText(f.kind) ? "\"" + text + "\"" : text;
+}
+
+void PrintText(const VerbCall &call, const std::vector<unsigned char> &before, const Header &h,
+               const CodeDescription &d) {
+    std::string codes = d.primaryName + " (" + Hex16(h.primaryRc) + ")";
+    if (h.secondaryRc != 0 || !d.secondaryName.empty())
+        codes += ", " + (d.secondaryName.empty() ? Hex32(h.secondaryRc) : d.secondaryName) + " (" +
+                 Hex32(h.secondaryRc) + ")";
+    std::cout << call.verb << ": " << codes << (d.fromNode ? " [node]" : "") << "\n";
+    std::cout << "  " << d.meaning << "\n";
+
+    std::vector<FieldChange> changes = DiffFields(call.fields, before.data(), call.block.data());
+    if (changes.empty()) return;
+    size_t width = 0;
+    for (const FieldChange &c : changes)
+        width = std::max(width, c.field->name.size());
+    std::cout << "completed or replaced (before -> after):\n";
+    for (const FieldChange &c : changes) {
+        std::cout << "  " << c.field->name << std::string(width - c.field->name.size() + 2, ' ')
+                  << Shown(*c.field, c.before) << " -> " << Shown(*c.field, c.after);
+        if (c.before == c.after) std::cout << "  (only the fill bytes differ)";
+        std::cout << "\n";
+    }
+}
+
+void PrintJson(const VerbCall &call, const std::vector<unsigned char> &before, const Header &h,
+               const CodeDescription &d, int exitCode, double seconds) {
+    nlohmann::ordered_json j;
+    j["verb"] = call.verb;
+    j["opcode"] = h.opcode;
+    j["primary_rc"] = h.primaryRc;
+    j["primary_rc_name"] = d.primaryName;
+    j["secondary_rc"] = h.secondaryRc;
+    j["secondary_rc_name"] = d.secondaryName;
+    j["codes_from"] = d.fromNode ? "node" : "library";
+    j["meaning"] = d.meaning;
+    j["exit_code"] = exitCode;
+    j["elapsed_seconds"] = seconds;
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+    for (const FieldChange &c : DiffFields(call.fields, before.data(), call.block.data()))
+        changes.push_back({{"field", c.field->name},
+                           {"before", FieldJson(*c.field, before.data())},
+                           {"after", FieldJson(*c.field, call.block.data())}});
+    j["changes"] = changes;
+    nlohmann::ordered_json block = nlohmann::ordered_json::object();
+    for (const FieldSpec &f : call.fields)
+        block[f.name] = FieldJson(f, call.block.data());
+    j["block"] = block;
+    std::cout << j.dump(2) << "\n";
+}
+
+} // namespace
+
+int RunVerb(VerbCall &call, bool json,
+            const std::function<void(const std::function<void()> &)> &around) {
+    const std::vector<unsigned char> before = call.block;
+    auto t0 = std::chrono::steady_clock::now();
+    std::function<void()> issue = [&call] { ZEPHAPI(call.block.data()); };
+    if (around)
+        around(issue);
+    else
+        issue();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    Header h = ReadHeader(call.block.data());
+    // Describe by the verb that was issued, whatever the opcode field holds now.
+    CodeDescription d = DescribeCodes(ReadHeader(before.data()).opcode, h.primaryRc, h.secondaryRc);
+    int exitCode = d.exitCode;
+    if (json)
+        PrintJson(call, before, h, d, exitCode, seconds);
+    else
+        PrintText(call, before, h, d);
+    std::cout.flush();
+    return exitCode;
+}
+
+} // namespace zephctl
