@@ -58,12 +58,15 @@ static int ActAtTopLevel(void) {
 // Handles the line in `line`; a replacement is formatted into `line`.
 // 0 done, 1 failure.
 static int HandleLine(START_ZEPH *vcbP) {
-    if (!strchr(line, '\n')) return 1; // too long, unterminated, or a NUL inside
-    if (IsPassThroughLine(line)) {
+    const char *first = SkipLeadingBlanks(line);
+    const char *lineEnd = FindLineEnd(line, first);
+    if (!lineEnd) return 1; // too long, unterminated, or a NUL inside
+    if (IsPassThroughLine(first)) {
         PutOutputLine();
         return 0;
     }
-    if (SplitKeywordLine(line, keyword, sizeof keyword, value, sizeof value) != 0) return 1;
+    if (SplitKeywordLine(first, lineEnd, keyword, sizeof keyword, value, sizeof value) != 0)
+        return 1;
 
     int rc = 0;
     if (AsciiEqualNoCase(keyword, "include")) {

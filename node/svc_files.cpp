@@ -79,14 +79,87 @@ void PosixReleaseBuffer(char *data) {
     free(data);
 }
 
-FILE *PosixOpenRead(const char *path) {
-    return path ? fopen(path, "re") : nullptr;
+// Streams opened here read and write through a 64 KiB buffer of their own:
+// a line then costs a memchr and a memcpy, and the file one system call per
+// 64 KiB, instead of stdio's per-call work for each short line. The FILE
+// itself is unbuffered, so the bytes are copied once. A stream without
+// such a buffer (no free slot, no memory, or a FILE from elsewhere) goes
+// through plain stdio with the same results.
+#define STREAM_BUFFER_SIZE (64 * 1024)
+#define STREAM_BUFFER_SLOTS 16
+
+typedef struct stream_buffer {
+    FILE *stream;
+    char *data;
+    size_t start; /* reading: the next byte not yet given out */
+    size_t end;   /* reading: end of the bytes read; writing: bytes held */
+    int writing;
+    int failed; /* writing: a write of the buffer failed */
+} STREAM_BUFFER;
+
+static STREAM_BUFFER streamBuffers[STREAM_BUFFER_SLOTS];
+
+// The buffer of stream f (f NULL: a free slot), or NULL.
+static STREAM_BUFFER *FindSlot(FILE *f) {
+    for (STREAM_BUFFER &slot : streamBuffers)
+        if (slot.stream == f) return &slot;
+    return nullptr;
 }
 
-// fgets, with a CR LF at the end turned into '\n'. A line whose CR falls on
-// the buffer's last place still gets its LF: it is peeked at and consumed.
-char *PosixReadLine(char *buf, int size, FILE *f) {
-    if (!buf || size < 2 || !f) return nullptr;
+static STREAM_BUFFER *FindStreamBuffer(FILE *f) {
+    return f ? FindSlot(f) : nullptr;
+}
+
+static void AttachStreamBuffer(FILE *f, int writing) {
+    STREAM_BUFFER *slot = FindSlot(nullptr);
+    if (!slot) return;
+    char *data = (char *)malloc(STREAM_BUFFER_SIZE);
+    if (!data) return;
+    if (setvbuf(f, nullptr, _IONBF, 0) != 0) {
+        free(data);
+        return;
+    }
+    *slot = STREAM_BUFFER{f, data, 0, 0, writing, 0};
+}
+
+// Reading: refills the buffer; 0 when nothing more could be read.
+static int FillReadBuffer(STREAM_BUFFER *b) {
+    b->start = 0;
+    b->end = fread_unlocked(b->data, 1, STREAM_BUFFER_SIZE, b->stream);
+    return b->end > 0;
+}
+
+// Writing: hands the held bytes to the file. 0 ok; -1 and the error
+// remembered when they could not all be written.
+static int FlushWriteBuffer(STREAM_BUFFER *b) {
+    if (b->failed) return -1;
+    size_t held = b->end;
+    b->end = 0;
+    if (held > 0 && fwrite_unlocked(b->data, 1, held, b->stream) != held) b->failed = 1;
+    return b->failed ? -1 : 0;
+}
+
+static int PutBytes(STREAM_BUFFER *b, const char *s, size_t n) {
+    while (n > 0) {
+        if (b->end == STREAM_BUFFER_SIZE && FlushWriteBuffer(b) != 0) return -1;
+        size_t take = STREAM_BUFFER_SIZE - b->end;
+        if (take > n) take = n;
+        memcpy(b->data + b->end, s, take);
+        b->end += take;
+        s += take;
+        n -= take;
+    }
+    return 0;
+}
+
+FILE *PosixOpenRead(const char *path) {
+    FILE *f = path ? fopen(path, "re") : nullptr;
+    if (f) AttachStreamBuffer(f, 0);
+    return f;
+}
+
+// Plain stdio: fgets, with a CR LF at the end turned into '\n'.
+static char *StdioReadLine(char *buf, int size, FILE *f) {
     if (!fgets_unlocked(buf, size, f)) return nullptr;
     size_t n = strlen(buf);
     if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
@@ -102,12 +175,53 @@ char *PosixReadLine(char *buf, int size, FILE *f) {
     return buf;
 }
 
+// Reads up to and including the first '\n', at most size-1 characters; a
+// CR LF reaches the caller as one '\n'. A line whose CR falls on the
+// buffer's last place still gets its LF: it is peeked at and consumed.
+char *PosixReadLine(char *buf, int size, FILE *f) {
+    if (!buf || size < 2 || !f) return nullptr;
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (!b || b->writing) return StdioReadLine(buf, size, f);
+    size_t room = (size_t)size - 1, n = 0;
+    int sawLf = 0;
+    while (n < room) {
+        if (b->start == b->end && !FillReadBuffer(b)) break;
+        const char *src = b->data + b->start;
+        size_t take = b->end - b->start;
+        if (take > room - n) take = room - n;
+        const char *nl = (const char *)memchr(src, '\n', take);
+        if (nl) take = (size_t)(nl - src) + 1;
+        memcpy(buf + n, src, take);
+        n += take;
+        b->start += take;
+        if (nl) {
+            sawLf = 1;
+            break;
+        }
+    }
+    if (n == 0) return nullptr; // end of file or a read error
+    if (sawLf && n >= 2 && buf[n - 2] == '\r') {
+        buf[n - 2] = '\n';
+        --n;
+    } else if (!sawLf && n == room && buf[n - 1] == '\r') {
+        if ((b->start < b->end || FillReadBuffer(b)) && b->data[b->start] == '\n') {
+            buf[n - 1] = '\n';
+            ++b->start;
+        }
+    }
+    buf[n] = '\0';
+    return buf;
+}
+
 int PosixStreamEof(FILE *f) {
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (b && !b->writing && b->start < b->end) return 0;
     return feof(f);
 }
 
 int PosixStreamError(FILE *f) {
-    return ferror(f);
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    return ferror(f) || (b && b->failed);
 }
 
 // Six characters from the kernel's random source; the clock and a counter
@@ -156,7 +270,10 @@ FILE *PosixCreateTemp(const char *dir, const char *prefix, char *path, size_t pa
             break;
         }
         FILE *f = fdopen(fd, "w");
-        if (f) return f;
+        if (f) {
+            AttachStreamBuffer(f, 1);
+            return f;
+        }
         close(fd);
         unlink(path);
         break;
@@ -165,25 +282,55 @@ FILE *PosixCreateTemp(const char *dir, const char *prefix, char *path, size_t pa
     return nullptr;
 }
 
+// Each '\n' becomes CR LF.
 int PosixWriteText(const char *s, FILE *f) {
     if (!s || !f) return -1;
-    for (;;) {
-        const char *nl = strchr(s, '\n');
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (b && !b->writing) return -1;
+    const char *nl = strchr(s, '\n');
+    if (b && !b->failed && nl && nl[1] == '\0') {
+        // The usual case, one line and its end: copied straight in.
+        size_t n = (size_t)(nl - s);
+        if (STREAM_BUFFER_SIZE - b->end >= n + 2) {
+            char *dst = b->data + b->end;
+            memcpy(dst, s, n);
+            dst[n] = '\r';
+            dst[n + 1] = '\n';
+            b->end += n + 2;
+            return 0;
+        }
+    }
+    for (;; nl = strchr(s, '\n')) {
         size_t n = nl ? (size_t)(nl - s) : strlen(s);
-        if (n > 0 && fwrite_unlocked(s, 1, n, f) != n) return -1;
+        if (b) {
+            if (PutBytes(b, s, n) != 0 || (nl && PutBytes(b, "\r\n", 2) != 0)) return -1;
+        } else {
+            if (n > 0 && fwrite_unlocked(s, 1, n, f) != n) return -1;
+            if (nl && fwrite_unlocked("\r\n", 1, 2, f) != 2) return -1;
+        }
         if (!nl) return 0;
-        if (fwrite_unlocked("\r\n", 1, 2, f) != 2) return -1;
         s = nl + 1;
     }
 }
 
 int PosixFlushToDisk(FILE *f) {
-    if (!f || fflush(f) != 0) return -1;
+    if (!f) return -1;
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (b && b->writing && FlushWriteBuffer(b) != 0) return -1;
+    if (fflush(f) != 0) return -1;
     return fsync(fileno(f)) == 0 ? 0 : -1;
 }
 
 int PosixCloseStream(FILE *f) {
-    return f ? fclose(f) : -1;
+    if (!f) return -1;
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    int flushed = (b && b->writing) ? FlushWriteBuffer(b) : 0;
+    int rc = fclose(f);
+    if (b) {
+        free(b->data);
+        *b = STREAM_BUFFER{};
+    }
+    return (flushed != 0 || rc != 0) ? EOF : 0;
 }
 
 // rename() within one directory, then an fsync of the directory so that

@@ -1,0 +1,438 @@
+// Failed rewrites: every failure reports SRC_CONFIG_FAILED, closes every
+// file, leaves an earlier ZEPH.RSP byte-identical and, once it was created,
+// the temporary file behind. Faults are injected through the services
+// record; a full disk is tried on a tiny tmpfs where one can be mounted.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/config.h"
+#include "config/parse_state.h"
+#include "config_test_util.h"
+#include "support/services_fixture.h"
+
+namespace {
+
+using cfgtest::CrLf;
+using cfgtest::ReadFile;
+using cfgtest::TempDir;
+using cfgtest::WriteFile;
+using cfgtest::ZephBlock;
+
+const std::string kEarlier = CrLf("* ZEPH.RSP of an earlier rewrite\nQvUserCfg = ZEPH\n");
+const std::string kGoodInput =
+    CrLf("QVUSERCFG=x\nLOCAL_CP=(\n name=OLD.NAME\n cp_alias=OLD\n)\n"
+         "KORVEL=(\n snasuffix=old.example\n connwait_secs=1\n)\n* end\n");
+
+// --- fault injection --------------------------------------------------------
+
+struct Faults {
+    int failWriteAt = -1; // index of the write_text call that fails
+    int failReadAt = -1;  // index of the read_line call that reads nothing
+    bool readErrorIndicator = true;
+    bool failOpenRead = false, failCreateTemp = false, failFlush = false;
+    bool failCloseOutput = false, failReplace = false;
+    // What happened.
+    int writes = 0, reads = 0, opens = 0, closes = 0, openReadCalls = 0;
+    bool readFaultHit = false;
+    FILE *temp = nullptr;
+    std::string tempPath;
+} faults;
+
+FILE *FakeOpenRead(const char *path) {
+    ++faults.openReadCalls;
+    if (faults.failOpenRead) return nullptr;
+    FILE *f = PosixOpenRead(path);
+    if (f) ++faults.opens;
+    return f;
+}
+FILE *FakeCreateTemp(const char *dir, const char *prefix, char *path, size_t size) {
+    if (faults.failCreateTemp) return nullptr;
+    FILE *f = PosixCreateTemp(dir, prefix, path, size);
+    if (f) {
+        ++faults.opens;
+        faults.temp = f;
+        faults.tempPath = path;
+    }
+    return f;
+}
+char *FakeReadLine(char *buf, int size, FILE *f) {
+    if (faults.reads++ == faults.failReadAt) {
+        faults.readFaultHit = true;
+        return nullptr;
+    }
+    return PosixReadLine(buf, size, f);
+}
+int FakeEof(FILE *f) {
+    return faults.readFaultHit ? 0 : PosixStreamEof(f);
+}
+int FakeError(FILE *f) {
+    return faults.readFaultHit ? (faults.readErrorIndicator ? 1 : 0) : PosixStreamError(f);
+}
+int FakeWrite(const char *s, FILE *f) {
+    if (faults.writes++ == faults.failWriteAt) return -1;
+    return PosixWriteText(s, f);
+}
+int FakeFlush(FILE *f) {
+    return faults.failFlush ? -1 : PosixFlushToDisk(f);
+}
+int FakeClose(FILE *f) {
+    ++faults.closes;
+    bool isTemp = f == faults.temp;
+    int rc = PosixCloseStream(f);
+    return (isTemp && faults.failCloseOutput) ? -1 : rc;
+}
+int FakeReplace(const char *src, const char *dst) {
+    return faults.failReplace ? -1 : PosixReplaceFile(src, dst);
+}
+
+struct FaultyServices : ScopedServices {
+    FaultyServices() {
+        faults = Faults();
+        record.open_read = FakeOpenRead;
+        record.create_temp = FakeCreateTemp;
+        record.read_line = FakeReadLine;
+        record.stream_eof = FakeEof;
+        record.stream_error = FakeError;
+        record.write_text = FakeWrite;
+        record.flush_to_disk = FakeFlush;
+        record.close_stream = FakeClose;
+        record.replace_file = FakeReplace;
+        Install();
+    }
+};
+
+// --- checks -----------------------------------------------------------------
+
+// Rewrites dir/CFG.RSP over an earlier ZEPH.RSP.
+START_ZEPH RewriteOverEarlier(const TempDir &dir, const std::string &input,
+                              const START_ZEPH &block = ZephBlock()) {
+    WriteFile(dir.File("ZEPH.RSP"), kEarlier);
+    WriteFile(dir.File("CFG.RSP"), input);
+    START_ZEPH b = block;
+    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    return b;
+}
+
+void ExpectFailedRewrite(const START_ZEPH &b, const TempDir &dir, size_t tempFilesLeft) {
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    EXPECT_EQ(ReadFile(dir.File("ZEPH.RSP")), kEarlier) << "ZEPH.RSP must stay as it was";
+    EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), tempFilesLeft);
+    EXPECT_EQ(inputHandleStackCursor, -1);
+    EXPECT_EQ(outputHandle, nullptr);
+}
+
+// --- malformed input and unwritable values ----------------------------------
+
+struct FailCase {
+    const char *label;
+    std::string input; // raw bytes
+    void (*change)(START_ZEPH &) = nullptr;
+};
+
+void PrintTo(const FailCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+class FailedRewrite : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(FailedRewrite, LeavesTheEarlierFileAndTheTemporaryFile) {
+    const FailCase &c = GetParam();
+    TempDir dir;
+    START_ZEPH b = ZephBlock();
+    if (c.change) c.change(b);
+    b = RewriteOverEarlier(dir, c.input, b);
+    ExpectFailedRewrite(b, dir, 1);
+}
+
+void AliasWithCr(START_ZEPH &b) {
+    memcpy(b.cp_alias, "AB\rCD   ", 8);
+}
+void AliasWithLf(START_ZEPH &b) {
+    memcpy(b.cp_alias, "AB\n     ", 8);
+}
+void AliasOpensALevel(START_ZEPH &b) {
+    memcpy(b.cp_alias, "  (X    ", 8);
+}
+void SuffixWithLf(START_ZEPH &b) {
+    cfgtest::SetText(b.domain_name_suffix, sizeof b.domain_name_suffix, "a.example\nX=1");
+}
+void SuffixWithCr(START_ZEPH &b) {
+    cfgtest::SetText(b.domain_name_suffix, sizeof b.domain_name_suffix, "a.example\r");
+}
+void SuffixOpensALevel(START_ZEPH &b) {
+    cfgtest::SetText(b.domain_name_suffix, sizeof b.domain_name_suffix, "(a.example");
+}
+void NameWithLf(START_ZEPH &b) {
+    cfgtest::SetFqcp(b, "NET.A\nB");
+}
+
+const std::string long384(384, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedRewrite,
+    ::testing::Values(
+        FailCase{"Line384", CrLf("QVUSERCFG=x\n*" + long384.substr(1) + "\n")},
+        FailCase{"LastLineWithoutLineEnd", CrLf("QVUSERCFG=x\nkorvel=(\n)\n") + "* end"},
+        FailCase{"NulInsideALine", std::string("QVUSERCFG=x\r\nab\0c\r\n", 19)},
+        FailCase{"CloseAtLevelZero", CrLf("QVUSERCFG=x\n)\n")},
+        FailCase{"UnclosedSection", CrLf("QVUSERCFG=x\nLOCAL_CP=(\n name=A.B\n")},
+        FailCase{"LevelBelowZeroAfterLocalCpWithoutEquals", CrLf("local_cp\n)\n")},
+        FailCase{"AliasWithCarriageReturn", kGoodInput, AliasWithCr},
+        FailCase{"AliasWithLineFeed", kGoodInput, AliasWithLf},
+        FailCase{"AliasThatWouldOpenALevel", kGoodInput, AliasOpensALevel},
+        FailCase{"SuffixWithLineFeed", kGoodInput, SuffixWithLf},
+        FailCase{"SuffixWithCarriageReturnInTheAddedKorvel", CrLf("x=1\n"), SuffixWithCr},
+        FailCase{"SuffixThatWouldOpenALevelInTheAddedKorvel", CrLf("x=1\n"), SuffixOpensALevel},
+        FailCase{"NameWithLineFeed", kGoodInput, NameWithLf}),
+    [](const ::testing::TestParamInfo<FailCase> &i) { return std::string(i.param.label); });
+
+// Only a value that is written is looked at.
+TEST(UnwritableValues, ValueWithoutALineInTheFileDoesNotMatter) {
+    TempDir dir;
+    START_ZEPH b = ZephBlock();
+    AliasWithCr(b);
+    b = RewriteOverEarlier(dir, CrLf("local_cp=(\n name=X\n)\n"), b);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), 0u);
+}
+
+// --- faults of the host services --------------------------------------------
+
+TEST(InjectedFaults, WriteFailureAtAnyLine) {
+    // The first line, a copied line in the middle, and an added KORVEL line.
+    for (int at : {0, 4, 14}) {
+        TempDir dir;
+        FaultyServices svc;
+        faults.failWriteAt = at;
+        START_ZEPH b = RewriteOverEarlier(dir, CrLf("a=1\nb=2\nc=3\nd=4\ne=5\n"));
+        ExpectFailedRewrite(b, dir, 1);
+        EXPECT_EQ(faults.opens, faults.closes) << "write " << at;
+    }
+}
+
+TEST(InjectedFaults, FlushFailure) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failFlush = true;
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 1);
+    EXPECT_EQ(faults.opens, faults.closes);
+}
+
+TEST(InjectedFaults, CloseFailureOfTheTemporaryFile) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failCloseOutput = true;
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 1);
+    EXPECT_EQ(faults.opens, faults.closes);
+}
+
+TEST(InjectedFaults, RenameFailureKeepsTheCompleteTemporaryFile) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failReplace = true;
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 1);
+    EXPECT_EQ(faults.opens, faults.closes);
+    EXPECT_EQ(ReadFile(faults.tempPath),
+              CrLf("QVUSERCFG = ZEPH\nLOCAL_CP=(\n      name = NETWORKB.ZEPHCP01\n      cp_alias "
+                   "= ZEPHCP\n)\nKORVEL=(\n      snasuffix = zeph.example.org\n      connwait_secs "
+                   "= 31\n)\n* end\n"));
+}
+
+TEST(InjectedFaults, ReadErrorOnTheInput) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failReadAt = 2;
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 1);
+    EXPECT_EQ(faults.opens, faults.closes);
+}
+
+// A stream that reads nothing yet reports neither its end nor an error
+// must not make the parse go round for ever on its last line.
+TEST(InjectedFaults, ReadThatGivesNothingWithoutIndicatorStops) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failReadAt = 1;
+    faults.readErrorIndicator = false;
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 1);
+    EXPECT_EQ(faults.reads, 2);
+}
+
+TEST(InjectedFaults, InputThatCannotBeOpened) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failOpenRead = true;
+    strcpy(outputFileName, "/earlier/ZEPH.RSP");
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 0);
+    EXPECT_STREQ(outputFileName, "/earlier/ZEPH.RSP");
+    EXPECT_EQ(faults.opens, 0);
+}
+
+TEST(InjectedFaults, TemporaryFileThatCannotBeCreated) {
+    TempDir dir;
+    FaultyServices svc;
+    faults.failCreateTemp = true;
+    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+    ExpectFailedRewrite(b, dir, 0);
+    EXPECT_EQ(faults.opens, 1);
+    EXPECT_EQ(faults.closes, 1); // the input
+    EXPECT_EQ(std::string(outputFileName), dir.File("ZEPH.RSP"));
+}
+
+// A later successful rewrite in the same directory is not disturbed by
+// the temporary file a failed one left.
+TEST(InjectedFaults, SuccessAfterAFailure) {
+    TempDir dir;
+    {
+        FaultyServices svc;
+        faults.failFlush = true;
+        START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
+        ExpectFailedRewrite(b, dir, 1);
+    }
+    START_ZEPH b = ZephBlock();
+    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_NE(ReadFile(dir.File("ZEPH.RSP")), kEarlier);
+    EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), 1u); // the failed one's
+}
+
+// --- paths ------------------------------------------------------------------
+
+// A directory whose path has exactly `length` characters.
+std::string DirOfLength(const TempDir &base, size_t length) {
+    std::string dir = base.path + "/";
+    dir += std::string(length - dir.size(), 'p');
+    EXPECT_TRUE(std::filesystem::create_directory(dir));
+    return dir;
+}
+
+TEST(Paths, InputPathOfUpTo260Characters) {
+    TempDir base;
+    FaultyServices svc;
+    // dir + "/CFG.RSP": 8 more characters.
+    std::string fits = DirOfLength(base, 252), tooLong = DirOfLength(base, 253);
+    WriteFile(fits + "/CFG.RSP", CrLf("x=1\n"));
+    WriteFile(tooLong + "/CFG.RSP", CrLf("x=1\n"));
+    START_ZEPH b = ZephBlock();
+    ParseConfig(&b, fits.c_str(), "CFG", nullptr);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(std::string(inputFileName).size(), 260u);
+    faults.openReadCalls = 0;
+    ParseConfig(&b, tooLong.c_str(), "CFG", nullptr);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    EXPECT_EQ(faults.openReadCalls, 0) << "a cut path must never be opened";
+}
+
+TEST(Paths, TemporaryAndOutputPathsAreNeverCut) {
+    TempDir base;
+    FaultyServices svc;
+    // The temporary file's path, dir + "/ZEPH" + 6, is the longest of the three.
+    std::string fits = DirOfLength(base, 249), tempTooLong = DirOfLength(base, 250),
+                outTooLong = DirOfLength(base, 252);
+    for (const std::string &d : {fits, tempTooLong})
+        WriteFile(d + "/CFG.RSP", CrLf("x=1\n"));
+    WriteFile(outTooLong + "/A.RSP", CrLf("x=1\n"));
+
+    START_ZEPH b = ZephBlock();
+    ParseConfig(&b, fits.c_str(), "CFG", "ZEPH");
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(std::string(outputFileName), fits + "/ZEPH.RSP");
+
+    b = ZephBlock();
+    ParseConfig(&b, tempTooLong.c_str(), "CFG", "ZEPH");
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(cfgtest::ListDir(tempTooLong), (std::vector<std::string>{"CFG.RSP"}));
+
+    // dir + "/A.RSP" fits, dir + "/ZEPH.RSP" (261) does not.
+    b = ZephBlock();
+    ParseConfig(&b, outTooLong.c_str(), "A", "ZEPH");
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_STREQ(outputFileName, "");
+    EXPECT_EQ(cfgtest::ListDir(outTooLong), (std::vector<std::string>{"A.RSP"}));
+    EXPECT_EQ(faults.opens, faults.closes);
+}
+
+TEST(Paths, EmptyDirectoryOrNoNameFailsWithoutOpening) {
+    FaultyServices svc;
+    START_ZEPH b = ZephBlock();
+    ParseConfig(&b, "", "CFG", "ZEPH");
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    b = ZephBlock();
+    ParseConfig(&b, nullptr, "CFG", nullptr);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    b = ZephBlock();
+    ParseConfig(&b, "/tmp", nullptr, nullptr);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    EXPECT_EQ(faults.openReadCalls, 0);
+}
+
+// --- a full disk --------------------------------------------------------------
+
+// A tmpfs of a few pages, in a mount namespace of this test's own where
+// that can be had, unmounted at the end.
+struct TinyTmpfs {
+    TempDir dir;
+    bool mounted = false;
+    std::string why;
+    TinyTmpfs() {
+        if (geteuid() != 0) {
+            why = "needs root to mount a tmpfs";
+            return;
+        }
+        if (unshare(CLONE_NEWNS) == 0) mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (mount("zeph-test", dir.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+            why = std::string("mount -t tmpfs failed: ") + strerror(errno);
+            return;
+        }
+        mounted = true;
+    }
+    ~TinyTmpfs() {
+        if (mounted && umount2(dir.path.c_str(), 0) != 0) umount2(dir.path.c_str(), MNT_DETACH);
+    }
+};
+
+TEST(FullDisk, RewriteOnAFullFileSystemLeavesTheOldFileWhole) {
+    TinyTmpfs fs;
+    if (!fs.mounted) GTEST_SKIP() << "full-disk test skipped: " << fs.why;
+    const TempDir &dir = fs.dir;
+    std::string input = kGoodInput;
+    for (int i = 0; i < 200; ++i)
+        input += CrLf("* a comment line that makes the new file larger than the space left\n");
+    WriteFile(dir.File("ZEPH.RSP"), kEarlier);
+    WriteFile(dir.File("CFG.RSP"), input);
+    {
+        // Fill what is left.
+        FILE *fill = fopen(dir.File("filler").c_str(), "w");
+        ASSERT_NE(fill, nullptr);
+        std::string block(4096, 'f');
+        while (fwrite(block.data(), 1, block.size(), fill) == block.size() && fflush(fill) == 0) {
+        }
+        fclose(fill);
+    }
+    START_ZEPH b = ZephBlock();
+    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    ExpectFailedRewrite(b, dir, 1);
+    // With room again, the same rewrite succeeds.
+    std::filesystem::remove(dir.File("filler"));
+    for (const std::string &t : cfgtest::TempFiles(dir.path))
+        std::filesystem::remove(dir.File(t));
+    b = ZephBlock();
+    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+}
+
+} // namespace
