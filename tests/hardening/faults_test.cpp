@@ -1,0 +1,255 @@
+// Faults in the file operations of a rewrite, injected through the services
+// record into START_ZEPH's start branch (fake node, nothing run, no sleep):
+// each operation of the rewrite fails in turn (opening the input or the
+// temporary file, reading a line, writing a line, the flush to disk, the
+// close of the temporary file, the rename over ZEPH.RSP). Each time the
+// verb reports PRC_ZEPH_FAILURE/SRC_CONFIG_FAILED, does not go on to the
+// setup tool, leaves the earlier ZEPH.RSP byte-identical and leaks no
+// descriptor; and the next START_ZEPH without a fault succeeds.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "hardening_support.h"
+#include "support/services_fixture.h"
+
+using namespace hardening;
+
+namespace {
+
+enum FaultOp { OPEN_INPUT, CREATE_TEMP, READ_LINE, WRITE_TEXT, FLUSH, CLOSE_TEMP, RENAME };
+
+struct Fault {
+    const char *name;
+    FaultOp op;
+    int nth; // which call of the operation fails, from 1; -1: the last; 0: none
+};
+
+// What the fakes count and which call they fail.
+struct Injector {
+    Fault fault = {"none", OPEN_INPUT, 0};
+    int calls[RENAME + 1] = {};
+    FILE *temp = nullptr;
+    FILE *failedStream = nullptr;
+    int queues = 0;
+    int lastCallOf[RENAME + 1] = {};
+};
+Injector inj;
+
+bool Fails(FaultOp op) {
+    int n = ++inj.calls[op];
+    if (inj.fault.op != op || inj.fault.nth == 0) return false;
+    int target = inj.fault.nth > 0 ? inj.fault.nth : inj.lastCallOf[op];
+    return n == target;
+}
+
+FILE *FakeOpenRead(const char *path) {
+    if (Fails(OPEN_INPUT)) return nullptr;
+    return PosixOpenRead(path);
+}
+
+FILE *FakeCreateTemp(const char *dir, const char *prefix, char *path, size_t size) {
+    if (Fails(CREATE_TEMP)) return nullptr;
+    inj.temp = PosixCreateTemp(dir, prefix, path, size);
+    return inj.temp;
+}
+
+char *FakeReadLine(char *buf, int size, FILE *f) {
+    if (Fails(READ_LINE)) {
+        inj.failedStream = f;
+        return nullptr;
+    }
+    return PosixReadLine(buf, size, f);
+}
+
+int FakeStreamError(FILE *f) {
+    return (f == inj.failedStream && f != nullptr) ? 1 : PosixStreamError(f);
+}
+
+int FakeWriteText(const char *s, FILE *f) {
+    if (Fails(WRITE_TEXT)) return -1;
+    return PosixWriteText(s, f);
+}
+
+int FakeFlush(FILE *f) {
+    if (Fails(FLUSH)) return -1;
+    return PosixFlushToDisk(f);
+}
+
+// A failing close still releases the stream, as fclose does.
+int FakeClose(FILE *f) {
+    bool isTemp = f == inj.temp;
+    if (f == inj.failedStream) inj.failedStream = nullptr;
+    int rc = PosixCloseStream(f);
+    if (isTemp) {
+        inj.temp = nullptr;
+        if (Fails(CLOSE_TEMP)) return -1;
+    }
+    return rc;
+}
+
+int FakeReplace(const char *src, const char *dst) {
+    if (Fails(RENAME)) return -1;
+    return PosixReplaceFile(src, dst);
+}
+
+// The node and the setup tool: the node runs no configuration, the tool
+// succeeds, the node comes up at once, and no one sleeps.
+uint32_t FakeQueryServices(uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
+    memcpy(rec->DefCfgName, "BASE    ", 8);
+    memset(rec->ActCfgName, ' ', 8);
+    return 0;
+}
+uint32_t FakeQueryStatus(uint32_t, uint32_t *status, char *) {
+    *status = 2;
+    return 0;
+}
+int FakeCreateQueue(const char *, uint32_t, uintptr_t *q) {
+    inj.queues++;
+    *q = 1;
+    return 0;
+}
+int FakeCloseQueue(uintptr_t) {
+    return 0;
+}
+int FakeStartSession(const char *, char *const[], const char *, uint32_t *sid, uint32_t *pid) {
+    *sid = 3;
+    *pid = 1;
+    return 0;
+}
+int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
+    QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
+    n->sid = 3;
+    n->rc = 0;
+    *data = n;
+    *length = sizeof *n;
+    return 0;
+}
+void FakeReleaseElement(void *p) {
+    free(p);
+}
+int FakeStartDetached(const char *, char *const[]) {
+    return 0;
+}
+void FakeSleep(uint32_t) {}
+
+// The default configuration: copied, replaced in places, KORVEL appended.
+const char baseRsp[] = "* base configuration\r\n"
+                       "LOCAL_CP=(\r\n"
+                       "  NAME=NETA.OLD\r\n"
+                       "  CP_ALIAS=OLD\r\n"
+                       ")\r\n"
+                       "SNA_DEFAULTS=(\r\n"
+                       "  DEFAULT_ROUTING_PREFERENCE=2\r\n"
+                       ")\r\n"
+                       "DLC=(\r\n"
+                       "  TYPE=LAN\r\n"
+                       ")\r\n";
+
+class Faults : public ::testing::TestWithParam<Fault> {
+  protected:
+    ScopedServices svc;
+    std::string home, savedDpath;
+    bool hadDpath = false;
+
+    void SetUp() override {
+        inj = Injector{};
+        home = MakeTempDir("faults");
+        ASSERT_FALSE(home.empty());
+        ASSERT_TRUE(WriteFile(home + "/QV.INI", "QVCONFIGPATH=" + home + "\r\n"));
+        ASSERT_TRUE(WriteFile(home + "/BASE.RSP", baseRsp));
+        const char *old = getenv("DPATH");
+        hadDpath = old != nullptr;
+        if (old) savedDpath = old;
+        setenv("DPATH", home.c_str(), 1);
+        ZEPH_SERVICES &r = svc.record;
+        r.open_read = FakeOpenRead;
+        r.create_temp = FakeCreateTemp;
+        r.read_line = FakeReadLine;
+        r.stream_error = FakeStreamError;
+        r.write_text = FakeWriteText;
+        r.flush_to_disk = FakeFlush;
+        r.close_stream = FakeClose;
+        r.replace_file = FakeReplace;
+        r.query_services = FakeQueryServices;
+        r.query_status = FakeQueryStatus;
+        r.create_queue = FakeCreateQueue;
+        r.close_queue = FakeCloseQueue;
+        r.start_session = FakeStartSession;
+        r.read_queue = FakeReadQueue;
+        r.release_element = FakeReleaseElement;
+        r.start_detached = FakeStartDetached;
+        r.sleep_ms = FakeSleep;
+        svc.Install();
+    }
+    void TearDown() override {
+        if (hadDpath)
+            setenv("DPATH", savedDpath.c_str(), 1);
+        else
+            unsetenv("DPATH");
+        RemoveTree(home);
+    }
+
+    // START_ZEPH under the current fault, with fresh call counts.
+    START_ZEPH Start(const std::string &alias) {
+        START_ZEPH b = StartBlock("NETA.CP1", alias, "sna.invalid");
+        memset(inj.calls, 0, sizeof inj.calls);
+        inj.temp = inj.failedStream = nullptr;
+        inj.queues = 0;
+        ZEPHAPI(&b);
+        return b;
+    }
+};
+
+TEST_P(Faults, FailedRewriteReportsAndKeepsTheEarlierFile) {
+    // A first rewrite without a fault puts an earlier ZEPH.RSP in place and
+    // counts each operation's calls, so that "the last call" can be hit.
+    inj.fault = Fault{"none", OPEN_INPUT, 0};
+    START_ZEPH first = Start("FIRST");
+    ASSERT_EQ(first.primary_rc, PRC_OK);
+    ASSERT_EQ(first.secondary_rc, 0u);
+    memcpy(inj.lastCallOf, inj.calls, sizeof inj.calls);
+    bool ok = false;
+    const std::string earlier = ReadFile(home + "/ZEPH.RSP", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(earlier.find("CP_ALIAS = FIRST"), std::string::npos) << earlier;
+
+    const Fault fault = GetParam();
+    ASSERT_GT(fault.nth > 0 ? fault.nth : inj.lastCallOf[fault.op], 0);
+    inj.fault = fault;
+    int fds = CountOpenFds();
+    START_ZEPH failed = Start("SECOND");
+    EXPECT_EQ(failed.primary_rc, PRC_ZEPH_FAILURE) << fault.name;
+    EXPECT_EQ(failed.secondary_rc, SRC_CONFIG_FAILED) << fault.name;
+    EXPECT_EQ(inj.queues, 0) << "the setup tool ran after a failed rewrite";
+    EXPECT_EQ(CountOpenFds(), fds) << "a descriptor leaked when " << fault.name;
+    EXPECT_EQ(ReadFile(home + "/ZEPH.RSP"), earlier) << fault.name;
+
+    // Nothing is wedged: the next START_ZEPH writes the new file.
+    inj.fault = Fault{"none", OPEN_INPUT, 0};
+    START_ZEPH again = Start("THIRD");
+    EXPECT_EQ(again.primary_rc, PRC_OK);
+    EXPECT_NE(ReadFile(home + "/ZEPH.RSP").find("CP_ALIAS = THIRD"), std::string::npos);
+}
+
+const Fault faults[] = {
+    {"open_input", OPEN_INPUT, 1},
+    {"create_temp", CREATE_TEMP, 1},
+    {"read_first_line", READ_LINE, 1},
+    {"read_middle_line", READ_LINE, 5},
+    {"write_first_line", WRITE_TEXT, 1},
+    {"write_replaced_line", WRITE_TEXT, 3},
+    {"write_last_added_line", WRITE_TEXT, -1},
+    {"flush_to_disk", FLUSH, 1},
+    {"close_temp", CLOSE_TEMP, 1},
+    {"rename", RENAME, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachFileOperation, Faults, ::testing::ValuesIn(faults),
+                         [](const ::testing::TestParamInfo<Fault> &i) {
+                             return std::string(i.param.name);
+                         });
+
+} // namespace

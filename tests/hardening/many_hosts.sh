@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Many hosts, one template. Builds a small network of test hosts in network
+# namespaces of its own: a hub namespace holding a bridge, and HOSTS host
+# namespaces, each joined to the bridge by a veth pair and given an address
+# of 10.213.0.0/24, which exists only inside these namespaces (there is no
+# route out of them, and the probe sends no traffic at all). Each host runs
+# with its own host name (UTS namespace) and its own hosts file (a private
+# mount namespace with the file bind-mounted over /etc/hosts), and runs the
+# probe: it defines its local LU from the template and a partner LU for
+# every other host by that host's name. The check: the partner name that
+# host A derives for host B equals the local name B derives for itself, and
+# the local names are unique.
+#
+# Usage: many_hosts.sh PROBE [HOSTS]
+# Exits 0 when the check holds, 1 when it does not, 77 (skipped) where
+# namespaces cannot be made. Everything it makes is removed on exit.
+set -u
+
+probe=${1:?usage: many_hosts.sh PROBE [HOSTS]}
+hosts=${2:-32}
+template="LU***"
+mask="255.255.255.0"
+netid="NETA"
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
+command -v ip >/dev/null 2>&1 || skip "no 'ip' command (Debian package iproute2)"
+command -v unshare >/dev/null 2>&1 || skip "no 'unshare' command (util-linux)"
+[ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
+[ "$hosts" -ge 2 ] && [ "$hosts" -le 200 ] || { echo "FAIL: 2 to 200 hosts"; exit 1; }
+
+tag="zh$$"
+hub="$tag-hub"
+work=$(mktemp -d /tmp/zeph-hosts-XXXXXX) || exit 1
+
+cleanup() {
+    local ns
+    for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
+        case "$ns" in "$tag"-*) ip netns del "$ns" 2>/dev/null ;; esac
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+ip netns add "$hub" 2>/dev/null || skip "network namespaces cannot be created here"
+ip -n "$hub" link add br0 type bridge || skip "no bridge in a network namespace"
+ip -n "$hub" link set br0 up
+ip -n "$hub" link set lo up
+
+name_of() { printf 'ws-h%02d' "$1"; }
+addr_of() { echo "10.213.0.$((10 + $1))"; }
+
+# The hosts: namespace, veth pair to the bridge, address, loopback.
+for i in $(seq 1 "$hosts"); do
+    ns="$tag-h$i"
+    ip netns add "$ns" || { echo "FAIL: cannot add namespace $ns"; exit 1; }
+    ip -n "$hub" link add "p$i" type veth peer name eth0 netns "$ns" ||
+        { echo "FAIL: cannot add the veth pair of $ns"; exit 1; }
+    ip -n "$hub" link set "p$i" master br0 up
+    ip -n "$ns" link set lo up
+    ip -n "$ns" addr add "$(addr_of "$i")/24" dev eth0
+    ip -n "$ns" link set eth0 up
+done
+
+# Each host's own hosts file: itself and every other host.
+for i in $(seq 1 "$hosts"); do
+    f="$work/hosts-$i"
+    {
+        echo "127.0.0.1 localhost"
+        echo "$(addr_of "$i") $(name_of "$i")"
+        for j in $(seq 1 "$hosts"); do
+            [ "$j" -eq "$i" ] || echo "$(addr_of "$j") $(name_of "$j")"
+        done
+    } >"$f"
+done
+
+# Run the probe on every host.
+for i in $(seq 1 "$hosts"); do
+    peers=()
+    for j in $(seq 1 "$hosts"); do
+        [ "$j" -eq "$i" ] || peers+=("$(name_of "$j")")
+    done
+    ip netns exec "$tag-h$i" unshare --uts --mount --propagation private \
+        sh -c 'hostname "$1" && mount --bind "$2" /etc/hosts && shift 2 && exec "$@"' \
+        sh "$(name_of "$i")" "$work/hosts-$i" "$probe" "$template" "$mask" "$netid" "${peers[@]}" \
+        >"$work/out-$i" 2>&1
+    rc=$?
+    if [ "$rc" -ne 0 ]; then
+        echo "FAIL: host $(name_of "$i") exited $rc:"
+        cat "$work/out-$i"
+        exit 1
+    fi
+done
+
+# The check.
+for i in $(seq 1 "$hosts"); do
+    awk -v host="$(name_of "$i")" -v addr="$(addr_of "$i")" '
+        $1 == "HOST" { print "HOST", host, $2, $3 }
+        $1 == "LOCAL" { print "LOCAL", host, $2 }
+        $1 == "PARTNER" { print "PARTNER", host, $2, $3 }
+        $1 == "ERROR" || $1 == "UNKNOWN" { print "BAD", host, $0 }
+    ' "$work/out-$i"
+done >"$work/all"
+
+awk -v hosts="$hosts" '
+    $1 == "HOST" { if ($2 != $3) { print "FAIL: host " $2 " calls itself " $3; bad = 1 }; next }
+    $1 == "LOCAL" { local[$2] = $3; count[$3]++; nlocal++; next }
+    $1 == "PARTNER" { pair[$2, $3] = $4; npartner++; next }
+    $1 == "BAD" { print "FAIL: " $0; bad = 1 }
+    END {
+        if (nlocal != hosts) { print "FAIL: " nlocal " local LUs for " hosts " hosts"; bad = 1 }
+        if (npartner != hosts * (hosts - 1)) {
+            print "FAIL: " npartner " partner LUs, want " hosts * (hosts - 1); bad = 1
+        }
+        for (n in count) if (count[n] > 1) { print "FAIL: local name " n " on " count[n] " hosts"; bad = 1 }
+        for (k in pair) {
+            split(k, ab, SUBSEP)
+            if (!(ab[2] in local)) { print "FAIL: no local LU on " ab[2]; bad = 1; continue }
+            if (pair[k] != local[ab[2]]) {
+                print "FAIL: " ab[1] " derives " pair[k] " for " ab[2] ", which calls itself " local[ab[2]]
+                bad = 1
+            }
+        }
+        if (!bad) printf "many hosts: %d hosts, %d unique local names, %d partner names, each equal to its partner'"'"'s own\n", hosts, nlocal, npartner
+        exit bad
+    }
+' "$work/all"
