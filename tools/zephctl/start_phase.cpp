@@ -22,7 +22,7 @@ std::string StartPhaseWatch::Phase() const {
     if (wasRunning_) return "comparing with the running configuration";
     NODE_STATUS st;
     if (GetNodeStatus(home_.c_str(), &st) != NODE_HOME_OK) return "START_ZEPH";
-    if (st.phase == NODE_PHASE_ACTIVE) return "node active, settling";
+    if (st.phase == NODE_PHASE_ACTIVE) return "node active, START_ZEPH ends after its fixed waits";
     if (st.phase == NODE_PHASE_STARTING) return "node starting";
     struct stat s;
     std::string rsp = std::string(st.config_dir) + "/ZEPH.RSP";
