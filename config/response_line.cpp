@@ -16,33 +16,18 @@ const unsigned char rspCharClass[256] = {
 #undef S
 #undef E
 
-const char *SkipLeadingBlanks(const char *lineText) {
-    const char *p = lineText;
-    while (IsRspSkipChar(*p)) // the NUL is no skip character
-        ++p;
-    return p;
-}
-
-const char *FindLineEnd(const char *lineText, const char *first) {
-    const char *nl;
-    if (*first == '\0')
-        nl = (first > lineText && first[-1] == '\n') ? first - 1 : nullptr;
-    else
-        nl = strchr(first, '\n');
-    return (nl && nl[1] == '\0') ? nl : nullptr;
-}
-
 int SplitKeywordLine(const char *first, const char *lineEnd, char *kw, size_t kwSize, char *val,
                      size_t valSize) {
     kw[0] = '\0';
     val[0] = '\0';
+    // Scanned and copied in one go; the '\n' ends the keyword at the latest.
     const char *p = first;
-    while (!(rspCharClass[(unsigned char)*p] & RSP_KEYWORD_END)) // the '\n' ends it at the latest
-        ++p;
-    size_t kwLen = (size_t)(p - first);
-    if (kwLen >= kwSize) return 1;
-    memcpy(kw, first, kwLen);
-    kw[kwLen] = '\0';
+    char *k = kw, *kwLast = kw + kwSize - 1;
+    while (!(rspCharClass[(unsigned char)*p] & RSP_KEYWORD_END)) {
+        if (k == kwLast) return 1;
+        *k++ = *p++;
+    }
+    *k = '\0';
 
     const char *eq = (const char *)memchr(p, '=', (size_t)(lineEnd - p));
     if (!eq) return 0;

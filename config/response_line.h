@@ -5,6 +5,7 @@
 #define ZEPH_RESPONSE_LINE_H
 
 #include <stddef.h>
+#include <string.h>
 
 /* Character classes of a line, by byte value: RSP_SKIP for the characters
    that lead a line or follow an '=' without counting (blank, tab, line
@@ -20,13 +21,25 @@ static inline int IsRspSkipChar(char c) {
 
 /* The first character of the line that is not a blank, tab or line feed
    (the terminating NUL for a blank line). */
-const char *SkipLeadingBlanks(const char *lineText);
+static inline const char *SkipLeadingBlanks(const char *lineText) {
+    const char *p = lineText;
+    while (IsRspSkipChar(*p)) // the NUL is no skip character
+        ++p;
+    return p;
+}
 
 /* The line's '\n' when the line is whole: it ends in its one '\n' and
    holds no NUL before it. NULL for a line too long for the buffer, the
    file's last line without a line end, or one with a NUL inside. first is
    SkipLeadingBlanks(lineText). */
-const char *FindLineEnd(const char *lineText, const char *first);
+static inline const char *FindLineEnd(const char *lineText, const char *first) {
+    const char *nl;
+    if (*first == '\0')
+        nl = (first > lineText && first[-1] == '\n') ? first - 1 : NULL;
+    else
+        nl = strchr(first, '\n');
+    return (nl && nl[1] == '\0') ? nl : NULL;
+}
 
 /* 1 when the line, from its first character that counts, is blank or a
    comment, which is passed on unchanged. */

@@ -87,6 +87,7 @@ void PosixReleaseBuffer(char *data) {
 // through plain stdio with the same results.
 #define STREAM_BUFFER_SIZE (64 * 1024)
 #define STREAM_BUFFER_SLOTS 16
+#define STREAM_WRITEBACK_STEP (8u * 1024 * 1024)
 
 typedef struct stream_buffer {
     FILE *stream;
@@ -94,7 +95,8 @@ typedef struct stream_buffer {
     size_t start; /* reading: the next byte not yet given out */
     size_t end;   /* reading: end of the bytes read; writing: bytes held */
     int writing;
-    int failed; /* writing: a write of the buffer failed */
+    int failed;      /* writing: a write of the buffer failed */
+    size_t unsynced; /* writing: bytes written since disk writes were started */
 } STREAM_BUFFER;
 
 static STREAM_BUFFER streamBuffers[STREAM_BUFFER_SLOTS];
@@ -119,7 +121,7 @@ static void AttachStreamBuffer(FILE *f, int writing) {
         free(data);
         return;
     }
-    *slot = STREAM_BUFFER{f, data, 0, 0, writing, 0};
+    *slot = STREAM_BUFFER{f, data, 0, 0, writing, 0, 0};
 }
 
 // Reading: refills the buffer; 0 when nothing more could be read.
@@ -136,7 +138,17 @@ static int FlushWriteBuffer(STREAM_BUFFER *b) {
     size_t held = b->end;
     b->end = 0;
     if (held > 0 && fwrite_unlocked(b->data, 1, held, b->stream) != held) b->failed = 1;
-    return b->failed ? -1 : 0;
+    if (b->failed) return -1;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Start the disk writes of what is written so far, without waiting:
+    // the flush to disk at the end then finds most of a large file there.
+    b->unsynced += held;
+    if (b->unsynced >= STREAM_WRITEBACK_STEP) {
+        sync_file_range(fileno(b->stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+        b->unsynced = 0;
+    }
+#endif
+    return 0;
 }
 
 static int PutBytes(STREAM_BUFFER *b, const char *s, size_t n) {
