@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include <ostream>
 #include <string>
 
 #include "hardening_support.h"
@@ -26,6 +27,11 @@ struct Fault {
     FaultOp op;
     int nth; // which call of the operation fails, from 1; -1: the last; 0: none
 };
+
+// Test names and messages show the fault by its name.
+void PrintTo(const Fault &f, std::ostream *os) {
+    *os << f.name;
+}
 
 // What the fakes count and which call they fail.
 struct Injector {
