@@ -46,6 +46,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+# Namespaces that an earlier run could not remove (it was killed): their
+# names carry the pid of a shell that is gone.
+for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
+    case "$ns" in
+    zh[0-9]*-*)
+        pid=${ns#zh}
+        pid=${pid%%-*}
+        kill -0 "$pid" 2>/dev/null || ip netns del "$ns" 2>/dev/null
+        ;;
+    esac
+done
+
 ip netns add "$hub" 2>/dev/null || skip "network namespaces cannot be created here"
 ip -n "$hub" link add br0 type bridge || skip "no bridge in a network namespace"
 ip -n "$hub" link set br0 up
@@ -99,7 +111,7 @@ done
 # The check.
 for i in $(seq 1 "$hosts"); do
     awk -v host="$(name_of "$i")" -v addr="$(addr_of "$i")" '
-        $1 == "HOST" { print "HOST", host, $2, $3 }
+        $1 == "HOST" { print "HOST", host, $2, addr, $3 }
         $1 == "LOCAL" { print "LOCAL", host, $2 }
         $1 == "PARTNER" { print "PARTNER", host, $2, $3 }
         $1 == "ERROR" || $1 == "UNKNOWN" { print "BAD", host, $0 }
@@ -107,7 +119,11 @@ for i in $(seq 1 "$hosts"); do
 done >"$work/all"
 
 awk -v hosts="$hosts" '
-    $1 == "HOST" { if ($2 != $3) { print "FAIL: host " $2 " calls itself " $3; bad = 1 }; next }
+    $1 == "HOST" {
+        if ($2 != $3) { print "FAIL: host " $2 " calls itself " $3; bad = 1 }
+        if ($4 != $5) { print "FAIL: host " $2 " resolves itself to " $5 ", not " $4; bad = 1 }
+        next
+    }
     $1 == "LOCAL" { local[$2] = $3; count[$3]++; nlocal++; next }
     $1 == "PARTNER" { pair[$2, $3] = $4; npartner++; next }
     $1 == "BAD" { print "FAIL: " $0; bad = 1 }
