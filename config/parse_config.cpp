@@ -22,6 +22,13 @@ static void FailParse(START_ZEPH *vcbP) {
     CloseFiles();
 }
 
+// The nesting count follows the line as read. A line to be replaced whose
+// value opens a level would leave the new file with one '(' fewer than the
+// count and so unbalanced: such a rewrite fails instead.
+static int OpensALevel(void) {
+    return value[0] == '(';
+}
+
 // A keyword inside an open recognised section: handles it, or closes the
 // section on its ')' line at level 1. 0 done, 1 failure.
 static int ActInSection(START_ZEPH *vcbP, RSP_SECTION section, int *inSection) {
@@ -31,6 +38,7 @@ static int ActInSection(START_ZEPH *vcbP, RSP_SECTION section, int *inSection) {
             ReadKeywordValue(vcbP, entry, value);
             return 0;
         }
+        if (OpensALevel()) return 1;
         return FormatKeywordLine(vcbP, entry, keyword, line, sizeof line);
     }
     if (keyword[0] == ')' && parenLevel == 1) *inSection = 0;
@@ -42,6 +50,7 @@ static int ActAtTopLevel(void) {
     if (AsciiEqualNoCase(keyword, "qvusercfg")) {
         foundQvUserCfg = 1;
         if (!outputHandle) return 0;
+        if (OpensALevel()) return 1;
         int n = snprintf(line, sizeof line, "%s = %s\n", keyword, "ZEPH");
         return (n < 0 || (size_t)n >= sizeof line) ? 1 : 0;
     }

@@ -185,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"CloseAtLevelZero", CrLf("QVUSERCFG=x\n)\n")},
         FailCase{"UnclosedSection", CrLf("QVUSERCFG=x\nLOCAL_CP=(\n name=A.B\n")},
         FailCase{"LevelBelowZeroAfterLocalCpWithoutEquals", CrLf("local_cp\n)\n")},
+        // A replaced line that opened a level would leave the output unbalanced.
+        FailCase{"HandledKeywordWhoseValueOpensALevel",
+                 CrLf("QVUSERCFG=x\nLOCAL_CP=(\n  NAME = (\n  )\n)\nkorvel=(\n)\n")},
+        FailCase{"TimerWhoseValueOpensALevel",
+                 CrLf("QVUSERCFG=x\nkorvel=(\n connwait_secs=(\n )\n)\n")},
+        FailCase{"UserConfigWhoseValueOpensALevel", CrLf("QVUSERCFG = (\n)\nkorvel=(\n)\n")},
         FailCase{"AliasWithCarriageReturn", kGoodInput, AliasWithCr},
         FailCase{"AliasWithLineFeed", kGoodInput, AliasWithLf},
         FailCase{"AliasThatWouldOpenALevel", kGoodInput, AliasOpensALevel},

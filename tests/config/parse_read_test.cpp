@@ -212,7 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{.label = "UserConfigOnlyAtTopLevel",
                  .input = "DLC=(\n qvusercfg = X\n)\nlocal_cp=(\n qvusercfg = Y\n)\n",
                  .found = "L"},
-        ReadCase{.label = "UserConfigAtTopLevel", .input = "QvUserCfg = OLD\n", .found = "Q"}),
+        ReadCase{.label = "UserConfigAtTopLevel", .input = "QvUserCfg = OLD\n", .found = "Q"},
+        // Read mode takes such a value as it stands and counts its level.
+        ReadCase{.label = "HandledKeywordWhoseValueOpensALevel",
+                 .input = "LOCAL_CP=(\n  NAME = (\n  )\n)\n",
+                 .found = "L",
+                 .fqcp = "("}),
     [](const ::testing::TestParamInfo<ReadCase> &i) { return std::string(i.param.label); });
 
 TEST(ReadModeFiles, MissingInputFileFails) {
