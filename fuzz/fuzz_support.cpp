@@ -94,3 +94,18 @@ std::vector<std::string> FuzzListDir(const char *dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string FuzzBoundaryFiller(size_t before) {
+    size_t left = 65536 - before;
+    std::string s;
+    s.reserve(left);
+    while (left > 0) {
+        // Lines of at most 383 characters and CR LF, none shorter than 3.
+        size_t len = left >= 388 ? 385 : (left > 385 ? left - 100 : left);
+        s += '*';
+        s.append(len - 3, 'f');
+        s += "\r\n";
+        left -= len;
+    }
+    return s;
+}

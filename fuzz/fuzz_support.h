@@ -60,6 +60,11 @@ bool FuzzReadFile(const std::string &path, std::string *text);
 // The names in dir, "." and ".." left out, sorted.
 std::vector<std::string> FuzzListDir(const char *dir);
 
+// Comment lines (CR LF) of exactly 65536 - before bytes, so that text put
+// after them starts that many bytes before the 64 KiB mark, where the file
+// services' stream buffers turn over. 3 <= before <= 65000.
+std::string FuzzBoundaryFiller(size_t before);
+
 // Number of open descriptors of this process.
 int FuzzCountFds();
 

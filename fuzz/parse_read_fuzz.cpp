@@ -7,6 +7,8 @@
 //   characters, without a NUL byte;
 // - a second parse of the same file gives the same block and the same
 //   found flags (parses are independent);
+// - the same file behind comment lines that put it across the 64 KiB mark
+//   of the stream buffers gives the same block and flags;
 // - no descriptor is left open and no file is written.
 #include <string>
 
@@ -39,10 +41,10 @@ struct Outcome {
     int flags[4];
 };
 
-Outcome Parse(const START_ZEPH &initial) {
+Outcome Parse(const START_ZEPH &initial, const char *config = "IN") {
     Outcome o;
     o.block = initial;
-    ParseConfig(&o.block, configDir.c_str(), "IN", nullptr);
+    ParseConfig(&o.block, configDir.c_str(), config, nullptr);
     o.flags[0] = foundQvUserCfg;
     o.flags[1] = foundLocalCp;
     o.flags[2] = foundSnaDefaults;
@@ -102,10 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(memcmp(&second.block, &first.block, sizeof second.block) == 0);
     FUZZ_CHECK(memcmp(second.flags, first.flags, sizeof first.flags) == 0);
 
-    // Read mode writes nothing: the directory holds the input alone.
-    static const char *const keep[] = {"IN.RSP", nullptr};
-    std::string dummy;
-    FUZZ_CHECK(!FuzzReadFile(configDir + "/ZEPH.RSP", &dummy));
-    FuzzClearDir(configDir.c_str(), keep);
+    // Across the stream buffers' turn: the same outcome.
+    size_t before = 3 + (size + (size ? data[0] : 0)) % 397;
+    FUZZ_CHECK(FuzzWriteFile(configDir + "/FAR.RSP", FuzzBoundaryFiller(before) + text));
+    Outcome far = Parse(initial, "FAR");
+    FUZZ_CHECK(memcmp(&far.block, &first.block, sizeof far.block) == 0);
+    FUZZ_CHECK(memcmp(far.flags, first.flags, sizeof first.flags) == 0);
+
+    // Read mode writes nothing: the directory holds the inputs alone.
+    FUZZ_CHECK(FuzzListDir(configDir.c_str()) == (std::vector<std::string>{"FAR.RSP", "IN.RSP"}));
     return 0;
 }

@@ -11,7 +11,12 @@
 //   in CR LF, with one line per input line plus the user-configuration line
 //   and the 11 KORVEL lines where the input had none;
 // - with a clean block, the rewrite succeeds exactly when a read of the same
-//   input does, and reading the new ZEPH.RSP back gives the block's values;
+//   input does (unless a handled line opens a nesting level, which a
+//   rewrite refuses), and reading the new ZEPH.RSP back gives the block's
+//   values;
+// - the same file behind comment lines that put it across the 64 KiB mark
+//   of the stream buffers is rewritten alike: the same outcome, and the
+//   same output behind the same comment lines;
 // - no descriptor is left open.
 #include <stdio.h>
 
@@ -64,10 +69,10 @@ void NormaliseFqName(unsigned char *ebcdic) {
     Asc2Bcd(ebcdic, ascii, sizeof ascii);
 }
 
-// Reported fault, tolerated here until it is mended: a handled keyword
-// whose value opens a nesting level ("NAME = (") is replaced by a line that
-// opens none, so the new ZEPH.RSP is unbalanced and its read fails. True
-// when some line of text has that shape.
+// A rewrite refuses to replace a handled line whose value opens a nesting
+// level (its replacement would open none and leave the file unbalanced),
+// so such input may fail in rewrite mode where it reads fine. True when
+// some line of text looks like one (a superset: the section is not looked at).
 bool HasHandledKeywordOpeningLevel(const std::string &text) {
     static const char *const handled[] = {"name",
                                           "cp_alias",
@@ -162,10 +167,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    (std::vector<std::string>{"IN.RSP", "ZEPH.RSP"}));
     }
 
+    // Across the stream buffers' turn, for reading and for writing.
+    std::string filler = FuzzBoundaryFiller(3 + (size + (size ? data[0] : 0)) % 397);
+    FUZZ_CHECK(FuzzWriteFile(configDir + "/FAR.RSP", filler + text));
+    FUZZ_CHECK(FuzzWriteFile(configDir + "/ZEPH.RSP", oldZephRsp));
+    START_ZEPH farBlock = block;
+    ParseConfig(&farBlock, configDir.c_str(), "FAR", "ZEPH");
+    FUZZ_CHECK(farBlock.primary_rc == written.primary_rc);
+    std::string farOut;
+    FUZZ_CHECK(FuzzReadFile(configDir + "/ZEPH.RSP", &farOut));
+    FUZZ_CHECK(farOut == (ok ? filler + out : std::string(oldZephRsp)));
+
     if (clean) {
         START_ZEPH readBack;
         memset(&readBack, 0, sizeof readBack);
-        FUZZ_CHECK(ReadSucceeds("IN", &readBack) == ok);
+        bool readOk = ReadSucceeds("IN", &readBack);
+        if (!HasHandledKeywordOpeningLevel(text))
+            FUZZ_CHECK(readOk == ok);
+        else if (ok)
+            FUZZ_CHECK(readOk);
         if (ok) {
             // What the rewrite wrote reads back as the block's values.
             START_ZEPH expect = block;
@@ -173,11 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             NormaliseTrailing(expect.cp_alias, sizeof expect.cp_alias);
             NormaliseTrailing(expect.domain_name_suffix, sizeof expect.domain_name_suffix);
             START_ZEPH got = expect;
-            bool reread = ReadSucceeds("ZEPH", &got);
-            if (!HasHandledKeywordOpeningLevel(text)) {
-                FUZZ_CHECK(reread);
-                FUZZ_CHECK(memcmp(&got, &expect, sizeof got) == 0);
-            }
+            FUZZ_CHECK(ReadSucceeds("ZEPH", &got));
+            FUZZ_CHECK(memcmp(&got, &expect, sizeof got) == 0);
         }
     }
 

@@ -1,12 +1,12 @@
-// Regression cases found by fuzzing the rewriter, in code owned elsewhere.
+// Regression cases found by fuzzing the rewriter.
 //
 // A handled keyword whose value opens a nesting level ("NAME = (" inside
-// LOCAL_CP) is replaced by a line that opens none, while the nesting count
-// follows the line as read. The rewrite reports success, but the new
-// ZEPH.RSP is unbalanced: its own reader (and the setup tool) reject it.
-// Disabled until mended; the sound result is either a rewrite that fails
-// with SRC_CONFIG_FAILED and leaves ZEPH.RSP alone, or a ZEPH.RSP that
-// reads back. The fuzz corpus keeps the same input
+// LOCAL_CP) used to be replaced by a line that opens none, while the
+// nesting count follows the line as read: the rewrite reported success
+// with an unbalanced ZEPH.RSP that its own reader (and the setup tool)
+// reject. Sound is either a rewrite that fails with SRC_CONFIG_FAILED and
+// leaves ZEPH.RSP alone, or a ZEPH.RSP that reads back. The fuzz corpus
+// keeps the same input
 // (fuzz/corpus/parse_rewrite/regress-handled-keyword-opens-level).
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using namespace hardening;
 
 namespace {
 
-TEST(RewriteRegressions, DISABLED_HandledKeywordOpeningALevelGivesAFileThatReadsBack) {
+TEST(RewriteRegressions, HandledKeywordOpeningALevelNeverGivesAFileThatDoesNotRead) {
     ScopedServices svc;
     svc.Install();
     std::string dir = MakeTempDir("regress");
