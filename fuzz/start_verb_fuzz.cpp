@@ -185,10 +185,29 @@ void FakeSleep(uint32_t ms) {
     seen.sleptMs += ms;
 }
 
+// The profile comes from the input, so the configuration directory may name
+// any place: files are opened and written only inside the scratch directory.
+bool InsideScratch(const char *path) {
+    std::string p = path ? path : "";
+    if (p.compare(0, scratch.size() + 1, scratch + "/") != 0) return false;
+    return p.find("/..") == std::string::npos && p.find("/./") == std::string::npos;
+}
+
+FILE *GuardedOpenRead(const char *path) {
+    return InsideScratch(path) ? PosixOpenRead(path) : nullptr;
+}
+
+FILE *GuardedCreateTemp(const char *dir, const char *prefix, char *path, size_t size) {
+    std::string probe = std::string(dir ? dir : "") + "/" + (prefix ? prefix : "");
+    return InsideScratch(probe.c_str()) ? PosixCreateTemp(dir, prefix, path, size) : nullptr;
+}
+
 int FlushOnly(FILE *f) {
     return fflush(f) == 0 ? 0 : -1;
 }
+
 int RenameOnly(const char *src, const char *dst) {
+    if (!InsideScratch(src) || !InsideScratch(dst)) return -1;
     return rename(src, dst) == 0 ? 0 : -1;
 }
 
@@ -211,6 +230,8 @@ void InstallFakes() {
     services.start_detached = FakeStartDetached;
     services.run_program = FakeRunProgram;
     services.sleep_ms = FakeSleep;
+    services.open_read = GuardedOpenRead;
+    services.create_temp = GuardedCreateTemp;
     services.flush_to_disk = FlushOnly;
     services.replace_file = RenameOnly;
     services.appc = nullptr; // START_ZEPH never calls the APPC entry
