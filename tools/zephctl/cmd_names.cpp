@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "block_fields.h"
+#include "json_out.h"
 #include "exit_codes.h"
 #include "planner.h"
 #include "verb_options.h"
@@ -187,7 +188,7 @@ int RunNames(const NamesOptions &o, bool json) {
         j["verdict"] = verdict;
         j["exit_code"] = exitCode;
         if (o.list) j["names"] = listed;
-        std::cout << j.dump(2) << "\n";
+        PrintJson(j);
         return exitCode;
     }
 

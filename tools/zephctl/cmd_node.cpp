@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "block_fields.h"
+#include "json_out.h"
 #include "exit_codes.h"
 #include "node_home.h"
 #include "node_programs.h"
@@ -79,7 +80,7 @@ int RunInit(const NodeOptions &o, bool json) {
                                     {"exports", nlohmann::ordered_json::array()}};
         j["exports"].push_back(dpathLine);
         if (!pathLine.empty()) j["exports"].push_back(pathLine);
-        std::cout << j.dump(2) << "\n";
+        PrintJson(j);
     } else {
         // Comment lines, so that the whole output can go through eval.
         std::cout << "# node home " << st.home << " is ready; default configuration "
@@ -151,7 +152,7 @@ int RunStatus(const NodeOptions &o, bool json) {
         }
         j["local_lus"] = l;
         j["partner_lus"] = p;
-        std::cout << j.dump(2) << "\n";
+        PrintJson(j);
         return ExitOk;
     }
 
@@ -190,7 +191,7 @@ int RunReset(const NodeOptions &o, bool json) {
     int rc = ResetNode(home.c_str());
     if (rc != NODE_HOME_OK) return NodeFailure("cannot reset the node", home, rc);
     if (json)
-        std::cout << nlohmann::ordered_json{{"home", home}, {"reset", true}}.dump(2) << "\n";
+        PrintJson({{"home", home}, {"reset", true}});
     else
         std::cout << "node in " << home
                   << " reset: stopped, definitions and prepared "

@@ -11,6 +11,7 @@
 
 #include "ZEPHAPI.h"
 #include "exit_codes.h"
+#include "json_out.h"
 #include "return_codes.h"
 
 namespace zephctl {
@@ -37,8 +38,8 @@ std::string Shown(const FieldSpec &f, const std::string &text) {
     return IsText(f.kind) ? "\"" + text + "\"" : text;
 }
 
-void PrintText(const VerbCall &call, const std::vector<unsigned char> &before, const Header &h,
-               const CodeDescription &d) {
+void PrintReportText(const VerbCall &call, const std::vector<unsigned char> &before,
+                     const Header &h, const CodeDescription &d) {
     std::string codes = d.primaryName + " (" + Hex16(h.primaryRc) + ")";
     if (h.secondaryRc != 0 || !d.secondaryName.empty())
         codes += ", " + (d.secondaryName.empty() ? Hex32(h.secondaryRc) : d.secondaryName) + " (" +
@@ -60,8 +61,8 @@ void PrintText(const VerbCall &call, const std::vector<unsigned char> &before, c
     }
 }
 
-void PrintJson(const VerbCall &call, const std::vector<unsigned char> &before, const Header &h,
-               const CodeDescription &d, int exitCode, double seconds) {
+void PrintReportJson(const VerbCall &call, const std::vector<unsigned char> &before,
+                     const Header &h, const CodeDescription &d, int exitCode, double seconds) {
     nlohmann::ordered_json j;
     j["verb"] = call.verb;
     j["opcode"] = h.opcode;
@@ -83,7 +84,7 @@ void PrintJson(const VerbCall &call, const std::vector<unsigned char> &before, c
     for (const FieldSpec &f : call.fields)
         block[f.name] = FieldJson(f, call.block.data());
     j["block"] = block;
-    std::cout << j.dump(2) << "\n";
+    PrintJson(j);
 }
 
 } // namespace
@@ -104,9 +105,9 @@ int RunVerb(VerbCall &call, bool json,
     CodeDescription d = DescribeCodes(ReadHeader(before.data()).opcode, h.primaryRc, h.secondaryRc);
     int exitCode = d.exitCode;
     if (json)
-        PrintJson(call, before, h, d, exitCode, seconds);
+        PrintReportJson(call, before, h, d, exitCode, seconds);
     else
-        PrintText(call, before, h, d);
+        PrintReportText(call, before, h, d);
     std::cout.flush();
     return exitCode;
 }
