@@ -73,6 +73,26 @@ TEST_F(CliVerbs, DefinesAPartnerLuFromItsAddress) {
     EXPECT_EQ(partners[0]["alt_aliases"], nlohmann::json({"ALT1", "ALT2"}));
 }
 
+TEST_F(CliVerbs, FindsTheOverlayBehindTheMostAlternateAliases) {
+    // 255 aliases put the overlay 2040 bytes further on; its address fills
+    // the wildcards only if the library finds it there.
+    std::vector<std::string> args = {"define-partner-lu", "-n",           "NETA.PL**",   "-m",
+                                     "255.255.0.0",       "--partner-ip", "10.1.200.37", "--json"};
+    for (int i = 0; i < 255; i++) {
+        args.push_back("--alt-alias");
+        args.push_back("ALT" + std::to_string(i));
+    }
+    CliResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["block"]["fqplu_name"], "NETA.PL15");
+    EXPECT_EQ(j["block"]["num_of_alt_aliases"], 255);
+    EXPECT_EQ(j["block"]["alt_alias[254]"], "ALT254");
+    nlohmann::json partners = Run({"node", "status", "--json"}).Json()["partner_lus"];
+    ASSERT_EQ(partners.size(), 1u);
+    EXPECT_EQ(partners[0]["alt_aliases"].size(), 255u);
+}
+
 TEST_F(CliVerbs, ExitStatusFollowsTheOutcome) {
     struct Case {
         std::vector<std::string> args;

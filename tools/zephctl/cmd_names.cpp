@@ -78,8 +78,9 @@ std::vector<std::string> Notes(const Plan &p) {
         std::string n = "host bits " + BitsText(p.unusedBits) +
                         " differ within the subnet but no wildcard takes them; ";
         if (need <= maxWildcards)
-            n += "the template needs " + std::to_string(need) + " wildcards to take them (it has " +
-                 std::to_string(p.wildcards) + ")";
+            n += "the template needs " + std::to_string(need) + " wildcard" +
+                 (need == 1 ? "" : "s") + " to take them (it has " + std::to_string(p.wildcards) +
+                 ")";
         else
             n += "more than a name can hold (" + std::to_string(need) +
                  " wildcards): narrow the mask's host part";

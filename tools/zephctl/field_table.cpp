@@ -12,7 +12,7 @@ namespace zephctl {
 namespace {
 
 #define FIELD(T, f, kind)                                                                          \
-    FieldSpec {                                                                                    \
+    FieldInfo {                                                                                    \
 #f, offsetof(T, f), sizeof(((T *)nullptr)->f), FieldKind::kind                             \
     }
 
@@ -25,7 +25,7 @@ uint32_t LoadLe(const unsigned char *p, size_t width) {
 
 } // namespace
 
-std::vector<FieldSpec> StartZephFields() {
+std::vector<FieldInfo> StartZephFields() {
     return {
         FIELD(START_ZEPH, key, Secret),
         FIELD(START_ZEPH, fqcp_name, Ebcdic),
@@ -41,11 +41,11 @@ std::vector<FieldSpec> StartZephFields() {
     };
 }
 
-std::vector<FieldSpec> StopZephFields() {
+std::vector<FieldInfo> StopZephFields() {
     return {FIELD(STOP_ZEPH, key, Secret)};
 }
 
-std::vector<FieldSpec> DefineLocalLuFields() {
+std::vector<FieldInfo> DefineLocalLuFields() {
     return {
         FIELD(DEFINE_LOCAL_LU_ZEPH, key, Secret),
         FIELD(DEFINE_LOCAL_LU_ZEPH, lu_name, Ebcdic),
@@ -59,8 +59,8 @@ std::vector<FieldSpec> DefineLocalLuFields() {
     };
 }
 
-std::vector<FieldSpec> DefinePartnerLuFields(unsigned numAltAliases) {
-    std::vector<FieldSpec> fields = {
+std::vector<FieldInfo> DefinePartnerLuFields(unsigned numAltAliases) {
+    std::vector<FieldInfo> fields = {
         FIELD(DEFINE_PARTNER_LU, key, Secret),
         FIELD(DEFINE_PARTNER_LU, fqplu_name, Ebcdic),
         FIELD(DEFINE_PARTNER_LU, plu_alias, Ascii),
@@ -76,7 +76,7 @@ std::vector<FieldSpec> DefinePartnerLuFields(unsigned numAltAliases) {
                           sizeof(DEFINE_PARTNER_LU) + DEFINE_PARTNER_LU_ALIAS_LEN * i,
                           DEFINE_PARTNER_LU_ALIAS_LEN, FieldKind::Ascii});
     const size_t overlay = DEFINE_PARTNER_LU_OVERLAY_OFFSET(numAltAliases);
-    for (FieldSpec f : {
+    for (FieldInfo f : {
              FIELD(DEFINE_PARTNER_LU_ZEPH_OVERLAY, ip_address_mask, Ipv4),
              FIELD(DEFINE_PARTNER_LU_ZEPH_OVERLAY, partner_ip_addr, Ipv4),
              FIELD(DEFINE_PARTNER_LU_ZEPH_OVERLAY, partner_hostname, Ascii),
@@ -89,7 +89,7 @@ std::vector<FieldSpec> DefinePartnerLuFields(unsigned numAltAliases) {
 
 #undef FIELD
 
-std::string FieldText(const FieldSpec &f, const unsigned char *block) {
+std::string FieldText(const FieldInfo &f, const unsigned char *block) {
     const unsigned char *p = block + f.offset;
     switch (f.kind) {
     case FieldKind::Ebcdic:
@@ -113,7 +113,7 @@ std::string FieldText(const FieldSpec &f, const unsigned char *block) {
     return "";
 }
 
-nlohmann::ordered_json FieldJson(const FieldSpec &f, const unsigned char *block) {
+nlohmann::ordered_json FieldJson(const FieldInfo &f, const unsigned char *block) {
     switch (f.kind) {
     case FieldKind::U8:
     case FieldKind::U16:
@@ -124,10 +124,10 @@ nlohmann::ordered_json FieldJson(const FieldSpec &f, const unsigned char *block)
     }
 }
 
-std::vector<FieldChange> DiffFields(const std::vector<FieldSpec> &fields,
+std::vector<FieldChange> DiffFields(const std::vector<FieldInfo> &fields,
                                     const unsigned char *before, const unsigned char *after) {
     std::vector<FieldChange> changes;
-    for (const FieldSpec &f : fields) {
+    for (const FieldInfo &f : fields) {
         if (memcmp(before + f.offset, after + f.offset, f.width) == 0) continue;
         changes.push_back({&f, FieldText(f, before), FieldText(f, after)});
     }

@@ -21,7 +21,7 @@ enum class FieldKind {
     Secret, // never shown (the key)
 };
 
-struct FieldSpec {
+struct FieldInfo {
     std::string name;
     size_t offset;
     size_t width;
@@ -30,24 +30,24 @@ struct FieldSpec {
 
 // Field lists. The partner LU list depends on its number of alternate
 // aliases, which fixes where the overlay lies.
-std::vector<FieldSpec> StartZephFields();
-std::vector<FieldSpec> StopZephFields();
-std::vector<FieldSpec> DefineLocalLuFields();
-std::vector<FieldSpec> DefinePartnerLuFields(unsigned numAltAliases);
+std::vector<FieldInfo> StartZephFields();
+std::vector<FieldInfo> StopZephFields();
+std::vector<FieldInfo> DefineLocalLuFields();
+std::vector<FieldInfo> DefinePartnerLuFields(unsigned numAltAliases);
 
 // A field's value as people read it (names and text trimmed, numbers in
 // decimal, addresses dotted), and as JSON (numbers as numbers).
-std::string FieldText(const FieldSpec &f, const unsigned char *block);
-nlohmann::ordered_json FieldJson(const FieldSpec &f, const unsigned char *block);
+std::string FieldText(const FieldInfo &f, const unsigned char *block);
+nlohmann::ordered_json FieldJson(const FieldInfo &f, const unsigned char *block);
 
 struct FieldChange {
-    const FieldSpec *field;
+    const FieldInfo *field;
     std::string before;
     std::string after;
 };
 
 // The fields whose bytes differ between the two pictures of a block.
-std::vector<FieldChange> DiffFields(const std::vector<FieldSpec> &fields,
+std::vector<FieldChange> DiffFields(const std::vector<FieldInfo> &fields,
                                     const unsigned char *before, const unsigned char *after);
 
 } // namespace zephctl

@@ -34,7 +34,7 @@ bool IsText(FieldKind k) {
     return k == FieldKind::Ebcdic || k == FieldKind::Ascii;
 }
 
-std::string Shown(const FieldSpec &f, const std::string &text) {
+std::string Shown(const FieldInfo &f, const std::string &text) {
     return IsText(f.kind) ? "\"" + text + "\"" : text;
 }
 
@@ -81,7 +81,7 @@ void PrintReportJson(const VerbCall &call, const std::vector<unsigned char> &bef
                            {"after", FieldJson(*c.field, call.block.data())}});
     j["changes"] = changes;
     nlohmann::ordered_json block = nlohmann::ordered_json::object();
-    for (const FieldSpec &f : call.fields)
+    for (const FieldInfo &f : call.fields)
         block[f.name] = FieldJson(f, call.block.data());
     j["block"] = block;
     PrintJson(j);

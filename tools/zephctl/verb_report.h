@@ -14,7 +14,7 @@ namespace zephctl {
 
 struct VerbCall {
     std::string verb;                 // "START_ZEPH"
-    std::vector<FieldSpec> fields;    // what to compare and show
+    std::vector<FieldInfo> fields;    // what to compare and show
     std::vector<unsigned char> block; // the filled block, opcode included
 };
 
