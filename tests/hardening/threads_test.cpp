@@ -3,7 +3,10 @@
 // many calls are inside them at any moment and record every overlap, and
 // each thread checks that its own results are those of its own request
 // (no state of one verb leaks into another's). Built with ThreadSanitizer
-// (preset tsan) the same test shows that no data race is left.
+// (preset tsan) the same test shows that no data race is left. Every verb
+// takes part: the LU verbs, START_ZEPH in both branches (the comparison
+// reads a response file, the start branch rewrites ZEPH.RSP with the real
+// file services), STOP_ZEPH, and an opcode the entry does not know.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -63,12 +66,54 @@ int FakeRunProgram(const char *, char *const[]) {
     return 0;
 }
 
+// Whether this thread's next START_ZEPH finds the node running (and so
+// compares) or stopped (and so rewrites ZEPH.RSP and starts it).
+thread_local bool nodeRunning = true;
+
 uint32_t FakeQueryServices(uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
     Busy busy;
     memcpy(rec->DefCfgName, "BASE    ", 8);
-    memcpy(rec->ActCfgName, "ACTIVE  ", 8);
+    memcpy(rec->ActCfgName, nodeRunning ? "ACTIVE  " : "        ", 8);
     return 0;
 }
+
+// The setup tool and the node's start for the start branch: the tool
+// succeeds at once, the node is active at once, nobody sleeps.
+int FakeCreateQueue(const char *, uint32_t, uintptr_t *q) {
+    Busy busy;
+    *q = 1;
+    return 0;
+}
+int FakeCloseQueue(uintptr_t) {
+    return 0;
+}
+int FakeStartSession(const char *, char *const[], const char *, uint32_t *sid, uint32_t *pid) {
+    Busy busy;
+    *sid = 9;
+    *pid = 1;
+    return 0;
+}
+int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
+    QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
+    n->sid = 9;
+    n->rc = 0;
+    *data = n;
+    *length = sizeof *n;
+    return 0;
+}
+void FakeReleaseElement(void *p) {
+    free(p);
+}
+int FakeStartDetached(const char *, char *const[]) {
+    Busy busy;
+    return 0;
+}
+uint32_t FakeQueryStatus(uint32_t, uint32_t *status, char *) {
+    Busy busy;
+    *status = 2;
+    return 0;
+}
+void FakeSleep(uint32_t) {}
 
 // The running configuration every START_ZEPH is compared with.
 const char activeRsp[] = "LOCAL_CP=(\r\n"
@@ -96,6 +141,7 @@ class Threads : public ::testing::Test {
         ASSERT_FALSE(home.empty());
         ASSERT_TRUE(WriteFile(home + "/QV.INI", "QVCONFIGPATH=" + home + "\r\n"));
         ASSERT_TRUE(WriteFile(home + "/ACTIVE.RSP", activeRsp));
+        ASSERT_TRUE(WriteFile(home + "/BASE.RSP", "LOCAL_CP=(\r\n  NAME=NETA.OLD\r\n)\r\n"));
         const char *old = getenv("DPATH");
         hadDpath = old != nullptr;
         if (old) savedDpath = old;
@@ -105,6 +151,14 @@ class Threads : public ::testing::Test {
         svc.record.resolve_ipv4 = FakeResolve;
         svc.record.run_program = FakeRunProgram;
         svc.record.query_services = FakeQueryServices;
+        svc.record.query_status = FakeQueryStatus;
+        svc.record.create_queue = FakeCreateQueue;
+        svc.record.close_queue = FakeCloseQueue;
+        svc.record.start_session = FakeStartSession;
+        svc.record.read_queue = FakeReadQueue;
+        svc.record.release_element = FakeReleaseElement;
+        svc.record.start_detached = FakeStartDetached;
+        svc.record.sleep_ms = FakeSleep;
         svc.Install();
     }
     void TearDown() override {
@@ -149,6 +203,19 @@ int RunVerbs(int thread, int rounds) {
             GetAscii(start.fqcp_name, 17) != Pad("NETR.RUNCP", 17) ||
             std::string((char *)start.cp_alias, 8) != Pad("RUNCP", 8) || start.conwait_secs != 31)
             ++wrong;
+
+        // Now and then the start branch: ZEPH.RSP rewritten with this
+        // thread's alias, the setup tool and the node start faked.
+        if (r % 10 == thread % 10) {
+            nodeRunning = false;
+            std::string alias = "T" + std::to_string(thread) + "R" + std::to_string(r);
+            START_ZEPH fresh = StartBlock("NETA.CP1", alias, "");
+            ZEPHAPI(&fresh);
+            nodeRunning = true;
+            if (fresh.primary_rc != PRC_OK || fresh.secondary_rc != 0 ||
+                std::string((char *)fresh.cp_alias, 8) != Pad(alias, 8))
+                ++wrong;
+        }
 
         STOP_ZEPH stop;
         memset(&stop, 0, sizeof stop);
