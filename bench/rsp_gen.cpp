@@ -133,7 +133,7 @@ void TransactionProgram(std::string &out, Rng &rng, uint32_t n) {
     std::string in = Indent(rng);
     Line(out, "TRANSACTION_PROGRAM=(");
     Line(out, in + "TP_NAME = TP" + Num(n % 1000000, 6));
-    Line(out, in + "FILESPEC = C:\\CMLIB\\TP" + Num(n % 1000000, 6) + ".EXE");
+    Line(out, in + "TP_PATH = C:\\CMLIB\\TP" + Num(n % 1000000, 6) + ".EXE");
     Line(out, in + "PARM_STRING = " + Text(rng, rng.Below(340)));
     Line(out, in + "CONVERSATION_TYPE = EITHER");
     Line(out, ")");
