@@ -79,6 +79,15 @@ void ReadKeywordValue(START_ZEPH *vcbP, const RSP_KEYWORD *entry, const char *va
     }
 }
 
+// A NUL before the field's last character that is neither blank nor NUL
+// would cut the written value short: such a field cannot be written.
+static int HoldsInnerNul(const unsigned char *field, size_t width) {
+    size_t n = width;
+    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0'))
+        --n;
+    return memchr(field, '\0', n) != nullptr;
+}
+
 // "      keyword = text\n", refused when text would break the line.
 static int FormatTextLine(char *out, size_t outSize, const char *spelling, const char *text) {
     if (IsUnwritableValue(text)) return 1;
@@ -95,11 +104,14 @@ int FormatKeywordLine(const START_ZEPH *vcbP, const RSP_KEYWORD *entry, const ch
         // All 17 characters, trailing blanks included.
         Bcd2Asc((unsigned char *)text, vcbP->fqcp_name, sizeof vcbP->fqcp_name);
         text[sizeof vcbP->fqcp_name] = '\0';
+        if (HoldsInnerNul((const unsigned char *)text, sizeof vcbP->fqcp_name)) return 1;
         return FormatTextLine(out, outSize, spelling, text);
     case RSP_CP_ALIAS:
+        if (HoldsInnerNul(vcbP->cp_alias, sizeof vcbP->cp_alias)) return 1;
         CopyTrimmed(text, sizeof text, vcbP->cp_alias, sizeof vcbP->cp_alias);
         return FormatTextLine(out, outSize, spelling, text);
     case RSP_SNASUFFIX:
+        if (HoldsInnerNul(vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix)) return 1;
         CopyTrimmed(text, sizeof text, vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix);
         return FormatTextLine(out, outSize, spelling, text);
     case RSP_TIMER:
@@ -122,6 +134,7 @@ int FormatKorvelLine(const START_ZEPH *vcbP, int n, char *out, size_t outSize) {
         len = snprintf(out, outSize, "KORVEL=(\n");
         break;
     case 1:
+        if (HoldsInnerNul(vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix)) return 1;
         CopyTrimmed(suffix, sizeof suffix, vcbP->domain_name_suffix,
                     sizeof vcbP->domain_name_suffix);
         if (IsUnwritableValue(suffix)) return 1;

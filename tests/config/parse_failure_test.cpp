@@ -174,6 +174,18 @@ void NameWithLf(START_ZEPH &b) {
     cfgtest::SetFqcp(b, "NET.A\nB");
 }
 
+// A NUL inside a value would cut the written value short.
+void NameWithInnerNul(START_ZEPH &b) {
+    cfgtest::SetFqcp(b, std::string("NETA.C\0P", 8));
+}
+void AliasWithInnerNul(START_ZEPH &b) {
+    memcpy(b.cp_alias, "AB\0CD   ", 8);
+}
+void SuffixWithInnerNul(START_ZEPH &b) {
+    cfgtest::SetText(b.domain_name_suffix, sizeof b.domain_name_suffix,
+                     std::string("a.exa\0mple", 11));
+}
+
 const std::string long384(384, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"SuffixWithLineFeed", kGoodInput, SuffixWithLf},
         FailCase{"SuffixWithCarriageReturnInTheAddedKorvel", CrLf("x=1\n"), SuffixWithCr},
         FailCase{"SuffixThatWouldOpenALevelInTheAddedKorvel", CrLf("x=1\n"), SuffixOpensALevel},
-        FailCase{"NameWithLineFeed", kGoodInput, NameWithLf}),
+        FailCase{"NameWithLineFeed", kGoodInput, NameWithLf},
+        FailCase{"NameWithANulInside", kGoodInput, NameWithInnerNul},
+        FailCase{"AliasWithANulInside", kGoodInput, AliasWithInnerNul},
+        FailCase{"SuffixWithANulInside", kGoodInput, SuffixWithInnerNul},
+        FailCase{"SuffixWithANulInsideInTheAddedKorvel", CrLf("x=1\n"), SuffixWithInnerNul}),
     [](const ::testing::TestParamInfo<FailCase> &i) { return std::string(i.param.label); });
 
 // Only a value that is written is looked at.
@@ -208,6 +224,19 @@ TEST(UnwritableValues, ValueWithoutALineInTheFileDoesNotMatter) {
     b = RewriteOverEarlier(dir, CrLf("local_cp=(\n name=X\n)\n"), b);
     EXPECT_EQ(b.primary_rc, PRC_OK);
     EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), 0u);
+}
+
+// Trailing NULs are padding, not part of the value.
+TEST(UnwritableValues, TrailingNulsArePadding) {
+    TempDir dir;
+    START_ZEPH b = ZephBlock();
+    memcpy(b.cp_alias, "AB\0\0\0\0\0\0", 8);
+    cfgtest::SetFqcp(b, "NETWORK1.LU", '\0');
+    b = RewriteOverEarlier(dir, CrLf("local_cp=(\n name=X\n cp_alias=Y\n)\n"), b);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    std::string out = ReadFile(dir.File("ZEPH.RSP"));
+    EXPECT_NE(out.find("      name = NETWORK1.LU\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("      cp_alias = AB\r\n"), std::string::npos) << out;
 }
 
 // --- faults of the host services --------------------------------------------
