@@ -13,6 +13,9 @@ static const char chars[] = "0123456789ABCDFGHJKLMNPQRSTVWXYZEIOU@#$.";
 uint32_t ExtractHostBits(uint32_t addr, uint32_t mask) {
     uint32_t a = ntohl(addr);
     uint32_t hostMask = ~ntohl(mask);
+    // A contiguous mask (every prefix length, 0 and 32 included) leaves the
+    // host bits where they are: the common case needs no loop.
+    if ((hostMask & (hostMask + 1)) == 0) return a & hostMask;
     uint32_t hostBits = 0;
     uint32_t out = 1;
     // Parallel bit extraction of the address under the inverted mask.
