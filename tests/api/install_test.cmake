@@ -51,7 +51,10 @@ set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
 run(${CMAKE_COMMAND} -S ${WORK}/consumer -B ${WORK}/consumer/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK}/consumer/build)
+# Installed, the library finds the node's library beside itself.
+unset(ENV{LD_LIBRARY_PATH})
 run(${WORK}/consumer/build/consumer)
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 execute_process(COMMAND pkg-config --cflags --libs zeph OUTPUT_VARIABLE flags
