@@ -4,8 +4,7 @@
 
 #include "ZEPHAPI.h"
 
-int main(void)
-{
+int main(void) {
     START_ZEPH start;
     DEFINE_PARTNER_LU plu;
     memset(&start, 0, sizeof start);
