@@ -33,7 +33,8 @@ int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t
             path[len] = '\0';
             struct stat st;
             // Unreachable or unreadable directories are passed over.
-            if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode)) return 0;
+            // Only a regular file counts: a FIFO would block its reader.
+            if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return 0;
         }
         dir += dirLen;
         if (*dir == ':') ++dir;
@@ -42,9 +43,25 @@ int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t
     return 1;
 }
 
+// Opens an existing regular file for reading. The open does not wait (a
+// FIFO without a writer would block it for good) and anything but a
+// regular file is refused. -1 on failure.
+static int OpenRegularFile(const char *path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int PosixReadWholeFile(const char *path, char **data, size_t *size) {
     if (!path || !data || !size) return 1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC); // never creates
+    int fd = OpenRegularFile(path); // never creates
     if (fd < 0) return 1;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX) {
@@ -165,8 +182,14 @@ static int PutBytes(STREAM_BUFFER *b, const char *s, size_t n) {
 }
 
 FILE *PosixOpenRead(const char *path) {
-    FILE *f = path ? fopen(path, "re") : nullptr;
-    if (f) AttachStreamBuffer(f, 0);
+    int fd = path ? OpenRegularFile(path) : -1;
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, "r");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    AttachStreamBuffer(f, 0);
     return f;
 }
 

@@ -7,6 +7,8 @@
 #include <string.h>
 #include <signal.h>
 #include <spawn.h>
+#include <linux/close_range.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,13 +35,20 @@ int PosixRunProgram(const char *program, char *const argv[]) {
     return WEXITSTATUS(status);
 }
 
+// A regular file that may be executed; a directory of that name is passed
+// over, as execvp would.
+static int IsExecutableFile(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+}
+
 // Finds program along PATH as execvp would; a name holding '/' is taken
 // as it is. 0 and the path in buf when an executable file is found.
 static int ResolveProgram(const char *program, char *buf, size_t size) {
     if (strchr(program, '/')) {
         if (strlen(program) >= size) return -1;
         strcpy(buf, program);
-        return access(buf, X_OK) == 0 ? 0 : -1;
+        return IsExecutableFile(buf) ? 0 : -1;
     }
     const char *path = getenv("PATH");
     if (!path || !*path) path = "/usr/local/bin:/usr/bin:/bin";
@@ -49,7 +58,7 @@ static int ResolveProgram(const char *program, char *buf, size_t size) {
         const char *dir = dirLen ? path : ".";
         if (dirLen == 0) dirLen = 1;
         int n = snprintf(buf, size, "%.*s/%s", (int)dirLen, dir, program);
-        if (n > 0 && (size_t)n < size && access(buf, X_OK) == 0) return 0;
+        if (n > 0 && (size_t)n < size && IsExecutableFile(buf)) return 0;
         if (!colon) break;
         path = colon + 1;
     }
@@ -78,6 +87,19 @@ int PosixStartDetached(const char *program, char *const argv[]) {
         setsid();
         pid_t grandchild = fork();
         if (grandchild == 0) {
+            // The program starts clean: default signal handling, and none of
+            // the caller's descriptors beyond 0-2 (the error pipe closes on
+            // exec as well).
+            struct sigaction dfl;
+            memset(&dfl, 0, sizeof dfl);
+            dfl.sa_handler = SIG_DFL;
+            for (int sig = 1; sig < NSIG; ++sig)
+                if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+            if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+                long maxFd = sysconf(_SC_OPEN_MAX);
+                for (long fd = 3; fd < (maxFd > 0 ? maxFd : 1024); ++fd)
+                    fcntl((int)fd, F_SETFD, FD_CLOEXEC);
+            }
             execve(path, argv, environ);
             int err = errno;
             ssize_t w = write(pipeFd[1], &err, sizeof err);

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "node/services.h"
 
@@ -80,6 +81,46 @@ TEST(ProcessServices, StartDetachedRunsInItsOwnSessionWithoutWaiting) {
     }
     ASSERT_FALSE(sid.empty());
     EXPECT_NE(atoi(sid.c_str()), (int)getsid(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessServices, StartDetachedProgramGetsNoneOfTheCallersDescriptors) {
+    std::string dir = TempDir();
+    std::string out = dir + "/fds";
+    // Two descriptors of the caller's, not close-on-exec, at numbers that
+    // neither the shell nor ls would use by themselves.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int leaked[2] = {dup2(pipeFds[0], 200), dup2(pipeFds[1], 201)};
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    ASSERT_EQ(leaked[0], 200);
+    ASSERT_EQ(leaked[1], 201);
+    std::string script = "ls /proc/$$/fd > '" + out + ".tmp'; mv '" + out + ".tmp' '" + out + "'";
+    char sh[] = "sh";
+    char dashC[] = "-c";
+    char *argv[] = {sh, dashC, script.data(), nullptr};
+    ASSERT_EQ(PosixStartDetached("sh", argv), 0);
+    std::string fds;
+    for (int i = 0; i < 200 && fds.empty(); ++i) {
+        PosixSleepMs(50);
+        fds = Slurp(out);
+    }
+    close(leaked[0]);
+    close(leaked[1]);
+    ASSERT_FALSE(fds.empty());
+    std::vector<int> open;
+    for (const char *p = fds.c_str(); *p;) {
+        open.push_back(atoi(p));
+        p = strchr(p, '\n');
+        if (!p) break;
+        ++p;
+    }
+    for (int fd : open)
+        EXPECT_TRUE(fd != 200 && fd != 201) << "descriptor " << fd << " reached the program";
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // its upper-cased text, the value returned in the case of the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -200,6 +203,29 @@ TEST(ProfileSearch, DirectoryNamedLikeTheProfileIsPassedOver) {
     WriteFile(second.File("QV.INI"), "QVCONFIGPATH=/x\r\n");
     ScopedEnv env("DPATH", (dir.path + ":" + second.path).c_str());
     EXPECT_EQ(LookUp("QVCONFIGPATH").value, "/x");
+}
+
+// A FIFO where the profile or a response file should be is refused at
+// once: opening it would wait for a writer for good. The alarm turns a
+// regression into a failed test instead of a hung one.
+TEST(ProfileSearch, FifoNamedLikeTheProfileOrAResponseFileDoesNotBlock) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("QV.INI").c_str(), 0600), 0);
+    TempDir second;
+    WriteFile(second.File("QV.INI"), "QVCONFIGPATH=" + second.path + "\r\n");
+    ASSERT_EQ(mkfifo(second.File("CFG.RSP").c_str(), 0600), 0);
+    ScopedEnv env("DPATH", (dir.path + ":" + second.path).c_str());
+    alarm(20);
+    EXPECT_EQ(LookUp("QVCONFIGPATH").value, second.path);
+    START_ZEPH b;
+    memset(&b, 0, sizeof b);
+    ParseConfig(&b, second.path.c_str(), "CFG", nullptr);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    char *data = nullptr;
+    size_t size = 0;
+    EXPECT_NE(PosixReadWholeFile(dir.File("QV.INI").c_str(), &data, &size), 0);
+    alarm(0);
 }
 
 // Faults of the whole-file read, and the buffer released on every path.
