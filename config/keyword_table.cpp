@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "api/block_fields.h"
+
 #include "ascii_text.h"
 #include "keyword_table.h"
 #include "names/names.h"
@@ -32,16 +34,6 @@ static void CopyPadded(unsigned char *field, size_t width, const char *val) {
     if (n > width) n = width;
     memset(field, ' ', width);
     memcpy(field, val, n);
-}
-
-// The field as a string, without its trailing blanks and NULs.
-static void CopyTrimmed(char *out, size_t outSize, const unsigned char *field, size_t width) {
-    size_t n = width;
-    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0'))
-        --n;
-    if (n >= outSize) n = outSize - 1;
-    memcpy(out, field, n);
-    out[n] = '\0';
 }
 
 uint16_t ConvertTimerValue(const char *val) {
@@ -108,11 +100,12 @@ int FormatKeywordLine(const START_ZEPH *vcbP, const RSP_KEYWORD *entry, const ch
         return FormatTextLine(out, outSize, spelling, text);
     case RSP_CP_ALIAS:
         if (HoldsInnerNul(vcbP->cp_alias, sizeof vcbP->cp_alias)) return 1;
-        CopyTrimmed(text, sizeof text, vcbP->cp_alias, sizeof vcbP->cp_alias);
+        CopyTrimmedField(text, sizeof text, vcbP->cp_alias, sizeof vcbP->cp_alias);
         return FormatTextLine(out, outSize, spelling, text);
     case RSP_SNASUFFIX:
         if (HoldsInnerNul(vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix)) return 1;
-        CopyTrimmed(text, sizeof text, vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix);
+        CopyTrimmedField(text, sizeof text, vcbP->domain_name_suffix,
+                         sizeof vcbP->domain_name_suffix);
         return FormatTextLine(out, outSize, spelling, text);
     case RSP_TIMER:
         n = snprintf(out, outSize, "      %s = %d\n", spelling, (int)(vcbP->*entry->timer));
@@ -135,8 +128,8 @@ int FormatKorvelLine(const START_ZEPH *vcbP, int n, char *out, size_t outSize) {
         break;
     case 1:
         if (HoldsInnerNul(vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix)) return 1;
-        CopyTrimmed(suffix, sizeof suffix, vcbP->domain_name_suffix,
-                    sizeof vcbP->domain_name_suffix);
+        CopyTrimmedField(suffix, sizeof suffix, vcbP->domain_name_suffix,
+                         sizeof vcbP->domain_name_suffix);
         if (IsUnwritableValue(suffix)) return 1;
         len = snprintf(out, outSize, "      SNASUFFIX=%s\n", suffix);
         break;

@@ -22,7 +22,8 @@ static DEFINE_PARTNER_LU_ZEPH_OVERLAY ReadOverlay(const DEFINE_PARTNER_LU *vcbP)
 // blanks are part of it), else partner_ip_addr when not 0. 0 when found.
 static int GetPartnerAddr(const DEFINE_PARTNER_LU_ZEPH_OVERLAY *overlay, uint32_t *ipAddr) {
     char hostName[ZEPH_HOSTNAME_LEN + 1];
-    TrimField(hostName, overlay->partner_hostname, sizeof overlay->partner_hostname);
+    CopyTrimmedField(hostName, sizeof hostName, overlay->partner_hostname,
+                     sizeof overlay->partner_hostname);
     if (hostName[0] != '\0') return GetIpAddr(ipAddr, hostName) == 0 ? 0 : 1;
     if (overlay->partner_ip_addr != 0) {
         *ipAddr = overlay->partner_ip_addr;

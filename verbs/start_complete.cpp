@@ -3,16 +3,11 @@
 // alias, the domain-name suffix and the timers get their defaults.
 #include <string.h>
 
+#include "api/block_fields.h"
 #include "names/names.h"
 #include "start_zeph.h"
 
 char SnaSuffix[ZEPH_SUFFIX_LEN + 1];
-
-static int IsBlankField(const unsigned char *field, size_t len) {
-    for (size_t i = 0; i < len; ++i)
-        if (field[i] != ' ' && field[i] != '\0') return 0;
-    return 1;
-}
 
 static void DefaultTimer(uint16_t *timer, uint16_t value) {
     if (*timer == 0) *timer = value;

@@ -4,6 +4,7 @@
 // up with ZEPH.RSP. Every outcome is reported in the block.
 #include <string.h>
 
+#include "api/block_fields.h"
 #include "api/verbs.h"
 #include "config/config.h"
 #include "node/services.h"

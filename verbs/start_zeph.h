@@ -38,10 +38,6 @@ extern char SnaSuffix[ZEPH_SUFFIX_LEN + 1];
 extern char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
 extern char activeConfigName[ZEPH_CONFIG_NAME_MAX];
 
-/* Copies a blank/NUL-padded field of srcLen bytes into dst as a string,
-   without its trailing blanks and NULs; cut to fit dstSize. */
-void CopyTrimmedField(char *dst, size_t dstSize, const unsigned char *src, size_t srcLen);
-
 /* Sets the block's two return codes. */
 void SetStartCodes(START_ZEPH *vcbP, uint16_t primaryRc, uint32_t secondaryRc);
 
