@@ -10,20 +10,19 @@
 #include <vector>
 
 #include "ZEPHAPI.h"
+#include "support/test_files.h"
 
 namespace hardening {
 
 // A new directory /tmp/zeph-hardening-<tag>-XXXXXX; empty on failure.
-std::string MakeTempDir(const char *tag);
-// Removes a tree the test made; no symbolic link is followed.
-void RemoveTree(const std::string &path);
-bool WriteFile(const std::string &path, const std::string &content);
-// The whole file; ok tells whether it could be read.
-std::string ReadFile(const std::string &path, bool *ok = nullptr);
-// Names in dir, without "." and "..", sorted.
-std::vector<std::string> ListDir(const std::string &dir);
-// Open descriptors of this process.
-int CountOpenFds();
+inline std::string MakeTempDir(const char *tag) {
+    return zephtest::MakeTempDir(std::string("hardening-") + tag);
+}
+using zephtest::CountOpenFds;
+using zephtest::ListDir;
+using zephtest::ReadFile;
+using zephtest::RemoveTree;
+using zephtest::WriteFile;
 
 inline uint32_t Ip(const char *dotted) {
     struct in_addr a;
