@@ -13,25 +13,16 @@
 #include <vector>
 
 #include "node/services.h"
+#include "support/test_files.h"
 
 namespace {
 
 std::string TempDir() {
-    char tmpl[] = "/tmp/zeph-proc-XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "";
+    return zephtest::MakeTempDir("proc");
 }
 
 std::string Slurp(const std::string &path) {
-    FILE *f = fopen(path.c_str(), "r");
-    if (!f) return "";
-    std::string s;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
+    return zephtest::ReadFile(path);
 }
 
 TEST(ProcessServices, RunProgramPassesArgumentsVerbatimAndReturnsExitStatus) {
