@@ -1,5 +1,6 @@
 // STOP_ZEPH: runs the node's stop command "QVSTOP ABNORMAL" and waits for
-// it. Its result is ignored: the verb always reports 0 and 0.
+// it, at most QVSTOP_WAIT_LIMIT_MS. Its result is ignored: the verb always
+// reports 0 and 0.
 #include "node/services.h"
 #include "verbs.h"
 
@@ -7,5 +8,5 @@ void ProcessStopZEPH(STOP_ZEPH *) {
     char program[] = "QVSTOP";
     char option[] = "ABNORMAL";
     char *argv[] = {program, option, nullptr};
-    (void)GetServices()->run_program(program, argv);
+    (void)GetServices()->run_program(program, argv, QVSTOP_WAIT_LIMIT_MS);
 }

@@ -7,6 +7,10 @@
 
 #include "ZEPHAPI.h"
 
+/* Longest wait for the node's stop command; past it the command is ended.
+   The stand-in's QVSTOP needs at most about 8 s (SIGTERM, then SIGKILL). */
+#define QVSTOP_WAIT_LIMIT_MS (60u * 1000u)
+
 void ProcessStartZEPH(START_ZEPH *vcbP);
 void ProcessStopZEPH(STOP_ZEPH *vcbP);
 void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP);

@@ -7,6 +7,20 @@
 #include "verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;
+
+// A child forked while another thread was inside ZEPHAPI would find the
+// lock held for good by a thread it does not have: it starts afresh.
+static void ResetInChild(void) {
+    pthread_mutex_t fresh = PTHREAD_MUTEX_INITIALIZER;
+    memcpy(&verbLock, &fresh, sizeof verbLock);
+}
+
+// Registered on the first call, not at load: loading runs no code of ours.
+// glibc drops the handler when the library is unloaded.
+static void RegisterForkHandler(void) {
+    (void)pthread_atfork(nullptr, nullptr, ResetInChild);
+}
 
 static void DispatchVerb(void *vcb) {
     APPC_HDR hdr;
@@ -39,6 +53,9 @@ static void DispatchVerb(void *vcb) {
 }
 
 extern "C" void ZEPHAPI(void *vcb) {
+    // No block, nothing to report in: back at once.
+    if (vcb == nullptr) return;
+    pthread_once(&forkHandlerOnce, RegisterForkHandler);
     pthread_mutex_lock(&verbLock);
     DispatchVerb(vcb);
     pthread_mutex_unlock(&verbLock);

@@ -66,7 +66,7 @@ void FakeAppc(void *vcb) {
     memcpy((char *)vcb + offsetof(ZEPH_HDR, secondary_rc), &fake.nodeSecondary, 4);
 }
 
-int FakeRunProgram(const char *program, char *const argv[]) {
+int FakeRunProgram(const char *program, char *const argv[], uint32_t) {
     fake.programs++;
     FUZZ_CHECK(strcmp(program, "QVSTOP") == 0);
     FUZZ_CHECK(argv && argv[0] && strcmp(argv[0], "QVSTOP") == 0);

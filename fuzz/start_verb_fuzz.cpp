@@ -174,7 +174,7 @@ int FakeStartDetached(const char *program, char *const argv[]) {
     return 0;
 }
 
-int FakeRunProgram(const char *, char *const[]) {
+int FakeRunProgram(const char *, char *const[], uint32_t) {
     seen.otherPrograms++;
     return 0;
 }

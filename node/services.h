@@ -67,10 +67,19 @@ typedef struct zeph_services {
     int (*replace_file)(const char *src, const char *dst);
     int (*remove_file)(const char *path);
 
+    /* --- cross-process lock of a directory --- */
+    /* Takes the exclusive lock of directory dir that every process locking
+       it shares, waiting at most timeoutMs; creates nothing in it. 0 and
+       the lock's handle; nonzero when the lock could not be had. */
+    int (*lock_directory)(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
+    void (*unlock_directory)(uintptr_t lock);
+
     /* --- programs --- */
     /* Runs program (found along PATH) with argv, never through a shell,
-       and waits for it; its exit status, or -1 if it could not run. */
-    int (*run_program)(const char *program, char *const argv[]);
+       and waits for it at most timeoutMs (past it the program is ended);
+       its exit status, or -1 if it could not run, was ended by a signal
+       or had to be ended. */
+    int (*run_program)(const char *program, char *const argv[], uint32_t timeoutMs);
     /* Starts program with argv in a session of its own and does not wait
        for it; 0 when started. */
     int (*start_detached)(const char *program, char *const argv[]);
@@ -123,7 +132,10 @@ int PosixCloseStream(FILE *f);
 int PosixReplaceFile(const char *src, const char *dst);
 int PosixRemoveFile(const char *path);
 
-int PosixRunProgram(const char *program, char *const argv[]);
+int PosixLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
+void PosixUnlockDirectory(uintptr_t lock);
+
+int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs);
 int PosixStartDetached(const char *program, char *const argv[]);
 void PosixSleepMs(uint32_t ms);
 

@@ -2,24 +2,23 @@
 //
 // A queue is a named record of the process; a name in use cannot be
 // created again until the queue is closed. A child session is a program
-// spawned directly (posix_spawnp, never through a shell) in a process
-// group of its own and remembered under its queue. The termination notice
-// is made when the queue is read: the reader waits for one of the queue's
-// children to end, reaps it and hands back a malloc'd QUEUEDATA {sid, rc}.
-// Ending a session or closing its queue kills and reaps the child, so no
-// zombie is left; no descriptor is opened.
+// started through the one start module (spawn.h) in a process group of
+// its own and remembered under its queue; its waiter reports the
+// program's end on a pipe, whatever the caller does with SIGCHLD. The
+// termination notice is made when the queue is read: the reader polls the
+// queue's pipes up to its deadline and hands back a malloc'd QUEUEDATA
+// {sid, rc}. Ending a session or closing its queue ends the program and
+// reaps its waiter, so no zombie and no descriptor is left.
 #include <errno.h>
+#include <poll.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 
 #include "services.h"
-
-extern char **environ;
+#include "spawn.h"
 
 #define QUEUE_SLOTS 8
 #define QUEUE_NAME_SIZE 64
@@ -27,12 +26,6 @@ extern char **environ;
 
 // Result of a program ended by a signal, or whose status was lost.
 #define SESSION_RC_ABNORMAL 2u
-
-// How long an ended session gets to stop after SIGTERM before SIGKILL.
-#define SESSION_END_GRACE_MS 2000u
-
-// Longest pause between two looks at a child that is still running.
-#define CHILD_POLL_MAX_MS 20u
 
 // Failure codes of this file (0 is success).
 enum {
@@ -53,7 +46,7 @@ typedef struct host_queue {
 typedef struct child_session {
     int used;
     uint16_t sid;
-    pid_t pid;
+    WATCHED_PROGRAM program;
     int queueSlot;
     uint64_t order; // start order: the first ended child is read first
 } CHILD_SESSION;
@@ -64,16 +57,21 @@ static uint16_t lastSid;
 static uint64_t lastOrder;
 static pthread_mutex_t queueLock = PTHREAD_MUTEX_INITIALIZER;
 
+static pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;
+static void ForgetSessionsInChild(void);
+// Registered on first use, not at load; glibc drops it at unload.
+static void RegisterForkHandler(void) {
+    (void)pthread_atfork(nullptr, nullptr, ForgetSessionsInChild);
+}
+static void LockQueues(void) {
+    pthread_once(&forkHandlerOnce, RegisterForkHandler);
+    pthread_mutex_lock(&queueLock);
+}
+
 static uint64_t NowMs(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
-
-static void PauseMs(uint32_t ms) {
-    struct timespec left = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
 }
 
 // Slot of an open queue from its handle, or -1.
@@ -109,44 +107,12 @@ static uint16_t ResultOfStatus(int status) {
     return SESSION_RC_ABNORMAL;
 }
 
-// Waits for pid up to ms; 1 when it was reaped (or is no child of ours
-// any more), 0 when it still runs.
-static int ReapWithin(pid_t pid, uint32_t ms) {
-    uint64_t deadline = NowMs() + ms;
-    uint32_t pause = 1;
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD)) return 1;
-        uint64_t now = NowMs();
-        if (now >= deadline) return 0;
-        uint64_t left = deadline - now;
-        PauseMs(left < pause ? (uint32_t)left : pause);
-        if (pause < CHILD_POLL_MAX_MS) pause *= 2;
-    }
-}
-
-// Ends a child that was ours and not reaped yet: SIGTERM to its group,
-// SIGKILL after the grace time, then reaps it. A child that has already
-// been reaped elsewhere is left alone, since its pid may now be another's.
-static void EndChild(pid_t pid) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) return;
-    // Not reaped, so pid and its group id cannot have been reused.
-    if (kill(-pid, SIGTERM) != 0) (void)kill(pid, SIGTERM);
-    if (ReapWithin(pid, SESSION_END_GRACE_MS)) return;
-    if (kill(-pid, SIGKILL) != 0) (void)kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 int PosixCreateQueue(const char *name, uint32_t, uintptr_t *queue) {
     if (name == nullptr || queue == nullptr) return QUEUE_ERR_ARGUMENT;
     size_t len = strnlen(name, QUEUE_NAME_SIZE);
     if (len == 0 || len == QUEUE_NAME_SIZE) return QUEUE_ERR_ARGUMENT;
     int rc = QUEUE_ERR_NO_SLOT;
-    pthread_mutex_lock(&queueLock);
+    LockQueues();
     if (FindQueueByName(name) >= 0) {
         rc = QUEUE_ERR_NAME_IN_USE;
     } else {
@@ -164,9 +130,9 @@ int PosixCreateQueue(const char *name, uint32_t, uintptr_t *queue) {
 }
 
 int PosixCloseQueue(uintptr_t queue) {
-    pid_t pids[SESSION_SLOTS];
+    WATCHED_PROGRAM programs[SESSION_SLOTS];
     int count = 0;
-    pthread_mutex_lock(&queueLock);
+    LockQueues();
     int slot = FindQueueSlot(queue);
     if (slot < 0) {
         pthread_mutex_unlock(&queueLock);
@@ -174,41 +140,15 @@ int PosixCloseQueue(uintptr_t queue) {
     }
     for (CHILD_SESSION &s : childSessions) {
         if (!s.used || s.queueSlot != slot) continue;
-        pids[count++] = s.pid;
+        programs[count++] = s.program;
         s.used = 0;
     }
     memset(&hostQueues[slot], 0, sizeof hostQueues[slot]);
     pthread_mutex_unlock(&queueLock);
-    // Children whose end nobody will read are ended now, outside the lock.
+    // Programs whose end nobody will read are ended now, outside the lock.
     for (int i = 0; i < count; ++i)
-        EndChild(pids[i]);
+        EndWatchedProgram(&programs[i], nullptr);
     return 0;
-}
-
-// Spawns program directly in a process group of its own, with a clean
-// signal mask and default dispositions, and without the caller's
-// descriptors beyond the standard three.
-static int SpawnChild(const char *program, char *const argv[], pid_t *child) {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawnattr_init(&attr) != 0) return -1;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        posix_spawnattr_destroy(&attr);
-        return -1;
-    }
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    int rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                 POSIX_SPAWN_SETSIGDEF);
-    if (rc == 0) rc = posix_spawnattr_setpgroup(&attr, 0);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attr, &none);
-    if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr, &all);
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (rc == 0) rc = posix_spawnp(child, program, &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc;
 }
 
 int PosixStartSession(const char *program, char *const argv[], const char *termQueue, uint32_t *sid,
@@ -217,86 +157,114 @@ int PosixStartSession(const char *program, char *const argv[], const char *termQ
         sid == nullptr || pid == nullptr)
         return QUEUE_ERR_ARGUMENT;
     int rc = 0;
-    pthread_mutex_lock(&queueLock);
+    LockQueues();
     int queueSlot = FindQueueByName(termQueue);
     int sessionSlot = -1;
     for (int i = 0; i < SESSION_SLOTS && sessionSlot < 0; ++i)
         if (!childSessions[i].used) sessionSlot = i;
-    pid_t child = 0;
+    WATCHED_PROGRAM started;
     if (queueSlot < 0)
         rc = QUEUE_ERR_UNKNOWN;
     else if (sessionSlot < 0)
         rc = QUEUE_ERR_NO_SLOT;
-    else if (SpawnChild(program, argv, &child) != 0)
+    else if (StartWatchedProgram(program, argv, &started) != 0)
         rc = QUEUE_ERR_SPAWN;
     if (rc == 0) {
         CHILD_SESSION &s = childSessions[sessionSlot];
         s.used = 1;
         s.sid = AllocateSid();
-        s.pid = child;
+        s.program = started;
         s.queueSlot = queueSlot;
         s.order = ++lastOrder;
         *sid = s.sid;
-        *pid = (uint32_t)child;
+        *pid = (uint32_t)started.pid;
     }
     pthread_mutex_unlock(&queueLock);
     return rc == 0 ? SVC_SESSION_STARTED : rc;
 }
 
 int PosixEndSession(uint32_t sid) {
-    pid_t pid = 0;
-    pthread_mutex_lock(&queueLock);
+    WATCHED_PROGRAM program;
+    int found = 0;
+    LockQueues();
     for (CHILD_SESSION &s : childSessions) {
         if (!s.used || s.sid != sid) continue;
-        pid = s.pid;
+        program = s.program;
         s.used = 0;
+        found = 1;
         break;
     }
     pthread_mutex_unlock(&queueLock);
-    if (pid == 0) return QUEUE_ERR_UNKNOWN;
-    EndChild(pid);
+    if (!found) return QUEUE_ERR_UNKNOWN;
+    EndWatchedProgram(&program, nullptr);
     return 0;
 }
 
-// One look at the queue's children, in start order. 0 and the notice when
-// one has ended (it is reaped and forgotten); QUEUE_ERR_EMPTY when the
-// queue has no child left; -1 when all still run. Called under the lock.
-static int TakeEndedChild(int queueSlot, QUEUEDATA *notice) {
-    int found = 0;
+// The queue's sessions, in start order, for one poll: their report pipes
+// and ids. QUEUE_ERR_UNKNOWN or QUEUE_ERR_EMPTY, else 0. Under the lock.
+static int ListSessions(uintptr_t queue, struct pollfd *fds, uint64_t *orders, int *count) {
+    int slot = FindQueueSlot(queue);
+    if (slot < 0) return QUEUE_ERR_UNKNOWN;
+    *count = 0;
     uint64_t after = 0;
     for (;;) {
-        // The next session of the queue in start order after `after`.
         CHILD_SESSION *next = nullptr;
         for (CHILD_SESSION &s : childSessions)
-            if (s.used && s.queueSlot == queueSlot && s.order > after &&
+            if (s.used && s.queueSlot == slot && s.order > after &&
                 (next == nullptr || s.order < next->order))
                 next = &s;
-        if (next == nullptr) return found ? -1 : QUEUE_ERR_EMPTY;
-        found = 1;
+        if (next == nullptr) break;
         after = next->order;
+        fds[*count].fd = next->program.reportFd;
+        fds[*count].events = POLLIN;
+        fds[*count].revents = 0;
+        orders[*count] = next->order;
+        ++*count;
+    }
+    return *count ? 0 : QUEUE_ERR_EMPTY;
+}
+
+// Takes the session of start order `order` if its program has ended: 0 and
+// the notice (the session is forgotten), -1 when it still runs or is gone.
+// Under the lock.
+static int TakeEnded(uint64_t order, QUEUEDATA *notice) {
+    for (CHILD_SESSION &s : childSessions) {
+        if (!s.used || s.order != order) continue;
         int status = 0;
-        pid_t r = waitpid(next->pid, &status, WNOHANG);
-        if (r == 0 || (r < 0 && errno == EINTR)) continue;
-        // Ended; a status reaped by someone else is lost and counts as
-        // an abnormal end.
-        notice->sid = next->sid;
-        notice->rc = r == next->pid ? ResultOfStatus(status) : (uint16_t)SESSION_RC_ABNORMAL;
-        next->used = 0;
+        int rc = AwaitWatchedProgram(&s.program, 0, &status);
+        if (rc == SPAWN_RUNNING) return -1;
+        notice->sid = s.sid;
+        // A waiter gone without a report counts as an abnormal end.
+        notice->rc = rc == SPAWN_ENDED ? ResultOfStatus(status) : (uint16_t)SESSION_RC_ABNORMAL;
+        s.used = 0;
         return 0;
     }
+    return -1;
 }
 
 int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length) {
     if (data == nullptr || length == nullptr) return QUEUE_ERR_ARGUMENT;
     uint64_t deadline = NowMs() + timeoutMs;
-    uint32_t pause = 1;
     for (;;) {
-        QUEUEDATA notice;
-        pthread_mutex_lock(&queueLock);
-        int slot = FindQueueSlot(queue);
-        int rc = slot < 0 ? QUEUE_ERR_UNKNOWN : TakeEndedChild(slot, &notice);
+        struct pollfd fds[SESSION_SLOTS];
+        uint64_t orders[SESSION_SLOTS];
+        int count = 0;
+        LockQueues();
+        int rc = ListSessions(queue, fds, orders, &count);
         pthread_mutex_unlock(&queueLock);
-        if (rc == 0) {
+        if (rc != 0) return rc;
+        uint64_t now = NowMs();
+        int left =
+            now >= deadline ? 0 : (deadline - now > INT32_MAX ? INT32_MAX : (int)(deadline - now));
+        int n = poll(fds, (nfds_t)count, left);
+        if (n < 0 && errno != EINTR) return QUEUE_ERR_UNKNOWN;
+        QUEUEDATA notice;
+        int taken = -1;
+        LockQueues();
+        for (int i = 0; i < count && taken != 0 && n > 0; ++i)
+            if (fds[i].revents) taken = TakeEnded(orders[i], &notice);
+        pthread_mutex_unlock(&queueLock);
+        if (taken == 0) {
             QUEUEDATA *element = (QUEUEDATA *)malloc(sizeof *element);
             if (element == nullptr) return QUEUE_ERR_NO_MEMORY;
             *element = notice;
@@ -304,15 +272,21 @@ int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *l
             *length = sizeof *element;
             return 0;
         }
-        if (rc > 0) return rc;
-        uint64_t now = NowMs();
-        if (now >= deadline) return SVC_QUEUE_TIMEOUT;
-        uint64_t left = deadline - now;
-        PauseMs(left < pause ? (uint32_t)left : pause);
-        if (pause < CHILD_POLL_MAX_MS) pause *= 2;
+        if (n == 0 || NowMs() >= deadline) return SVC_QUEUE_TIMEOUT;
     }
 }
 
 void PosixReleaseElement(void *data) {
     free(data);
+}
+
+// In a forked child: the sessions are the parent's, and a thread of the
+// parent may have held the lock at the fork. The child starts afresh.
+static void ForgetSessionsInChild(void) {
+    pthread_mutex_t fresh = PTHREAD_MUTEX_INITIALIZER;
+    memcpy(&queueLock, &fresh, sizeof queueLock);
+    for (CHILD_SESSION &s : childSessions)
+        if (s.used) DropWatchedProgram(&s.program);
+    memset(childSessions, 0, sizeof childSessions);
+    memset(hostQueues, 0, sizeof hostQueues);
 }

@@ -1,6 +1,7 @@
 // Start branch of START_ZEPH: the node runs no configuration. The default
 // configuration is rewritten into ZEPH.RSP, the setup tool runs on it, the
-// node is started with it, and the verb waits until the node is active.
+// node is started with it, and the verb polls until the node is active
+// (the caller makes the last fixed wait, after its lock is released).
 #include <string.h>
 
 #include "config/config.h"
@@ -19,14 +20,15 @@ static int IsSetupSuccess(uint16_t qvsetupRc) {
 
 // QVSTART with the response file as its one argument, in a session of its
 // own and not waited for. Started directly, so no character of the path
-// can change what runs. Its result is not looked at: the poll tells.
-static void IssueNodeStart(const ZEPH_SERVICES *svc) {
+// can change what runs. 0 when it runs; whether it brings the node up is
+// not looked at: the poll tells.
+static int IssueNodeStart(const ZEPH_SERVICES *svc) {
     char program[] = "QVSTART";
     char path[sizeof outputFileName];
     memcpy(path, outputFileName, sizeof path);
     path[sizeof path - 1] = '\0';
     char *argv[] = {program, path, nullptr};
-    (void)svc->start_detached(program, argv);
+    return svc->start_detached(program, argv);
 }
 
 // Queries the node's status until it reports itself active. 1 active;
@@ -46,19 +48,24 @@ static int AwaitNodeActive(const ZEPH_SERVICES *svc) {
     }
 }
 
-void StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
+int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
     const ZEPH_SERVICES *svc = GetServices();
     ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH");
-    if (vcbP->primary_rc != PRC_OK) return;
+    if (vcbP->primary_rc != PRC_OK) return 0;
     if (!IsSetupSuccess(LaunchQVSETUP())) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-        return;
+        return 0;
     }
-    IssueNodeStart(svc);
+    // A start program that cannot run (not on PATH, not executable) fails
+    // at once: polling a node that nobody starts would only wait.
+    if (IssueNodeStart(svc) != 0) {
+        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        return 0;
+    }
     svc->sleep_ms(ZEPH_START_SETTLE_MS);
     if (!AwaitNodeActive(svc)) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-        return;
+        return 0;
     }
-    svc->sleep_ms(ZEPH_ACTIVE_SETTLE_MS);
+    return 1;
 }

@@ -1,7 +1,14 @@
-// START_ZEPH: completes the request in the caller's block, asks the node
-// for its configurations and the profile for their directory, then either
-// compares the request with the running configuration or brings the node
-// up with ZEPH.RSP. Every outcome is reported in the block.
+// START_ZEPH: completes the request in the caller's block, asks the profile
+// for the configuration directory and the node for its configurations,
+// then either compares the request with the running configuration or
+// brings the node up with ZEPH.RSP. Every outcome is reported in the block.
+//
+// From the node's answer to the end of the status poll the configuration
+// directory is locked against every other process's START_ZEPH: a second
+// caller waits, then finds the node running and takes the comparison
+// branch, and ZEPH.RSP is never replaced under a node that runs it. The
+// profile is read first, since the lock is on the directory it names;
+// both failures give the same codes, so the order does not show.
 #include <string.h>
 
 #include "api/block_fields.h"
@@ -29,11 +36,8 @@ static int QueryNodeConfigs(void) {
 }
 
 void ProcessStartZEPH(START_ZEPH *vcbP) {
+    const ZEPH_SERVICES *svc = GetServices();
     if (CompleteStartRequest(vcbP) != 0) return;
-    if (QueryNodeConfigs() != 0) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-        return;
-    }
     char configPath[ZEPH_PATH_MAX];
     memset(configPath, 0, sizeof configPath);
     if (GetINIValue("QVCONFIGPATH", configPath) != INI_OK) {
@@ -41,8 +45,19 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
         return;
     }
     configPath[sizeof configPath - 1] = '\0';
-    if (activeConfigName[0] != '\0')
+    uintptr_t lock = 0;
+    if (svc->lock_directory(configPath, ZEPH_START_LOCK_WAIT_MS, &lock) != 0) {
+        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        return;
+    }
+    int settle = 0;
+    if (QueryNodeConfigs() != 0)
+        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+    else if (activeConfigName[0] != '\0')
         CompareRunningConfig(vcbP, configPath);
     else
-        StartNodeWithConfig(vcbP, configPath);
+        settle = StartNodeWithConfig(vcbP, configPath);
+    svc->unlock_directory(lock);
+    // The node is active: the last fixed wait needs no lock.
+    if (settle) svc->sleep_ms(ZEPH_ACTIVE_SETTLE_MS);
 }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "ZEPHAPI.h"
+#include "launch.h"
 
 /* Domain-name suffix for a request that leaves it empty. The .invalid
    top-level domain is reserved and never resolves, so a node left on the
@@ -31,6 +32,15 @@
    fails instead of waiting for ever on a node that never comes up. */
 #define ZEPH_POLL_LIMIT_MS (5u * 60u * 1000u)
 
+/* Longest wait for the lock of the configuration directory, which another
+   process's START_ZEPH holds through its start branch: longer than that
+   branch can take (the setup tool's bound, the wait after the start
+   command and the poll's bound), with a minute to spare for ending an
+   overrunning tool and for the queries themselves. Past it the verb fails
+   with SRC_CONFIG_FAILED. */
+#define ZEPH_START_LOCK_WAIT_MS                                                                    \
+    (QVSETUP_WAIT_LIMIT_MS + ZEPH_START_SETTLE_MS + ZEPH_POLL_LIMIT_MS + 60u * 1000u)
+
 /* Configuration names as the node reports them, of the last START_ZEPH. */
 #define ZEPH_CONFIG_NAME_MAX 261
 
@@ -51,7 +61,9 @@ int CompleteStartRequest(START_ZEPH *vcbP);
 void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath);
 
 /* Writes ZEPH.RSP from defaultConfigName, runs the setup tool on it,
-   starts the node with it and waits until the node is active. */
-void StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath);
+   starts the node with it and polls until the node is active. 1 when it
+   is (the caller then makes the last fixed wait); 0 on failure, with the
+   failure in the block. */
+int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath);
 
 #endif /* ZEPH_START_ZEPH_H */

@@ -63,7 +63,7 @@ void RecordAppc(void *vcb) {
     memcpy(&seen.secondary, (char *)vcb + 12, 4);
 }
 
-int RecordRun(const char *, char *const[]) {
+int RecordRun(const char *, char *const[], uint32_t) {
     seen.calls++;
     return 0;
 }

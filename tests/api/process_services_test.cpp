@@ -34,7 +34,7 @@ TEST(ProcessServices, RunProgramPassesArgumentsVerbatimAndReturnsExitStatus) {
     std::string script = "printf '%s' \"$1\" > '" + out + "'; exit 7";
     char name[] = "sh";
     char *argv[] = {sh, dashC, script.data(), name, tricky.data(), nullptr};
-    EXPECT_EQ(PosixRunProgram("sh", argv), 7);
+    EXPECT_EQ(PosixRunProgram("sh", argv, 20000), 7);
     EXPECT_EQ(Slurp(out), tricky);
     EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
 }
@@ -42,7 +42,7 @@ TEST(ProcessServices, RunProgramPassesArgumentsVerbatimAndReturnsExitStatus) {
 TEST(ProcessServices, RunProgramThatDoesNotExistFails) {
     char prog[] = "zeph-no-such-program";
     char *argv[] = {prog, nullptr};
-    EXPECT_EQ(PosixRunProgram(prog, argv), -1);
+    EXPECT_EQ(PosixRunProgram(prog, argv, 20000), -1);
     EXPECT_NE(PosixStartDetached(prog, argv), 0);
 }
 

@@ -14,8 +14,10 @@ namespace {
 
 std::vector<std::string> lastArgs;
 int stopResult = 0;
+uint32_t lastTimeoutMs = 0;
 
-int FakeRun(const char *program, char *const argv[]) {
+int FakeRun(const char *program, char *const argv[], uint32_t timeoutMs) {
+    lastTimeoutMs = timeoutMs;
     lastArgs.clear();
     lastArgs.push_back(program);
     for (int i = 0; argv[i]; ++i)
@@ -51,6 +53,8 @@ TEST(Stop, RunsQvstopAbnormalAndIgnoresItsResult) {
         STOP_ZEPH b = before;
         ZEPHAPI(&b);
         EXPECT_EQ(lastArgs, (std::vector<std::string>{"QVSTOP", "QVSTOP", "ABNORMAL"}));
+        // The wait for the stop command is bounded, at a minute.
+        EXPECT_EQ(lastTimeoutMs, 60000u);
         ExpectOnlyCodesCleared(b, before);
     }
 }

@@ -61,7 +61,7 @@ int FakeResolve(const char *name, uint32_t *addr) {
     return 0;
 }
 
-int FakeRunProgram(const char *, char *const[]) {
+int FakeRunProgram(const char *, char *const[], uint32_t) {
     Busy busy;
     return 0;
 }

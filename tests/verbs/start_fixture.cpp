@@ -64,7 +64,7 @@ void FakeSleep(uint32_t ms) {
     world.events.push_back("sleep " + std::to_string(ms));
 }
 
-int FakeRunProgram(const char *program, char *const[]) {
+int FakeRunProgram(const char *program, char *const[], uint32_t) {
     world.events.push_back(std::string("run ") + program);
     return 0;
 }

@@ -1,0 +1,61 @@
+/*
+ * spawn.h - the one way the library starts a program (setup tool, node
+ * start, node stop), used by the program and session services.
+ *
+ * Every program starts clean: descriptors from 3 on are closed, every
+ * signal has its default disposition and the signal mask is empty. It is
+ * never the caller's child: a small waiter process of the library's own
+ * starts it, waits for it with SIGCHLD at its default and reports its wait
+ * status on a pipe. So the caller's SIGCHLD handling (ignored, or a
+ * handler that reaps every child) cannot take the status away, and every
+ * wait is a poll on a descriptor with the deadline as its timeout.
+ */
+#ifndef ZEPH_SPAWN_H
+#define ZEPH_SPAWN_H
+
+#include <stdint.h>
+
+/* A program being watched by its waiter. */
+typedef struct watched_program {
+    int waiterFd;  /* pidfd of the waiter process, -1 when none */
+    int reportFd;  /* read end: the waiter's reports (non-blocking) */
+    int controlFd; /* write end: asks the waiter to end the program */
+    int pid;       /* the program's process id (not a child of ours) */
+} WATCHED_PROGRAM;
+
+/* Results of AwaitWatchedProgram. */
+#define SPAWN_ENDED 0   /* the program ended; *status holds its wait status */
+#define SPAWN_RUNNING 1 /* still running when the time was up */
+#define SPAWN_LOST 2    /* the waiter went away without a report */
+
+/* How long a program that is asked to end gets after SIGTERM, before its
+   process group gets SIGKILL. */
+#define SPAWN_END_GRACE_MS 2000u
+
+/* Finds program along PATH as execvp would (a name with '/' is taken as
+   it is); 0 and the path in buf when an executable regular file is found. */
+int ResolveProgram(const char *program, char *buf, size_t size);
+
+/* Starts program in a process group of its own under a waiter. 0 once the
+   program runs (its exec succeeded); -1 when it could not be started. */
+int StartWatchedProgram(const char *program, char *const argv[], WATCHED_PROGRAM *w);
+
+/* Waits at most timeoutMs for the program's end. SPAWN_ENDED releases the
+   watch (waiter reaped, descriptors closed); so does SPAWN_LOST. */
+int AwaitWatchedProgram(WATCHED_PROGRAM *w, uint32_t timeoutMs, int *status);
+
+/* Ends a watched program that has not ended by itself (SIGTERM to its
+   group, SIGKILL after SPAWN_END_GRACE_MS), waits for it and releases the
+   watch. *status (may be NULL) gets its wait status, or -1 if lost. */
+void EndWatchedProgram(WATCHED_PROGRAM *w, int *status);
+
+/* Forgets a watch without waiting: closes its descriptors. For a forked
+   child, whose watches belong to its parent. */
+void DropWatchedProgram(WATCHED_PROGRAM *w);
+
+/* Starts program in a session of its own and does not wait for it; the
+   program is nobody's child of ours, so no zombie is left. 0 once its exec
+   succeeded; -1 when it could not be started. */
+int StartDetachedProgram(const char *program, char *const argv[]);
+
+#endif /* ZEPH_SPAWN_H */
