@@ -97,4 +97,10 @@ TEST(Entry, StaleReturnCodesAreClearedBeforeDispatch) {
     EXPECT_EQ(stop.secondary_rc, 0u);
 }
 
+// No block: back at once, nothing touched (a crash before).
+TEST(Entry, NullBlockReturnsAtOnce) {
+    ZEPHAPI(nullptr);
+    SUCCEED();
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <string>
@@ -112,6 +113,111 @@ TEST(ProcessServices, StartDetachedProgramGetsNoneOfTheCallersDescriptors) {
     }
     for (int fd : open)
         EXPECT_TRUE(fd != 200 && fd != 201) << "descriptor " << fd << " reached the program";
+}
+
+} // namespace
+
+namespace {
+
+uint64_t NowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+// Gone, or a zombie of somebody else's.
+bool ProcessGone(pid_t pid) {
+    std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
+}
+
+TEST(ProcessServices, RunProgramPastItsBoundIsEndedWithItsGroup) {
+    std::string dir = TempDir();
+    // The program and its own child ignore SIGTERM: SIGKILL must follow.
+    std::string script = "trap '' TERM; sleep 60 & echo $! > '" + dir + "/child'; wait";
+    char sh[] = "sh";
+    char dashC[] = "-c";
+    char *argv[] = {sh, dashC, script.data(), nullptr};
+    uint64_t t0 = NowMs();
+    EXPECT_EQ(PosixRunProgram("sh", argv, 300), -1);
+    uint64_t took = NowMs() - t0;
+    EXPECT_GE(took, 300u);
+    EXPECT_LT(took, 10000u);
+    pid_t child = (pid_t)atoi(Slurp(dir + "/child").c_str());
+    ASSERT_GT(child, 0);
+    bool gone = false;
+    for (int i = 0; i < 200 && !(gone = ProcessGone(child)); ++i)
+        usleep(10000);
+    EXPECT_TRUE(gone);
+    zephtest::RemoveTree(dir);
+}
+
+TEST(ProcessServices, StartOfAFileThatIsNotExecutableFails) {
+    std::string dir = TempDir();
+    ASSERT_TRUE(zephtest::WriteFile(dir + "/QVSTART", "#!/bin/sh\nexit 0\n", 0644));
+    std::string program = dir + "/QVSTART";
+    char *argv[] = {program.data(), nullptr};
+    EXPECT_NE(PosixStartDetached(program.c_str(), argv), 0);
+    EXPECT_EQ(PosixRunProgram(program.c_str(), argv, 5000), -1);
+    zephtest::RemoveTree(dir);
+}
+
+// The directory lock: shared by every open of the directory, bounded,
+// released by its holder or with its holder's end, and nothing is created.
+TEST(DirectoryLock, SecondLockerWaitsUpToItsBound) {
+    std::string dir = TempDir();
+    uintptr_t held = 0, other = 0;
+    ASSERT_EQ(PosixLockDirectory(dir.c_str(), 0, &held), 0);
+    uint64_t t0 = NowMs();
+    EXPECT_NE(PosixLockDirectory(dir.c_str(), 300, &other), 0);
+    EXPECT_GE(NowMs() - t0, 300u);
+    EXPECT_LT(NowMs() - t0, 5000u);
+    EXPECT_TRUE(zephtest::ListDir(dir).empty());
+    PosixUnlockDirectory(held);
+    EXPECT_EQ(PosixLockDirectory(dir.c_str(), 0, &other), 0);
+    PosixUnlockDirectory(other);
+    zephtest::RemoveTree(dir);
+}
+
+TEST(DirectoryLock, WaiterGetsTheLockWhenAnotherProcessLetsGo) {
+    std::string dir = TempDir();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        uintptr_t lock = 0;
+        int rc = PosixLockDirectory(dir.c_str(), 0, &lock);
+        char c = rc == 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        usleep(300000);
+        _exit(rc); // the lock goes with the process
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(c, 'y');
+    uintptr_t lock = 0;
+    uint64_t t0 = NowMs();
+    EXPECT_EQ(PosixLockDirectory(dir.c_str(), 20000, &lock), 0);
+    EXPECT_GE(NowMs() - t0, 100u);
+    PosixUnlockDirectory(lock);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    zephtest::RemoveTree(dir);
+}
+
+TEST(DirectoryLock, OnlyADirectoryCanBeLocked) {
+    std::string dir = TempDir();
+    ASSERT_TRUE(zephtest::WriteFile(dir + "/file", "x"));
+    uintptr_t lock = 0;
+    EXPECT_NE(PosixLockDirectory((dir + "/file").c_str(), 0, &lock), 0);
+    EXPECT_NE(PosixLockDirectory((dir + "/missing").c_str(), 0, &lock), 0);
+    EXPECT_NE(PosixLockDirectory(nullptr, 0, &lock), 0);
+    zephtest::RemoveTree(dir);
 }
 
 } // namespace

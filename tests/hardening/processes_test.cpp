@@ -1,10 +1,12 @@
 // Several processes against one stand-in node home at once, through the
-// real library, node and programs: three processes issue START_ZEPH with
-// different aliases while four others define local and partner LUs over
-// and over (each its own names, and a set that all of them define alike).
-// Afterwards exactly one node runs, ZEPH.RSP is one whole version that
-// reads back, and the node holds every definition exactly once: none lost,
-// none doubled, the state files intact. One round of starts: a start
+// real library, node and programs. Processes issue START_ZEPH at once with
+// different requests (while, in one test, four others define local and
+// partner LUs over and over). Exactly one of them takes the start branch
+// (the setup tool runs once, on the ZEPH.RSP that the node then runs, and
+// that file is never replaced afterwards); every other one waits for it,
+// then compares: its block comes back with the running values, 0/0 when
+// it asked for them and SRC_VALUES_REPLACED otherwise. The node holds
+// every definition exactly once. One round of starts each: a start
 // through the node takes 15 s of fixed waits.
 #include <gtest/gtest.h>
 
@@ -29,8 +31,7 @@ using namespace hardening;
 
 namespace {
 
-const char *const startAliases[] = {"CPA", "CPB", "CPC"};
-const int starters = 3, definers = 4, ownLus = 12, sharedLus = 4;
+const int definers = 4, ownLus = 12, sharedLus = 4;
 
 std::string LocalName(int definer, int i) {
     return definer < 0 ? "SHR" + std::to_string(i)
@@ -77,11 +78,21 @@ bool DefinePartner(const std::string &name, const std::string &alias) {
 }
 
 // A starter: START_ZEPH, its block sent back on the pipe.
-[[noreturn]] void Starter(int s, int fd) {
-    START_ZEPH b = StartBlock("NETA.CP1", startAliases[s], "proc.invalid");
+[[noreturn]] void Starter(START_ZEPH b, int fd) {
     ZEPHAPI(&b);
     ssize_t n = write(fd, &b, sizeof b);
     _exit(n == (ssize_t)sizeof b ? 0 : 1);
+}
+
+// The eight configuration values that the comparison looks at, as bytes.
+std::string Values(const START_ZEPH &b) {
+    std::string v((const char *)b.fqcp_name, sizeof b.fqcp_name);
+    v.append((const char *)b.cp_alias, sizeof b.cp_alias);
+    const uint16_t timers[] = {b.connection_retry_secs, b.unacked_dg_retry_secs,
+                               b.unsent_dg_retry_secs, b.inactivity_timer_secs, b.conwait_secs};
+    v.append((const char *)timers, sizeof timers);
+    v.append((const char *)b.domain_name_suffix, sizeof b.domain_name_suffix);
+    return v;
 }
 
 // Waits for pid at most until the deadline, then kills it.
@@ -101,42 +112,122 @@ int AwaitChild(pid_t pid, time_t deadline) {
 class Processes : public ::testing::Test {
   protected:
     ScopedServices svc; // the real services and the stand-in node
-    std::string home, savedDpath, savedPath;
+    std::string home, tools, savedDpath, savedPath;
+    std::vector<START_ZEPH> requests, results;
+    std::vector<pid_t> startPids;
+    std::vector<int> startPipes;
 
     void SetUp() override {
         svc.Install();
         home = MakeTempDir("procs");
+        tools = MakeTempDir("procs-tools");
         ASSERT_FALSE(home.empty());
+        ASSERT_FALSE(tools.empty());
         ASSERT_EQ(InitNodeHome(home.c_str(), "BASE"), NODE_HOME_OK);
         const char *dpath = getenv("DPATH");
         savedDpath = dpath ? dpath : "";
         setenv("DPATH", home.c_str(), 1);
+        // The setup tool, first on PATH, keeps a copy of each file it is run
+        // on (one per start branch), then runs the stand-in's own.
+        ASSERT_TRUE(WriteFile(tools + "/QVSETUP.EXE",
+                              "#!/bin/sh\ncp \"$2\" '" + tools + "/setup.'$$\nexec '" +
+                                  ZEPH_TEST_BIN_DIR + "/QVSETUP.EXE' \"$@\"\n",
+                              0755));
         const char *path = getenv("PATH");
         savedPath = path ? path : "/usr/bin:/bin";
-        setenv("PATH", (std::string(ZEPH_TEST_BIN_DIR) + ":" + savedPath).c_str(), 1);
+        setenv("PATH", (tools + ":" + ZEPH_TEST_BIN_DIR + ":" + savedPath).c_str(), 1);
     }
     void TearDown() override {
         ResetNode(home.c_str()); // stops the node
         setenv("DPATH", savedDpath.c_str(), 1);
         setenv("PATH", savedPath.c_str(), 1);
         RemoveTree(home);
+        RemoveTree(tools);
+    }
+
+    // One process per request, all issuing START_ZEPH at once.
+    void ForkStarters() {
+        for (const START_ZEPH &r : requests) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(fds[0]);
+                Starter(r, fds[1]);
+            }
+            close(fds[1]);
+            startPids.push_back(pid);
+            startPipes.push_back(fds[0]);
+        }
+    }
+    // Every starter's block, in request order.
+    void CollectStarters(time_t deadline) {
+        for (size_t s = 0; s < startPids.size(); ++s) {
+            START_ZEPH b;
+            memset(&b, 0, sizeof b);
+            size_t got = 0;
+            struct pollfd p = {startPipes[s], POLLIN, 0};
+            while (got < sizeof b && poll(&p, 1, 120000) == 1) {
+                ssize_t n = read(startPipes[s], (char *)&b + got, sizeof b - got);
+                if (n <= 0) break;
+                got += (size_t)n;
+            }
+            close(startPipes[s]);
+            EXPECT_EQ(AwaitChild(startPids[s], deadline), 0);
+            ASSERT_EQ(got, sizeof b) << "starter " << s << " sent no result";
+            results.push_back(b);
+        }
+    }
+    // One start branch, whose ZEPH.RSP the node runs; every block holds the
+    // running values with the codes its request deserves.
+    void ExpectOneStartAndTruthfulAnswers() {
+        NODE_STATUS st;
+        memset(&st, 0, sizeof st);
+        ASSERT_EQ(GetNodeStatus(home.c_str(), &st), NODE_HOME_OK);
+        EXPECT_EQ(st.phase, NODE_PHASE_ACTIVE);
+        EXPECT_STREQ(st.active_config, "ZEPH");
+        EXPECT_GT(st.pid, 0);
+
+        std::string rspPath = std::string(st.config_dir) + "/ZEPH.RSP";
+        std::vector<std::string> setups;
+        for (const std::string &n : ListDir(tools))
+            if (n.rfind("setup.", 0) == 0) setups.push_back(n);
+        ASSERT_EQ(setups.size(), 1u) << "start branches taken";
+        // The file the node was set up and started with is ZEPH.RSP as it is.
+        EXPECT_EQ(ReadFile(tools + "/" + setups[0]), ReadFile(rspPath));
+
+        START_ZEPH running;
+        memset(&running, 0, sizeof running);
+        ParseConfig(&running, st.config_dir, "ZEPH", nullptr);
+        ASSERT_EQ(running.primary_rc, 0) << ReadFile(rspPath);
+        ASSERT_TRUE(foundLocalCp && foundKorvel);
+
+        int asked = 0;
+        for (size_t s = 0; s < results.size(); ++s) {
+            SCOPED_TRACE("starter " + std::to_string(s));
+            // The request as the verb completes it: the defaults filled in.
+            START_ZEPH completed = requests[s];
+            completed.connection_retry_secs = 300;
+            completed.unacked_dg_retry_secs = 10;
+            completed.unsent_dg_retry_secs = 3;
+            completed.inactivity_timer_secs = 30;
+            completed.conwait_secs = 30;
+            bool same = Values(completed) == Values(running);
+            asked += same;
+            EXPECT_EQ(results[s].primary_rc, PRC_OK);
+            EXPECT_EQ(results[s].secondary_rc, same ? 0u : SRC_VALUES_REPLACED);
+            EXPECT_EQ(Values(results[s]), Values(running));
+        }
+        EXPECT_GE(asked, 1) << "the node runs nobody's request";
     }
 };
 
 TEST_F(Processes, StartsAndDefinitionsAtOnceLoseAndDoubleNothing) {
-    std::vector<pid_t> startPids, definePids;
-    int pipes[starters][2];
-    for (int s = 0; s < starters; ++s) {
-        ASSERT_EQ(pipe(pipes[s]), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(pipes[s][0]);
-            Starter(s, pipes[s][1]);
-        }
-        close(pipes[s][1]);
-        startPids.push_back(pid);
-    }
+    for (const char *alias : {"CPA", "CPB", "CPC"})
+        requests.push_back(StartBlock("NETA.CP1", alias, "proc.invalid"));
+    ForkStarters();
+    std::vector<pid_t> definePids;
     for (int d = 0; d < definers; ++d) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -147,43 +238,9 @@ TEST_F(Processes, StartsAndDefinitionsAtOnceLoseAndDoubleNothing) {
     time_t deadline = time(nullptr) + 120;
     for (int d = 0; d < definers; ++d)
         EXPECT_EQ(AwaitChild(definePids[d], deadline), 0) << "definer " << d << " was refused";
-    int startBranches = 0;
-    for (int s = 0; s < starters; ++s) {
-        START_ZEPH b;
-        memset(&b, 0, sizeof b);
-        size_t got = 0;
-        struct pollfd p = {pipes[s][0], POLLIN, 0};
-        while (got < sizeof b && poll(&p, 1, 120000) == 1) {
-            ssize_t n = read(pipes[s][0], (char *)&b + got, sizeof b - got);
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
-        close(pipes[s][0]);
-        EXPECT_EQ(AwaitChild(startPids[s], deadline), 0);
-        ASSERT_EQ(got, sizeof b) << "starter " << s << " sent no result";
-        EXPECT_EQ(b.primary_rc, PRC_OK) << "starter " << s;
-        EXPECT_TRUE(b.secondary_rc == 0 || b.secondary_rc == SRC_VALUES_REPLACED);
-        if (b.secondary_rc == 0) ++startBranches;
-    }
-    EXPECT_GE(startBranches, 1);
-
-    // One node, running ZEPH.RSP.
-    NODE_STATUS st;
-    memset(&st, 0, sizeof st);
-    ASSERT_EQ(GetNodeStatus(home.c_str(), &st), NODE_HOME_OK);
-    EXPECT_EQ(st.phase, NODE_PHASE_ACTIVE);
-    EXPECT_STREQ(st.active_config, "ZEPH");
-    EXPECT_GT(st.pid, 0);
-
-    // ZEPH.RSP is whole: it reads back, with one of the requested aliases.
-    START_ZEPH rsp;
-    memset(&rsp, 0, sizeof rsp);
-    ParseConfig(&rsp, st.config_dir, "ZEPH", nullptr);
-    EXPECT_EQ(rsp.primary_rc, 0) << ReadFile(std::string(st.config_dir) + "/ZEPH.RSP");
-    EXPECT_TRUE(foundLocalCp && foundKorvel);
-    std::string alias((char *)rsp.cp_alias, 8);
-    EXPECT_TRUE(alias == Pad("CPA", 8) || alias == Pad("CPB", 8) || alias == Pad("CPC", 8))
-        << alias;
+    CollectStarters(deadline);
+    ASSERT_EQ(results.size(), requests.size());
+    ExpectOneStartAndTruthfulAnswers();
 
     // Every definition exactly once.
     std::vector<NODE_LOCAL_LU> locals;
@@ -205,6 +262,7 @@ TEST_F(Processes, StartsAndDefinitionsAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(partnerCount, wantPartner);
 
     // STOP_ZEPH stops the one node.
+    NODE_STATUS st;
     STOP_ZEPH stop;
     memset(&stop, 0, sizeof stop);
     stop.opcode = OP_STOP_ZEPH;
@@ -212,6 +270,19 @@ TEST_F(Processes, StartsAndDefinitionsAtOnceLoseAndDoubleNothing) {
     memset(&st, 0, sizeof st);
     ASSERT_EQ(GetNodeStatus(home.c_str(), &st), NODE_HOME_OK);
     EXPECT_EQ(st.phase, NODE_PHASE_STOPPED);
+}
+
+TEST_F(Processes, FiveStartsAtOnceGiveOneStartAndTruthfulComparisons) {
+    // Four different requests, and the first one twice.
+    requests = {StartBlock("NETA.CP1", "CPA", "a.proc.invalid"),
+                StartBlock("NETA.CP2", "CPB", "a.proc.invalid"),
+                StartBlock("NETA.CP1", "CPC", "c.proc.invalid"),
+                StartBlock("NETB.CP4", "CPD", "d.proc.invalid"),
+                StartBlock("NETA.CP1", "CPA", "a.proc.invalid")};
+    ForkStarters();
+    CollectStarters(time(nullptr) + 120);
+    ASSERT_EQ(results.size(), requests.size());
+    ExpectOneStartAndTruthfulAnswers();
 }
 
 } // namespace

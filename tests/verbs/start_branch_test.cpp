@@ -157,4 +157,84 @@ TEST_F(StartBranch, RewriteFailureRunsNothing) {
     }
 }
 
+TEST_F(StartBranch, StartProgramThatCannotRunFailsAtOnceWithoutPolling) {
+    world.startRc = -1;
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    EXPECT_EQ(world.events, (std::vector<std::string>{"setup", "start"}));
+    EXPECT_EQ(world.statusCalls, 0u);
+}
+
+// The directory lock is held from the node's answer through the poll, and
+// released before the last fixed wait.
+TEST_F(StartBranch, DirectoryLockedFromTheQueryThroughThePoll) {
+    svc.record.lock_directory = FakeLockDirectory;
+    svc.record.unlock_directory = FakeUnlockDirectory;
+    svc.Install();
+    world.statusReplies = {{0, 1}, {0, 2}};
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(b.secondary_rc, 0u);
+    EXPECT_TRUE(world.lockedAtQuery);
+    EXPECT_FALSE(world.locked);
+    EXPECT_EQ(world.lockDir, cfgDir);
+    // Longer than a start branch can take: setup bound, waits, poll bound.
+    EXPECT_GT(world.lockWaitMs, (10u * 60u + 5u + 5u * 60u) * 1000u);
+    EXPECT_EQ(world.events,
+              (std::vector<std::string>{"lock", "setup", "start", "sleep 5000", "status",
+                                        "sleep 5000", "status", "unlock", "sleep 10000"}));
+}
+
+TEST_F(StartBranch, LockHeldThroughEveryFailureAndReleased) {
+    svc.record.lock_directory = FakeLockDirectory;
+    svc.record.unlock_directory = FakeUnlockDirectory;
+    svc.Install();
+    struct {
+        const char *what;
+        uint32_t servicesRc;
+        uint16_t setupRc;
+        int startRc;
+        uint32_t statusRc;
+    } cases[] = {{"kernel query", 1, 0, 0, 0},
+                 {"setup tool", 0, 2, 0, 0},
+                 {"node start", 0, 0, -1, 0},
+                 {"status query", 0, 0, 0, 99}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        world.events.clear();
+        world.servicesRc = c.servicesRc;
+        world.setupRc = c.setupRc;
+        world.startRc = c.startRc;
+        world.statusReplies = {{c.statusRc, 0}};
+        world.statusCalls = 0;
+        START_ZEPH b = Request();
+        Run(b);
+        EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+        EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+        ASSERT_FALSE(world.events.empty());
+        EXPECT_EQ(world.events.front(), "lock");
+        EXPECT_EQ(world.events.back(), "unlock");
+        EXPECT_FALSE(world.locked);
+    }
+}
+
+TEST_F(StartBranch, LockThatCannotBeHadFailsBeforeTheNodeIsAsked) {
+    svc.record.lock_directory = FakeLockDirectory;
+    svc.record.unlock_directory = FakeUnlockDirectory;
+    svc.Install();
+    world.lockRc = 3;
+    world.servicesRc = 0;
+    START_ZEPH b = Request();
+    world.lockedAtQuery = true; // stays unless the node is asked
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    EXPECT_EQ(world.events, (std::vector<std::string>{"lock"}));
+    EXPECT_TRUE(world.lockedAtQuery);
+    EXPECT_FALSE(HasRsp("ZEPH"));
+}
+
 } // namespace

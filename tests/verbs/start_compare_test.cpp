@@ -70,6 +70,20 @@ TEST_F(StartCompare, EqualConfigurationLeavesTheBlockAsItWas) {
     EXPECT_EQ(memcmp(&b, &expect, sizeof b), 0);
 }
 
+// The running configuration is asked for and read under the directory lock.
+TEST_F(StartCompare, ComparesUnderTheDirectoryLock) {
+    svc.record.lock_directory = FakeLockDirectory;
+    svc.record.unlock_directory = FakeUnlockDirectory;
+    svc.Install();
+    WriteRsp("RUNNING", RunningLines(Running{}));
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(b.secondary_rc, 0u);
+    EXPECT_TRUE(world.lockedAtQuery);
+    EXPECT_EQ(world.events, (std::vector<std::string>{"lock", "unlock"}));
+}
+
 TEST_F(StartCompare, DifferingFieldsAreReplacedByTheRunningValues) {
     struct {
         const char *what;

@@ -37,6 +37,7 @@ uint32_t FakeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec
     EXPECT_EQ(service, 9u);
     EXPECT_EQ(level, 0u);
     EXPECT_EQ(*count, 1u);
+    world.lockedAtQuery = world.locked;
     if (world.servicesRc != 0) return world.servicesRc;
     CopyName(rec->DefCfgName, world.defCfg);
     CopyName(rec->ActCfgName, world.actCfg);
@@ -75,7 +76,7 @@ int FakeStartDetached(const char *program, char *const argv[]) {
     world.startArgv.clear();
     for (int i = 0; argv[i]; ++i)
         world.startArgv.push_back(argv[i]);
-    return 0;
+    return world.startRc;
 }
 
 const uintptr_t fakeQueue = 77;
@@ -132,6 +133,23 @@ int FakeResolve(const char *name, uint32_t *addr) {
 }
 
 } // namespace
+
+int FakeLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock) {
+    world.events.push_back("lock");
+    world.lockDir = dir;
+    world.lockWaitMs = timeoutMs;
+    if (world.lockRc != 0) return world.lockRc;
+    world.locked = true;
+    *lock = 5;
+    return 0;
+}
+
+void FakeUnlockDirectory(uintptr_t lock) {
+    EXPECT_EQ(lock, 5u);
+    EXPECT_TRUE(world.locked);
+    world.events.push_back("unlock");
+    world.locked = false;
+}
 
 void StartTest::SetUp() {
     world = StartWorld{};

@@ -36,6 +36,13 @@ struct StartWorld {
     std::string rspAtSetup; // ZEPH.RSP as the setup tool found it
     std::string startProgram;
     std::vector<std::string> startArgv;
+    int startRc = 0; // what the node start answers
+    // configuration directory lock (when a test fakes it)
+    bool locked = false;
+    bool lockedAtQuery = false; // held when the node was asked
+    int lockRc = 0;
+    std::string lockDir;
+    uint32_t lockWaitMs = 0;
     // resolver
     int hostNameRc = 0;
     int hostLookups = 0;
@@ -45,6 +52,10 @@ extern StartWorld world;
 
 // 32-bit IPv4 value in network byte order from its dotted form.
 uint32_t Ip(const char *dotted);
+
+// Fakes of the directory lock: "lock" and "unlock" events, world.locked.
+int FakeLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
+void FakeUnlockDirectory(uintptr_t lock);
 
 // Events from the first one equal to `from` on.
 std::vector<std::string> EventsFrom(const std::string &from);

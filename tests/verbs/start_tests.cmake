@@ -2,7 +2,8 @@
 zeph_add_test(launch_test
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_qvsetup_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_queue_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/launch_real_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/launch_real_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/launch_sigchld_test.cpp)
 
 # The start verb against a fake node and fake program services.
 zeph_add_test(start_test
