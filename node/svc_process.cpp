@@ -1,12 +1,12 @@
 // Host program services: run and wait, start detached, sleep. Programs
-// start through the one start module (spawn.h): directly, never through a
+// start through the one start module (program_start.h): directly, never through a
 // shell, so no argument can change what is run, and clean.
 #include <errno.h>
 #include <sys/wait.h>
 #include <time.h>
 
 #include "services.h"
-#include "spawn.h"
+#include "program_start.h"
 
 int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs) {
     WATCHED_PROGRAM w;

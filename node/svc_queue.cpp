@@ -2,7 +2,7 @@
 //
 // A queue is a named record of the process; a name in use cannot be
 // created again until the queue is closed. A child session is a program
-// started through the one start module (spawn.h) in a process group of
+// started through the one start module (program_start.h) in a process group of
 // its own and remembered under its queue; its waiter reports the
 // program's end on a pipe, whatever the caller does with SIGCHLD. The
 // termination notice is made when the queue is read: the reader polls the
@@ -18,7 +18,7 @@
 #include <time.h>
 
 #include "services.h"
-#include "spawn.h"
+#include "program_start.h"
 
 #define QUEUE_SLOTS 8
 #define QUEUE_NAME_SIZE 64

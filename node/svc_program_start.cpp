@@ -1,4 +1,4 @@
-// Program starts through a waiter process of the library's own (spawn.h).
+// Program starts through a waiter process of the library's own (program_start.h).
 //
 // The caller forks the waiter with every signal blocked; the waiter puts
 // every signal back to its default (SIGCHLD above all), waits for a go
@@ -24,7 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "spawn.h"
+#include "program_start.h"
 
 extern char **environ;
 

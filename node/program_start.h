@@ -1,5 +1,5 @@
 /*
- * spawn.h - the one way the library starts a program (setup tool, node
+ * program_start.h - the one way the library starts a program (setup tool, node
  * start, node stop), used by the program and session services.
  *
  * Every program starts clean: descriptors from 3 on are closed, every
@@ -10,8 +10,8 @@
  * handler that reaps every child) cannot take the status away, and every
  * wait is a poll on a descriptor with the deadline as its timeout.
  */
-#ifndef ZEPH_SPAWN_H
-#define ZEPH_SPAWN_H
+#ifndef ZEPH_PROGRAM_START_H
+#define ZEPH_PROGRAM_START_H
 
 #include <stdint.h>
 
@@ -58,4 +58,4 @@ void DropWatchedProgram(WATCHED_PROGRAM *w);
    succeeded; -1 when it could not be started. */
 int StartDetachedProgram(const char *program, char *const argv[]);
 
-#endif /* ZEPH_SPAWN_H */
+#endif /* ZEPH_PROGRAM_START_H */
