@@ -22,6 +22,14 @@ static void FailParse(START_ZEPH *vcbP) {
     CloseFiles();
 }
 
+// A rewrite that fails once its temporary file exists removes that file
+// (a full file system must not stay full): the directory is left holding
+// what it held before.
+static void FailRewrite(START_ZEPH *vcbP, const char *tempFileName) {
+    FailParse(vcbP);
+    if (tempFileName[0]) GetServices()->remove_file(tempFileName);
+}
+
 // The nesting count follows the line as read. A line to be replaced whose
 // value opens a level would leave the new file with one '(' fewer than the
 // count and so unbalanced: such a rewrite fails instead.
@@ -173,22 +181,22 @@ void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConf
         }
     }
 
+    tempFileName[sizeof tempFileName - 1] = '\0';
     if (ReadAllLines(vcbP) != 0 || parenLevel != 0 || AddMissingLines(vcbP) != 0) {
-        FailParse(vcbP);
+        FailRewrite(vcbP, tempFileName);
         return;
     }
     // The new content is on disk before it takes the place of ZEPH.RSP.
     if (outputHandle && svc->flush_to_disk(outputHandle) != 0) {
-        FailParse(vcbP);
+        FailRewrite(vcbP, tempFileName);
         return;
     }
     CloseFiles();
     if (!outputConfig) return;
     if (fileError) {
-        SetFailureCodes(vcbP);
+        FailRewrite(vcbP, tempFileName);
         return;
     }
-    // After the rename the temporary name is gone; on failure the file stays.
-    tempFileName[sizeof tempFileName - 1] = '\0';
-    if (svc->replace_file(tempFileName, outputFileName) != 0) SetFailureCodes(vcbP);
+    // After the rename the temporary name is gone.
+    if (svc->replace_file(tempFileName, outputFileName) != 0) FailRewrite(vcbP, tempFileName);
 }

@@ -7,9 +7,10 @@
 // - the block is unchanged but for the codes, which are untouched or
 //   PRC_ZEPH_FAILURE/SRC_CONFIG_FAILED;
 // - a failure leaves the earlier ZEPH.RSP byte-identical;
-// - a success leaves no temporary file, and a ZEPH.RSP whose every line ends
-//   in CR LF, with one line per input line plus the user-configuration line
-//   and the 11 KORVEL lines where the input had none;
+// - no rewrite leaves a temporary file;
+// - a success leaves a ZEPH.RSP whose every line ends in CR LF, with one
+//   line per input line plus the user-configuration line and the 11 KORVEL
+//   lines where the input had none;
 // - with a clean block, the rewrite succeeds exactly when a read of the same
 //   input does (unless a handled line opens a nesting level, which a
 //   rewrite refuses), and reading the new ZEPH.RSP back gives the block's
@@ -155,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::string out;
     FUZZ_CHECK(FuzzReadFile(configDir + "/ZEPH.RSP", &out));
+    // Success or failure, the temporary file is gone.
+    FUZZ_CHECK(FuzzListDir(configDir.c_str()) == (std::vector<std::string>{"IN.RSP", "ZEPH.RSP"}));
     if (!ok) {
         FUZZ_CHECK(out == oldZephRsp);
     } else {
@@ -162,9 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(CrLfLines(out));
         FUZZ_CHECK(CountLines(out) ==
                    CountLines(text) + (hadUserCfg ? 0 : 1) + (hadKorvel ? 0 : 11));
-        // The temporary file is gone.
-        FUZZ_CHECK(FuzzListDir(configDir.c_str()) ==
-                   (std::vector<std::string>{"IN.RSP", "ZEPH.RSP"}));
     }
 
     // Across the stream buffers' turn, for reading and for writing.

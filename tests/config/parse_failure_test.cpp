@@ -1,6 +1,6 @@
 // Failed rewrites: every failure reports SRC_CONFIG_FAILED, closes every
-// file, leaves an earlier ZEPH.RSP byte-identical and, once it was created,
-// the temporary file behind. Faults are injected through the services
+// file and leaves the directory holding what it held before, byte for byte:
+// an earlier ZEPH.RSP as it was and no temporary file. Faults are injected through the services
 // record; a full disk is tried on a tiny tmpfs where one can be mounted.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "config/config.h"
@@ -110,21 +111,35 @@ struct FaultyServices : ScopedServices {
 
 // --- checks -----------------------------------------------------------------
 
+// Every name in dir and its bytes.
+typedef std::map<std::string, std::string> DirContent;
+DirContent ContentOf(const TempDir &dir) {
+    DirContent content;
+    for (const std::string &name : cfgtest::ListDir(dir.path))
+        content[name] = ReadFile(dir.File(name));
+    return content;
+}
+
+// The directory just before the last RewriteOverEarlier parsed.
+DirContent before;
+
 // Rewrites dir/CFG.RSP over an earlier ZEPH.RSP.
 START_ZEPH RewriteOverEarlier(const TempDir &dir, const std::string &input,
                               const START_ZEPH &block = ZephBlock()) {
     WriteFile(dir.File("ZEPH.RSP"), kEarlier);
     WriteFile(dir.File("CFG.RSP"), input);
+    before = ContentOf(dir);
     START_ZEPH b = block;
     ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
     return b;
 }
 
-void ExpectFailedRewrite(const START_ZEPH &b, const TempDir &dir, size_t tempFilesLeft) {
+void ExpectFailedRewrite(const START_ZEPH &b, const TempDir &dir) {
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     EXPECT_EQ(ReadFile(dir.File("ZEPH.RSP")), kEarlier) << "ZEPH.RSP must stay as it was";
-    EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), tempFilesLeft);
+    EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), 0u) << "the temporary file must be gone";
+    EXPECT_TRUE(ContentOf(dir) == before) << "the directory must hold what it held before";
     EXPECT_EQ(inputHandleStackCursor, -1);
     EXPECT_EQ(outputHandle, nullptr);
 }
@@ -143,13 +158,13 @@ void PrintTo(const FailCase &c, std::ostream *os) {
 
 class FailedRewrite : public ::testing::TestWithParam<FailCase> {};
 
-TEST_P(FailedRewrite, LeavesTheEarlierFileAndTheTemporaryFile) {
+TEST_P(FailedRewrite, LeavesTheDirectoryAsItWas) {
     const FailCase &c = GetParam();
     TempDir dir;
     START_ZEPH b = ZephBlock();
     if (c.change) c.change(b);
     b = RewriteOverEarlier(dir, c.input, b);
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
 }
 
 void AliasWithCr(START_ZEPH &b) {
@@ -248,7 +263,7 @@ TEST(InjectedFaults, WriteFailureAtAnyLine) {
         FaultyServices svc;
         faults.failWriteAt = at;
         START_ZEPH b = RewriteOverEarlier(dir, CrLf("a=1\nb=2\nc=3\nd=4\ne=5\n"));
-        ExpectFailedRewrite(b, dir, 1);
+        ExpectFailedRewrite(b, dir);
         EXPECT_EQ(faults.opens, faults.closes) << "write " << at;
     }
 }
@@ -258,7 +273,7 @@ TEST(InjectedFaults, FlushFailure) {
     FaultyServices svc;
     faults.failFlush = true;
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.opens, faults.closes);
 }
 
@@ -267,21 +282,19 @@ TEST(InjectedFaults, CloseFailureOfTheTemporaryFile) {
     FaultyServices svc;
     faults.failCloseOutput = true;
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.opens, faults.closes);
 }
 
-TEST(InjectedFaults, RenameFailureKeepsTheCompleteTemporaryFile) {
+TEST(InjectedFaults, RenameFailureRemovesTheCompleteTemporaryFile) {
     TempDir dir;
     FaultyServices svc;
     faults.failReplace = true;
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.opens, faults.closes);
-    EXPECT_EQ(ReadFile(faults.tempPath),
-              CrLf("QVUSERCFG = ZEPH\nLOCAL_CP=(\n      name = NETWORKB.ZEPHCP01\n      cp_alias "
-                   "= ZEPHCP\n)\nKORVEL=(\n      snasuffix = zeph.example.org\n      connwait_secs "
-                   "= 31\n)\n* end\n"));
+    EXPECT_FALSE(faults.tempPath.empty());
+    EXPECT_FALSE(cfgtest::Exists(faults.tempPath));
 }
 
 TEST(InjectedFaults, ReadErrorOnTheInput) {
@@ -289,7 +302,7 @@ TEST(InjectedFaults, ReadErrorOnTheInput) {
     FaultyServices svc;
     faults.failReadAt = 2;
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.opens, faults.closes);
 }
 
@@ -301,7 +314,7 @@ TEST(InjectedFaults, ReadThatGivesNothingWithoutIndicatorStops) {
     faults.failReadAt = 1;
     faults.readErrorIndicator = false;
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.reads, 2);
 }
 
@@ -311,7 +324,7 @@ TEST(InjectedFaults, InputThatCannotBeOpened) {
     faults.failOpenRead = true;
     strcpy(outputFileName, "/earlier/ZEPH.RSP");
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 0);
+    ExpectFailedRewrite(b, dir);
     EXPECT_STREQ(outputFileName, "/earlier/ZEPH.RSP");
     EXPECT_EQ(faults.opens, 0);
 }
@@ -321,27 +334,27 @@ TEST(InjectedFaults, TemporaryFileThatCannotBeCreated) {
     FaultyServices svc;
     faults.failCreateTemp = true;
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir, 0);
+    ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.opens, 1);
     EXPECT_EQ(faults.closes, 1); // the input
     EXPECT_EQ(std::string(outputFileName), dir.File("ZEPH.RSP"));
 }
 
-// A later successful rewrite in the same directory is not disturbed by
-// the temporary file a failed one left.
+// A failed rewrite leaves nothing that a later one in the same directory
+// could trip over.
 TEST(InjectedFaults, SuccessAfterAFailure) {
     TempDir dir;
     {
         FaultyServices svc;
         faults.failFlush = true;
         START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-        ExpectFailedRewrite(b, dir, 1);
+        ExpectFailedRewrite(b, dir);
     }
     START_ZEPH b = ZephBlock();
     ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_OK);
     EXPECT_NE(ReadFile(dir.File("ZEPH.RSP")), kEarlier);
-    EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), 1u); // the failed one's
+    EXPECT_EQ(cfgtest::ListDir(dir.path), (std::vector<std::string>{"CFG.RSP", "ZEPH.RSP"}));
 }
 
 // --- paths ------------------------------------------------------------------
@@ -440,7 +453,7 @@ struct TinyTmpfs {
     }
 };
 
-TEST(FullDisk, RewriteOnAFullFileSystemLeavesTheOldFileWhole) {
+TEST(FullDisk, RewriteOnAFullFileSystemLeavesTheDirectoryAsItWas) {
     TinyTmpfs fs;
     if (!fs.mounted) GTEST_SKIP() << "full-disk test skipped: " << fs.why;
     const TempDir &dir = fs.dir;
@@ -458,13 +471,12 @@ TEST(FullDisk, RewriteOnAFullFileSystemLeavesTheOldFileWhole) {
         }
         fclose(fill);
     }
+    before = ContentOf(dir);
     START_ZEPH b = ZephBlock();
     ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
-    ExpectFailedRewrite(b, dir, 1);
+    ExpectFailedRewrite(b, dir);
     // With room again, the same rewrite succeeds.
     std::filesystem::remove(dir.File("filler"));
-    for (const std::string &t : cfgtest::TempFiles(dir.path))
-        std::filesystem::remove(dir.File(t));
     b = ZephBlock();
     ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_OK);

@@ -4,12 +4,14 @@
 // temporary file, reading a line, writing a line, the flush to disk, the
 // close of the temporary file, the rename over ZEPH.RSP). Each time the
 // verb reports PRC_ZEPH_FAILURE/SRC_CONFIG_FAILED, does not go on to the
-// setup tool, leaves the earlier ZEPH.RSP byte-identical and leaks no
-// descriptor; and the next START_ZEPH without a fault succeeds.
+// setup tool, leaves the configuration directory holding what it held
+// before, byte for byte (the earlier ZEPH.RSP, no temporary file), and leaks
+// no descriptor; and the next START_ZEPH without a fault succeeds.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -154,6 +156,14 @@ const char baseRsp[] = "* base configuration\r\n"
                        "  TYPE=LAN\r\n"
                        ")\r\n";
 
+// Every name in dir and its bytes.
+std::map<std::string, std::string> ContentOf(const std::string &dir) {
+    std::map<std::string, std::string> content;
+    for (const std::string &name : ListDir(dir))
+        content[name] = ReadFile(dir + "/" + name);
+    return content;
+}
+
 class Faults : public ::testing::TestWithParam<Fault> {
   protected:
     ScopedServices svc;
@@ -209,7 +219,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
     }
 };
 
-TEST_P(Faults, FailedRewriteReportsAndKeepsTheEarlierFile) {
+TEST_P(Faults, FailedRewriteReportsAndLeavesTheDirectoryAsItWas) {
     // A first rewrite without a fault puts an earlier ZEPH.RSP in place and
     // counts each operation's calls, so that "the last call" can be hit.
     inj.fault = Fault{"none", OPEN_INPUT, 0};
@@ -226,12 +236,14 @@ TEST_P(Faults, FailedRewriteReportsAndKeepsTheEarlierFile) {
     ASSERT_GT(fault.nth > 0 ? fault.nth : inj.lastCallOf[fault.op], 0);
     inj.fault = fault;
     int fds = CountOpenFds();
+    const std::map<std::string, std::string> before = ContentOf(home);
     START_ZEPH failed = Start("SECOND");
     EXPECT_EQ(failed.primary_rc, PRC_ZEPH_FAILURE) << fault.name;
     EXPECT_EQ(failed.secondary_rc, SRC_CONFIG_FAILED) << fault.name;
     EXPECT_EQ(inj.queues, 0) << "the setup tool ran after a failed rewrite";
     EXPECT_EQ(CountOpenFds(), fds) << "a descriptor leaked when " << fault.name;
     EXPECT_EQ(ReadFile(home + "/ZEPH.RSP"), earlier) << fault.name;
+    EXPECT_TRUE(ContentOf(home) == before) << "the directory changed when " << fault.name;
 
     // Nothing is wedged: the next START_ZEPH writes the new file.
     inj.fault = Fault{"none", OPEN_INPUT, 0};
