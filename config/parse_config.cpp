@@ -12,6 +12,16 @@
 #include "parse_state.h"
 #include "response_line.h"
 
+// ZEPH.RSP is never more readable than the file it is made from: the new
+// file takes the input's read and write bits (under the umask), and its
+// owner may always write it. Should the input's mode be unknown, only the
+// owner may read it.
+static uint32_t NewFileMode(FILE *input) {
+    uint32_t mode = 0600;
+    if (GetServices()->stream_mode(input, &mode) != 0) mode = 0600;
+    return (mode & 0666) | 0200;
+}
+
 static void SetFailureCodes(START_ZEPH *vcbP) {
     vcbP->primary_rc = PRC_ZEPH_FAILURE;
     vcbP->secondary_rc = SRC_CONFIG_FAILED;
@@ -174,7 +184,8 @@ void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConf
             return;
         }
         // Named, created and opened in one step: no other file can take its place.
-        outputHandle = svc->create_temp(configPath, "ZEPH", tempFileName, sizeof tempFileName);
+        outputHandle = svc->create_temp(configPath, "ZEPH", NewFileMode(inputHandleStack[0]),
+                                        tempFileName, sizeof tempFileName);
         if (!outputHandle) {
             FailParse(vcbP);
             return;

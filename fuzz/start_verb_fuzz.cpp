@@ -197,9 +197,10 @@ FILE *GuardedOpenRead(const char *path) {
     return InsideScratch(path) ? PosixOpenRead(path) : nullptr;
 }
 
-FILE *GuardedCreateTemp(const char *dir, const char *prefix, char *path, size_t size) {
+FILE *GuardedCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path,
+                        size_t size) {
     std::string probe = std::string(dir ? dir : "") + "/" + (prefix ? prefix : "");
-    return InsideScratch(probe.c_str()) ? PosixCreateTemp(dir, prefix, path, size) : nullptr;
+    return InsideScratch(probe.c_str()) ? PosixCreateTemp(dir, prefix, mode, path, size) : nullptr;
 }
 
 int FlushOnly(FILE *f) {

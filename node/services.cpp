@@ -2,14 +2,14 @@
 #include "services.h"
 
 static const ZEPH_SERVICES defaultServices = {
-    NodeAppc,           NodeQueryServices,    NodeQueryStatus,     PosixFindOnPath,
-    PosixReadWholeFile, PosixReleaseBuffer,   PosixOpenRead,       PosixReadLine,
-    PosixStreamEof,     PosixStreamError,     PosixCreateTemp,     PosixWriteText,
-    PosixFlushToDisk,   PosixCloseStream,     PosixReplaceFile,    PosixRemoveFile,
-    PosixLockDirectory, PosixUnlockDirectory, PosixRunProgram,     PosixStartDetached,
-    PosixSleepMs,       PosixCreateQueue,     PosixCloseQueue,     PosixStartSession,
-    PosixEndSession,    PosixReadQueue,       PosixReleaseElement, PosixGetHostName,
-    PosixResolveIpv4,
+    NodeAppc,           NodeQueryServices,  NodeQueryStatus,      PosixFindOnPath,
+    PosixReadWholeFile, PosixReleaseBuffer, PosixOpenRead,        PosixReadLine,
+    PosixStreamEof,     PosixStreamError,   PosixStreamMode,      PosixCreateTemp,
+    PosixWriteText,     PosixFlushToDisk,   PosixCloseStream,     PosixReplaceFile,
+    PosixRemoveFile,    PosixLockDirectory, PosixUnlockDirectory, PosixRunProgram,
+    PosixStartDetached, PosixSleepMs,       PosixCreateQueue,     PosixCloseQueue,
+    PosixStartSession,  PosixEndSession,    PosixReadQueue,       PosixReleaseElement,
+    PosixGetHostName,   PosixResolveIpv4,
 };
 
 static const ZEPH_SERVICES *currentServices = &defaultServices;

@@ -47,16 +47,22 @@ typedef struct zeph_services {
 
     /* --- buffered text files (response files) --- */
     /* Text streams as the node's files expect them: on reading a CR LF
-       reaches the caller as one '\n'; on writing each '\n' becomes CR LF. */
+       reaches the caller as one '\n'; on writing each '\n' becomes CR LF.
+       open_read opens only a regular file, and never through a symbolic
+       link at the last component of path. */
     FILE *(*open_read)(const char *path);
     /* Reads at most size-1 characters, stopping after the first '\n';
        NULL when nothing could be read. */
     char *(*read_line)(char *buf, int size, FILE *f);
     int (*stream_eof)(FILE *f);
     int (*stream_error)(FILE *f);
-    /* Creates and opens a new file dir/prefixXXXXXX in one step; writes
-       its path. NULL on failure. */
-    FILE *(*create_temp)(const char *dir, const char *prefix, char *path, size_t pathSize);
+    /* The permission bits of the file open in f; 0 ok. */
+    int (*stream_mode)(FILE *f, uint32_t *mode);
+    /* Creates and opens a new file dir/prefixXXXXXX in one step, with the
+       permission bits mode under the umask; writes its path. NULL on
+       failure. */
+    FILE *(*create_temp)(const char *dir, const char *prefix, uint32_t mode, char *path,
+                         size_t pathSize);
     /* Writes a string; negative on failure. */
     int (*write_text)(const char *s, FILE *f);
     /* Flushes the stream's buffers and the file's content to disk; 0 ok. */
@@ -125,7 +131,9 @@ FILE *PosixOpenRead(const char *path);
 char *PosixReadLine(char *buf, int size, FILE *f);
 int PosixStreamEof(FILE *f);
 int PosixStreamError(FILE *f);
-FILE *PosixCreateTemp(const char *dir, const char *prefix, char *path, size_t pathSize);
+int PosixStreamMode(FILE *f, uint32_t *mode);
+FILE *PosixCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path,
+                      size_t pathSize);
 int PosixWriteText(const char *s, FILE *f);
 int PosixFlushToDisk(FILE *f);
 int PosixCloseStream(FILE *f);

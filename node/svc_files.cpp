@@ -45,9 +45,9 @@ int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t
 
 // Opens an existing regular file for reading. The open does not wait (a
 // FIFO without a writer would block it for good) and anything but a
-// regular file is refused. -1 on failure.
-static int OpenRegularFile(const char *path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+// regular file is refused. extraFlags: O_NOFOLLOW or 0. -1 on failure.
+static int OpenRegularFile(const char *path, int extraFlags) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (fd < 0) return -1;
     struct stat st;
     int flags = fcntl(fd, F_GETFL);
@@ -61,7 +61,7 @@ static int OpenRegularFile(const char *path) {
 
 int PosixReadWholeFile(const char *path, char **data, size_t *size) {
     if (!path || !data || !size) return 1;
-    int fd = OpenRegularFile(path); // never creates
+    int fd = OpenRegularFile(path, 0); // never creates
     if (fd < 0) return 1;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX) {
@@ -181,8 +181,11 @@ static int PutBytes(STREAM_BUFFER *b, const char *s, size_t n) {
     return 0;
 }
 
+// A response file is never read through a symbolic link: in a directory
+// others can write, a link would have a privileged caller copy any file it
+// can read into ZEPH.RSP.
 FILE *PosixOpenRead(const char *path) {
-    int fd = path ? OpenRegularFile(path) : -1;
+    int fd = path ? OpenRegularFile(path, O_NOFOLLOW) : -1;
     if (fd < 0) return nullptr;
     FILE *f = fdopen(fd, "r");
     if (!f) {
@@ -259,6 +262,13 @@ int PosixStreamError(FILE *f) {
     return ferror(f) || (b && b->failed);
 }
 
+int PosixStreamMode(FILE *f, uint32_t *mode) {
+    struct stat st;
+    if (!f || !mode || fstat(fileno(f), &st) != 0) return -1;
+    *mode = (uint32_t)(st.st_mode & 07777);
+    return 0;
+}
+
 // Six characters from the kernel's random source; the clock and a counter
 // stand in should it fail.
 static void FillRandomSuffix(char *out) {
@@ -280,9 +290,10 @@ static void FillRandomSuffix(char *out) {
         out[i] = chars[bytes[i] % (sizeof chars - 1)];
 }
 
-// Like mkstemp, but with the mode of a plain create (0666 less the umask):
+// Like mkstemp, but with the mode of a plain create (mode less the umask):
 // O_EXCL makes naming and creating one step.
-FILE *PosixCreateTemp(const char *dir, const char *prefix, char *path, size_t pathSize) {
+FILE *PosixCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path,
+                      size_t pathSize) {
     if (!dir || !prefix || !path || pathSize == 0) return nullptr;
     size_t dirLen = strlen(dir), prefixLen = strlen(prefix);
     int slash = dirLen > 0 && dir[dirLen - 1] != '/';
@@ -299,7 +310,8 @@ FILE *PosixCreateTemp(const char *dir, const char *prefix, char *path, size_t pa
     suffix[6] = '\0';
     for (int attempt = 0; attempt < 100; ++attempt) {
         FillRandomSuffix(suffix);
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        int fd =
+            open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, (mode_t)(mode & 0777));
         if (fd < 0) {
             if (errno == EEXIST) continue;
             break;

@@ -53,9 +53,9 @@ FILE *FakeOpenRead(const char *path) {
     if (f) ++faults.opens;
     return f;
 }
-FILE *FakeCreateTemp(const char *dir, const char *prefix, char *path, size_t size) {
+FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path, size_t size) {
     if (faults.failCreateTemp) return nullptr;
-    FILE *f = PosixCreateTemp(dir, prefix, path, size);
+    FILE *f = PosixCreateTemp(dir, prefix, mode, path, size);
     if (f) {
         ++faults.opens;
         faults.temp = f;

@@ -74,7 +74,7 @@ TEST(TextStream, LongestLineWithCrLfFitsTheLineBuffer) {
 TEST(TextStream, WritingTurnsEachLineFeedIntoCrLf) {
     TempDir dir;
     char path[300];
-    FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", path, sizeof path);
+    FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", 0666, path, sizeof path);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(PosixWriteText("a\nb\n\nc", f), 0);
     EXPECT_EQ(PosixWriteText("", f), 0);
@@ -185,7 +185,7 @@ TEST(TextStream, LongWritesAcrossTheBuffer) {
         "one line\n",         "no line end", "", "\n", "a\nb\nc\n", std::string(70000, 'w') + "\n",
         std::string(383, 'z')};
     char path[300];
-    FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", path, sizeof path);
+    FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", 0666, path, sizeof path);
     FILE *plain = fopen(dir.File("plain").c_str(), "w");
     ASSERT_NE(f, nullptr);
     ASSERT_NE(plain, nullptr);
@@ -214,10 +214,10 @@ TEST(TextStream, WriteToAFullDeviceFails) {
     PosixCloseStream(f);
 }
 
-mode_t CreatedMode(const std::string &dir, mode_t mask) {
+mode_t CreatedMode(const std::string &dir, mode_t mask, uint32_t mode = 0666) {
     mode_t old = umask(mask);
     char path[300];
-    FILE *f = PosixCreateTemp(dir.c_str(), "ZEPH", path, sizeof path);
+    FILE *f = PosixCreateTemp(dir.c_str(), "ZEPH", mode, path, sizeof path);
     umask(old);
     EXPECT_NE(f, nullptr);
     if (!f) return 0;
@@ -227,11 +227,14 @@ mode_t CreatedMode(const std::string &dir, mode_t mask) {
     return st.st_mode & 07777;
 }
 
-// A plain create under the umask, not mkstemp's fixed 0600.
+// A plain create with the mode asked for under the umask, not mkstemp's
+// fixed 0600.
 TEST(TemporaryFile, ModeIsThatOfAPlainCreate) {
     TempDir dir;
     for (mode_t mask : {022, 077, 002, 0})
-        EXPECT_EQ(CreatedMode(dir.path, mask), 0666 & ~mask) << std::oct << mask;
+        for (uint32_t mode : {0666u, 0640u, 0600u})
+            EXPECT_EQ(CreatedMode(dir.path, mask, mode), mode & ~mask)
+                << std::oct << mask << " " << mode;
 }
 
 TEST(TemporaryFile, NewUniqueFileInTheDirectoryWithThePrefix) {
@@ -239,7 +242,7 @@ TEST(TemporaryFile, NewUniqueFileInTheDirectoryWithThePrefix) {
     std::set<std::string> names;
     for (int i = 0; i < 20; ++i) {
         char path[300];
-        FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", path, sizeof path);
+        FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", 0666, path, sizeof path);
         ASSERT_NE(f, nullptr);
         PosixCloseStream(f);
         std::string p = path;
@@ -255,13 +258,14 @@ TEST(TemporaryFile, PathThatDoesNotFitOrNoDirectoryFails) {
     TempDir dir;
     char path[300];
     // dir + "/ZEPH" + 6 characters needs dir.size() + 12 bytes.
-    EXPECT_EQ(PosixCreateTemp(dir.path.c_str(), "ZEPH", path, dir.path.size() + 11), nullptr);
+    EXPECT_EQ(PosixCreateTemp(dir.path.c_str(), "ZEPH", 0666, path, dir.path.size() + 11), nullptr);
     EXPECT_TRUE(cfgtest::ListDir(dir.path).empty());
-    FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", path, dir.path.size() + 12);
+    FILE *f = PosixCreateTemp(dir.path.c_str(), "ZEPH", 0666, path, dir.path.size() + 12);
     ASSERT_NE(f, nullptr);
     PosixCloseStream(f);
-    EXPECT_EQ(PosixCreateTemp((dir.path + "/missing").c_str(), "ZEPH", path, sizeof path), nullptr);
-    EXPECT_EQ(PosixCreateTemp("", "ZEPH", path, sizeof path), nullptr);
+    EXPECT_EQ(PosixCreateTemp((dir.path + "/missing").c_str(), "ZEPH", 0666, path, sizeof path),
+              nullptr);
+    EXPECT_EQ(PosixCreateTemp("", "ZEPH", 0666, path, sizeof path), nullptr);
 }
 
 TEST(Replace, RenamesOverTheTargetInOneStep) {

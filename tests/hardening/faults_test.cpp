@@ -58,9 +58,9 @@ FILE *FakeOpenRead(const char *path) {
     return PosixOpenRead(path);
 }
 
-FILE *FakeCreateTemp(const char *dir, const char *prefix, char *path, size_t size) {
+FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path, size_t size) {
     if (Fails(CREATE_TEMP)) return nullptr;
-    inj.temp = PosixCreateTemp(dir, prefix, path, size);
+    inj.temp = PosixCreateTemp(dir, prefix, mode, path, size);
     return inj.temp;
 }
 
