@@ -39,7 +39,7 @@ int MemFind(const char *, const char *, char *path, size_t size) {
     return 0;
 }
 
-int MemRead(const char *, char **data, size_t *size) {
+int MemRead(const char *, size_t, char **data, size_t *size) {
     char *buf = (char *)std::calloc(profileBytes.size() + 1, 1);
     if (!buf) return 1;
     std::memcpy(buf, profileBytes.data(), profileBytes.size());

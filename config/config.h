@@ -20,12 +20,18 @@
    the profile, at most 260 and a NUL for the response files). */
 #define ZEPH_PATH_MAX 260
 
+/* A profile larger than this (1 MiB) is no profile of the node's: it is
+   refused with INI_READ_FAILED before it is read. */
+#define ZEPH_PROFILE_MAX_SIZE (1024u * 1024u)
+
 /* Looks up keyword (in capitals) in the profile QV.INI found along the
    ':'-separated directories of DPATH. value must hold ZEPH_PATH_MAX bytes;
    it receives the value in the case it has in the file. INI_OK, or
    INI_NO_PROFILE (value untouched), INI_NO_KEY (no key, no '=' after it,
    or an empty value; value empty), INI_READ_FAILED (the profile cannot be
-   read, or the value does not fit; value untouched). */
+   read or is larger than ZEPH_PROFILE_MAX_SIZE, a DPATH entry is too long
+   to be joined with "QV.INI", or the value does not fit; value
+   untouched). */
 uint32_t GetINIValue(const char *keyword, char *value);
 
 /* Reads (outputConfig NULL) or rewrites (into ZEPH.RSP) the response file

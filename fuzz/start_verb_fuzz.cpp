@@ -86,8 +86,9 @@ int FakeFindOnPath(const char *env, const char *file, char *path, size_t size) {
     return 0;
 }
 
-int FakeReadWholeFile(const char *path, char **data, size_t *size) {
+int FakeReadWholeFile(const char *path, size_t maxSize, char **data, size_t *size) {
     FUZZ_CHECK(profilePath == path);
+    if (script.profile.size() > maxSize) return 1;
     char *buf = (char *)calloc(script.profile.size() + 1, 1);
     memcpy(buf, script.profile.data(), script.profile.size());
     *data = buf;

@@ -29,6 +29,13 @@ static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 /* read_queue result when the wait reached its time limit. */
 #define SVC_QUEUE_TIMEOUT 640
 
+/* find_on_path results. */
+#define SVC_PATH_FOUND 0
+#define SVC_PATH_NOT_FOUND 1
+/* An entry of the list could not be joined with the file name in the
+   buffer: the search stops there rather than pass over it to a later one. */
+#define SVC_PATH_TOO_LONG 2
+
 typedef struct zeph_services {
     /* --- the node (imported from libqvnode.so by default) --- */
     void (*appc)(void *vcb);
@@ -38,11 +45,13 @@ typedef struct zeph_services {
 
     /* --- path search and whole-file read (profile) --- */
     /* Finds fileName in the ':'-separated directories of the environment
-       variable envVar; writes the full path. 0 found, nonzero not found. */
+       variable envVar; writes the full path. SVC_PATH_FOUND,
+       SVC_PATH_NOT_FOUND, or SVC_PATH_TOO_LONG. */
     int (*find_on_path)(const char *envVar, const char *fileName, char *path, size_t pathSize);
-    /* Reads a whole file into a zero-filled buffer of its size + 1 bytes.
+    /* Reads a whole file of at most maxSize bytes into a zero-filled buffer
+       of its size + 1 bytes; a larger file fails before anything is read.
        0 on success; the caller frees *data with release_buffer. */
-    int (*read_whole_file)(const char *path, char **data, size_t *size);
+    int (*read_whole_file)(const char *path, size_t maxSize, char **data, size_t *size);
     void (*release_buffer)(char *data);
 
     /* --- buffered text files (response files) --- */
@@ -124,7 +133,7 @@ uint32_t NodeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec
 uint32_t NodeQueryStatus(uint32_t selector, uint32_t *status, char *name);
 
 int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t pathSize);
-int PosixReadWholeFile(const char *path, char **data, size_t *size);
+int PosixReadWholeFile(const char *path, size_t maxSize, char **data, size_t *size);
 void PosixReleaseBuffer(char *data);
 
 FILE *PosixOpenRead(const char *path);

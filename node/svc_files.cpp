@@ -15,18 +15,21 @@
 #include "services.h"
 
 // Directories of a ':'-separated list, in order; empty entries name no
-// directory (the current directory counts only when listed, as ".").
+// directory (the current directory counts only when listed, as "."). An
+// entry too long to be joined with the name ends the search: passing over
+// it would take the file of a later entry, another node's.
 int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t pathSize) {
-    if (!envVar || !fileName || !path || pathSize == 0) return 1;
+    if (!envVar || !fileName || !path || pathSize == 0) return SVC_PATH_NOT_FOUND;
     path[0] = '\0';
     const char *list = getenv(envVar);
-    if (!list) return 1;
+    if (!list) return SVC_PATH_NOT_FOUND;
     size_t nameLen = strlen(fileName);
     for (const char *dir = list; *dir;) {
         size_t dirLen = strcspn(dir, ":");
         int slash = dirLen > 0 && dir[dirLen - 1] != '/';
         size_t len = dirLen + (size_t)slash + nameLen;
-        if (dirLen > 0 && len < pathSize) {
+        if (dirLen > 0 && len >= pathSize) return SVC_PATH_TOO_LONG;
+        if (dirLen > 0) {
             memcpy(path, dir, dirLen);
             if (slash) path[dirLen] = '/';
             memcpy(path + dirLen + slash, fileName, nameLen);
@@ -34,13 +37,13 @@ int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t
             struct stat st;
             // Unreachable or unreadable directories are passed over.
             // Only a regular file counts: a FIFO would block its reader.
-            if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return 0;
+            if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return SVC_PATH_FOUND;
         }
         dir += dirLen;
         if (*dir == ':') ++dir;
     }
     path[0] = '\0';
-    return 1;
+    return SVC_PATH_NOT_FOUND;
 }
 
 // Opens an existing regular file for reading. The open does not wait (a
@@ -59,12 +62,15 @@ static int OpenRegularFile(const char *path, int extraFlags) {
     return fd;
 }
 
-int PosixReadWholeFile(const char *path, char **data, size_t *size) {
+// The size is checked before anything is allocated or read, and no more
+// than that size is read should the file grow meanwhile.
+int PosixReadWholeFile(const char *path, size_t maxSize, char **data, size_t *size) {
     if (!path || !data || !size) return 1;
     int fd = OpenRegularFile(path, 0); // never creates
     if (fd < 0) return 1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX) {
+    if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX ||
+        (uintmax_t)st.st_size > maxSize) {
         close(fd);
         return 1;
     }

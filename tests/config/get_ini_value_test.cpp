@@ -173,10 +173,11 @@ TEST(ProfileSearch, CurrentDirectoryOnlyWhenListed) {
     ASSERT_EQ(chdir(old), 0);
 }
 
-// The profile's path holds at most 259 characters; a longer one is never
-// cut to another file's name.
-TEST(ProfileSearch, ProfilePathOver259CharactersIsPassedOver) {
-    TempDir base;
+// The profile's path holds at most 259 characters. An entry too long for
+// it is never cut to another file's name, nor passed over to a later
+// entry (another node home's profile): the lookup fails there with 255.
+TEST(ProfileSearch, EntryTooLongForThePathFailsTheLookup) {
+    TempDir base, other, empty;
     // dir + "/QV.INI" is exactly `total` characters long.
     auto makeDir = [&](size_t total) {
         std::string dir = base.path + "/";
@@ -186,13 +187,48 @@ TEST(ProfileSearch, ProfilePathOver259CharactersIsPassedOver) {
         return dir;
     };
     std::string fits = makeDir(259), tooLong = makeDir(260);
-    {
-        ScopedEnv env("DPATH", fits.c_str());
-        EXPECT_EQ(LookUp("QVCONFIGPATH").value, "/deep");
+    WriteFile(other.File("QV.INI"), "QVCONFIGPATH=/other\r\n");
+    struct {
+        std::string dpath;
+        uint32_t rc;
+        std::string value;
+    } cases[] = {
+        {fits, INI_OK, "/deep"},
+        {tooLong, INI_READ_FAILED, untouched},
+        {tooLong + ":" + other.path, INI_READ_FAILED, untouched},
+        {empty.path + "::" + tooLong + ":" + other.path, INI_READ_FAILED, untouched},
+        {tooLong + "/:" + other.path, INI_READ_FAILED, untouched},
+        {fits + ":" + tooLong, INI_OK, "/deep"}, // found before the long entry
+        {other.path + ":" + tooLong, INI_OK, "/other"},
+    };
+    for (const auto &c : cases) {
+        ScopedEnv env("DPATH", c.dpath.c_str());
+        Lookup got = LookUp("QVCONFIGPATH");
+        EXPECT_EQ(got.rc, c.rc) << c.dpath;
+        EXPECT_EQ(got.value, c.value) << c.dpath;
     }
-    {
-        ScopedEnv env("DPATH", tooLong.c_str());
-        EXPECT_EQ(LookUp("QVCONFIGPATH").rc, INI_NO_PROFILE);
+}
+
+// A profile is small; one above ZEPH_PROFILE_MAX_SIZE is refused before it
+// is read (a sparse file of gigabytes would otherwise be held in memory).
+TEST(ProfileSearch, ProfileAboveTheSizeBoundIsRefused) {
+    struct {
+        off_t size;
+        uint32_t rc;
+    } cases[] = {
+        {(off_t)ZEPH_PROFILE_MAX_SIZE, INI_OK},
+        {(off_t)ZEPH_PROFILE_MAX_SIZE + 1, INI_READ_FAILED},
+        {(off_t)64 << 20, INI_READ_FAILED},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        // The key first, then zeros up to the size (holes, no disk used).
+        WriteFile(dir.File("QV.INI"), "QVCONFIGPATH=/big\r\n");
+        ASSERT_EQ(truncate(dir.File("QV.INI").c_str(), c.size), 0);
+        ScopedEnv env("DPATH", dir.path.c_str());
+        Lookup got = LookUp("QVCONFIGPATH");
+        EXPECT_EQ(got.rc, c.rc) << c.size;
+        EXPECT_EQ(got.value, c.rc == INI_OK ? "/big" : untouched) << c.size;
     }
 }
 
@@ -224,7 +260,7 @@ TEST(ProfileSearch, FifoNamedLikeTheProfileOrAResponseFileDoesNotBlock) {
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     char *data = nullptr;
     size_t size = 0;
-    EXPECT_NE(PosixReadWholeFile(dir.File("QV.INI").c_str(), &data, &size), 0);
+    EXPECT_NE(PosixReadWholeFile(dir.File("QV.INI").c_str(), 1024, &data, &size), 0);
     alarm(0);
 }
 
@@ -236,11 +272,11 @@ int FakeFind(const char *, const char *, char *path, size_t size) {
     snprintf(path, size, "/fake/QV.INI");
     return 0;
 }
-int FakeReadFails(const char *, char **, size_t *) {
+int FakeReadFails(const char *, size_t, char **, size_t *) {
     ++reads;
     return 1;
 }
-int FakeRead(const char *, char **data, size_t *size) {
+int FakeRead(const char *, size_t, char **data, size_t *size) {
     ++reads;
     *data = (char *)calloc(fakeContent.size() + 1, 1);
     memcpy(*data, fakeContent.data(), fakeContent.size());
@@ -294,11 +330,14 @@ TEST(ProfileRead, WholeFileReadIsZeroTerminated) {
     WriteFile(dir.File("QV.INI"), "abc");
     char *data = nullptr;
     size_t size = 0;
-    ASSERT_EQ(PosixReadWholeFile(dir.File("QV.INI").c_str(), &data, &size), 0);
+    ASSERT_EQ(PosixReadWholeFile(dir.File("QV.INI").c_str(), 3, &data, &size), 0);
     EXPECT_EQ(size, 3u);
     EXPECT_EQ(std::string(data, 4), std::string("abc\0", 4));
     PosixReleaseBuffer(data);
-    EXPECT_NE(PosixReadWholeFile(dir.File("missing").c_str(), &data, &size), 0);
+    data = nullptr;
+    EXPECT_NE(PosixReadWholeFile(dir.File("QV.INI").c_str(), 2, &data, &size), 0);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_NE(PosixReadWholeFile(dir.File("missing").c_str(), 1024, &data, &size), 0);
     EXPECT_FALSE(cfgtest::Exists(dir.File("missing"))); // never created
 }
 

@@ -224,9 +224,9 @@ char *RecordingReadLine(char *buf, int size, FILE *f) {
     }
     return PosixReadLine(buf, size, f);
 }
-int CountingWholeRead(const char *path, char **data, size_t *size) {
+int CountingWholeRead(const char *path, size_t maxSize, char **data, size_t *size) {
     ++wholeReads;
-    return PosixReadWholeFile(path, data, size);
+    return PosixReadWholeFile(path, maxSize, data, size);
 }
 
 TEST(RewriteFiles, LargeFileGoesThroughTheOneLineBuffer) {
