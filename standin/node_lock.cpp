@@ -12,7 +12,7 @@
 pid_t GetNodeLockHolder(const char *home) {
     char path[NODE_PATH_LEN];
     if (FormStatePath(path, sizeof path, home, NODE_PROCESS_LOCK_FILE) != NODE_HOME_OK) return -1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = OpenStateFile(path, O_RDONLY, 0);
     if (fd < 0) return errno == ENOENT ? 0 : -1;
     struct flock query = {};
     query.l_type = F_RDLCK;
@@ -27,7 +27,7 @@ int HoldNodeLock(const char *home, int *lockFd) {
     char path[NODE_PATH_LEN];
     if (FormStatePath(path, sizeof path, home, NODE_PROCESS_LOCK_FILE) != NODE_HOME_OK)
         return NODE_HOME_BAD_ARGUMENT;
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
     if (fd < 0) return NODE_HOME_IO_ERROR;
     struct flock lock = {};
     lock.l_type = F_WRLCK;

@@ -47,7 +47,14 @@ int FormHomePath(char *path, size_t size, const char *home, const char *rel);
 /* <home>/state/<name>. */
 int FormStatePath(char *path, size_t size, const char *home, const char *name);
 
-/* Reads every record of a state file; a missing file holds none. */
+/* Opens a file of the node home without waiting (O_NONBLOCK, cleared once
+   open) and only if it is a regular file: a FIFO or a device at its name
+   would otherwise block the open for good. flags as for open(2), O_CLOEXEC
+   added. The descriptor, or -1 with errno set (EINVAL: not a regular file). */
+int OpenStateFile(const char *path, int flags, mode_t mode);
+
+/* Reads every record of a state file; a missing file holds none, anything
+   but a regular file is NODE_HOME_CORRUPT. */
 int ReadStateFile(const char *home, const char *name, std::vector<STATE_RECORD> *records);
 /* Replaces a state file atomically by these records. */
 int WriteStateFile(const char *home, const char *name, const std::vector<STATE_RECORD> &records);

@@ -29,6 +29,25 @@ int FormStatePath(char *path, size_t size, const char *home, const char *name) {
     return FormHomePath(path, size, home, rel);
 }
 
+int OpenStateFile(const char *path, int flags, mode_t mode) {
+    int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    int fl = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || fl < 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 static int ReadFd(int fd, std::string *data) {
     struct stat st;
     if (fstat(fd, &st) != 0) return NODE_HOME_IO_ERROR;
@@ -49,8 +68,9 @@ int ReadStateFile(const char *home, const char *name, std::vector<STATE_RECORD> 
     char path[NODE_PATH_LEN];
     int rc = FormStatePath(path, sizeof path, home, name);
     if (rc != NODE_HOME_OK) return rc;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? NODE_HOME_OK : NODE_HOME_IO_ERROR;
+    int fd = OpenStateFile(path, O_RDONLY, 0);
+    if (fd < 0 && errno == ENOENT) return NODE_HOME_OK;
+    if (fd < 0) return errno == EINVAL ? NODE_HOME_CORRUPT : NODE_HOME_IO_ERROR;
     std::string data;
     rc = ReadFd(fd, &data);
     close(fd);

@@ -22,7 +22,7 @@ int LockNodeState(const char *home, int *lockFd) {
         FormStatePath(path, sizeof path, home, NODE_STATE_LOCK_FILE) != NODE_HOME_OK)
         return NODE_HOME_BAD_ARGUMENT;
     if (mkdir(dir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
     if (fd < 0) return NODE_HOME_IO_ERROR;
     // Holders keep the lock for a few file operations; a bounded wait
     // turns a stuck holder into an error instead of a hang.
