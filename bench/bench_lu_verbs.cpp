@@ -39,8 +39,9 @@ int FakeHostName(char *name, size_t size) {
     return 0;
 }
 
-int FakeResolve(const char *, uint32_t *addr) {
-    *addr = Ip("192.168.5.77");
+int FakeResolve(const char *, uint32_t *addrs, size_t, size_t *count) {
+    addrs[0] = Ip("192.168.5.77");
+    *count = 1;
     return 0;
 }
 

@@ -47,14 +47,15 @@ int FakeGetHostName(char *name, size_t size) {
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addr) {
-    FUZZ_CHECK(strlen(name) <= ZEPH_HOSTNAME_LEN);
+int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
+    FUZZ_CHECK(strlen(name) <= ZEPH_HOSTNAME_LEN && max > 0);
     int i = fake.lookups++;
     if (i < 8 && (fake.resolveFailMask >> i) & 1) return 1;
     uint32_t h = fake.addrSeed;
     for (const char *p = name; *p; ++p)
         h = h * 31 + (unsigned char)*p;
-    *addr = h;
+    addrs[0] = h;
+    *count = 1;
     return 0;
 }
 

@@ -102,10 +102,11 @@ int FakeHostName(char *name, size_t size) {
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addr) {
-    FUZZ_CHECK(strcmp(name, "ws-fuzz") == 0);
+int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
+    FUZZ_CHECK(strcmp(name, "ws-fuzz") == 0 && max > 0);
     if (script.resolveFails) return 1;
-    *addr = script.localAddr;
+    addrs[0] = script.localAddr;
+    *count = 1;
     return 0;
 }
 

@@ -1,16 +1,36 @@
-// GetIpAddr: the first IPv4 address of a host, or of the local host when
-// the name is empty (its name is then written into the caller's buffer).
-// Resolution goes through the services record.
+// GetIpAddr: the first IPv4 address of a host that is not a loopback
+// address, or of the local host when the name is empty (its name is then
+// written into the caller's buffer). Resolution goes through the services
+// record.
+//
+// A loopback answer (127.0.0.0/8) is passed over: a stock host maps its own
+// name to 127.0.1.1, and names filled from it would be the same on every
+// workstation, the very collision the wildcards exist to avoid.
 #include "node/services.h"
 #include "names.h"
+
+// Answers of the resolver looked at; a host has seldom more than a few.
+#define RESOLVE_MAX_ANSWERS 32
+
+// In network byte order the first byte in memory is the first octet.
+static int IsLoopback(uint32_t addr) {
+    return ((const unsigned char *)&addr)[0] == 127;
+}
 
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     const ZEPH_SERVICES *svc = GetServices();
     if (hostName[0] == '\0') {
         if (svc->get_host_name(hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0) return 1;
     }
-    uint32_t addr = 0;
-    if (svc->resolve_ipv4(hostName, &addr) != 0) return 1;
-    *ipAddrP = addr;
-    return 0;
+    uint32_t addrs[RESOLVE_MAX_ANSWERS];
+    size_t count = 0;
+    if (svc->resolve_ipv4(hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0) return 1;
+    if (count > RESOLVE_MAX_ANSWERS) count = RESOLVE_MAX_ANSWERS;
+    for (size_t i = 0; i < count; ++i) {
+        if (!IsLoopback(addrs[i])) {
+            *ipAddrP = addrs[i];
+            return 0;
+        }
+    }
+    return 1; // only loopback answers: as for a name that does not resolve
 }

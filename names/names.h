@@ -27,7 +27,8 @@ uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned
 
 /* Resolves hostName (the local host when empty, whose name is then written
    into the caller's buffer of at least 200 bytes) to its first IPv4
-   address, network byte order. 0 found; 1 not found, *ipAddrP unchanged. */
+   address that is not a loopback address (127.0.0.0/8), network byte
+   order. 0 found; 1 not found or only loopback, *ipAddrP unchanged. */
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName);
 
 /* Fills the '*' wildcards of nameTemplate from the host bits of addr under

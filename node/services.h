@@ -116,8 +116,10 @@ typedef struct zeph_services {
 
     /* --- resolver --- */
     int (*get_host_name)(char *name, size_t size);
-    /* First IPv4 address of name, network byte order; 0 found. */
-    int (*resolve_ipv4)(const char *name, uint32_t *addr);
+    /* The IPv4 addresses of name, network byte order, in the resolver's
+       order: at most maxAddrs of them into addrs, their number in *count.
+       0 when there is at least one. */
+    int (*resolve_ipv4)(const char *name, uint32_t *addrs, size_t maxAddrs, size_t *count);
 } ZEPH_SERVICES;
 
 /* The record in use. */
@@ -165,6 +167,6 @@ int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *l
 void PosixReleaseElement(void *data);
 
 int PosixGetHostName(char *name, size_t size);
-int PosixResolveIpv4(const char *name, uint32_t *addr);
+int PosixResolveIpv4(const char *name, uint32_t *addrs, size_t maxAddrs, size_t *count);
 
 #endif /* ZEPH_SERVICES_H */

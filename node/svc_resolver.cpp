@@ -1,4 +1,4 @@
-// Host resolver: the local host's name and a name's first IPv4 address.
+// Host resolver: the local host's name and a name's IPv4 addresses.
 // getaddrinfo restricted to IPv4 is thread-safe, where gethostbyname is not.
 #include <netdb.h>
 #include <netinet/in.h>
@@ -16,22 +16,22 @@ int PosixGetHostName(char *name, size_t size) {
     return 0;
 }
 
-int PosixResolveIpv4(const char *name, uint32_t *addr) {
+int PosixResolveIpv4(const char *name, uint32_t *addrs, size_t maxAddrs, size_t *count) {
+    if (!name || !addrs || !count || maxAddrs == 0) return 1;
+    *count = 0;
     struct addrinfo hints;
     memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo *list = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &list) != 0) return 1;
-    int rc = 1;
-    for (struct addrinfo *ai = list; ai; ai = ai->ai_next) {
+    for (struct addrinfo *ai = list; ai && *count < maxAddrs; ai = ai->ai_next) {
         if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(struct sockaddr_in)) {
             const struct sockaddr_in *sin = (const struct sockaddr_in *)ai->ai_addr;
-            memcpy(addr, &sin->sin_addr.s_addr, 4);
-            rc = 0;
-            break;
+            memcpy(&addrs[*count], &sin->sin_addr.s_addr, 4);
+            ++*count;
         }
     }
     freeaddrinfo(list);
-    return rc;
+    return *count > 0 ? 0 : 1;
 }

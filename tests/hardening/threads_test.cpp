@@ -54,10 +54,11 @@ int FakeHostName(char *name, size_t size) {
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addr) {
+int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
     Busy busy;
     if (strcmp(name, "ws-threads") != 0) return 1;
-    *addr = Ip("192.168.5.77");
+    addrs[0] = Ip("192.168.5.77");
+    *count = 1;
     return 0;
 }
 

@@ -63,7 +63,26 @@ CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &opt
     if (!mkdtemp(dir)) return r;
     std::string outPath = std::string(dir) + "/out", errPath = std::string(dir) + "/err";
 
-    std::vector<std::string> argStore = {ZEPHCTL_PATH};
+    std::vector<std::string> argStore;
+    if (!options.hostName.empty()) {
+        // Only the namespaces' hosts file is looked at for the name: it is
+        // found there, so no lookup leaves the machine.
+        std::string hosts = std::string(dir) + "/hosts";
+        std::ofstream(hosts) << "127.0.0.1 localhost\n"
+                             << options.hostAddress << " " << options.hostName << "\n";
+        argStore = {UNSHARE_PATH,
+                    "--uts",
+                    "--mount",
+                    "--propagation",
+                    "private",
+                    "sh",
+                    "-c",
+                    "hostname \"$1\" && mount --bind \"$2\" /etc/hosts && shift 2 && exec \"$@\"",
+                    "sh",
+                    options.hostName,
+                    hosts};
+    }
+    argStore.push_back(ZEPHCTL_PATH);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : argStore)
@@ -134,8 +153,21 @@ CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &opt
     r.err = master >= 0 ? ptyText : ReadFile(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
+    unlink((std::string(dir) + "/hosts").c_str());
     rmdir(dir);
     return r;
+}
+
+bool OwnHostAvailable() {
+    static int available = -1;
+    if (available < 0) {
+        CliOptions o;
+        o.hostName = "zeph-probe-host";
+        o.hostAddress = "192.0.2.1";
+        available = geteuid() == 0 && access(UNSHARE_PATH, X_OK) == 0 &&
+                    RunZephctl({"--help"}, o).exitCode == 0;
+    }
+    return available == 1;
 }
 
 void NodeHomeTest::SetUp() {

@@ -20,7 +20,14 @@ struct CliOptions {
     std::vector<std::string> env; // NAME=value added or replaced
     bool stderrTerminal = false;  // stderr on a pseudo-terminal
     int timeoutSeconds = 120;     // the child is killed past it
+    // When set, zephctl runs as a host of its own: this host name (UTS
+    // namespace) and a hosts file that maps it to hostAddress (private
+    // mount namespace, bound over /etc/hosts). Needs OwnHostAvailable().
+    std::string hostName = "", hostAddress = "";
 };
+
+// Whether zephctl can be run as a host of its own here (root, unshare).
+bool OwnHostAvailable();
 
 // Runs zephctl with args; the environment is the test's, changed by env.
 CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &options = {});

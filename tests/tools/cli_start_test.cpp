@@ -10,28 +10,49 @@
 
 namespace {
 
-// The local host's address as the library looks it up: its name, resolved.
+// The local host's address as the library looks it up: the first IPv4
+// answer for its name that is not a loopback address.
 std::string LocalAddress() {
     char name[256] = {0};
     if (gethostname(name, sizeof name - 1) != 0) return "";
-    hostent *h = gethostbyname(name);
-    if (!h || !h->h_addr_list[0]) return "";
-    char buf[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, h->h_addr_list[0], buf, sizeof buf);
-    return buf;
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *list = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &list) != 0) return "";
+    std::string found;
+    for (addrinfo *ai = list; ai && found.empty(); ai = ai->ai_next) {
+        const in_addr a = ((const sockaddr_in *)ai->ai_addr)->sin_addr;
+        char buf[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &a, buf, sizeof buf);
+        if (((const unsigned char *)&a)[0] != 127) found = buf;
+    }
+    freeaddrinfo(list);
+    return found;
 }
 
 } // namespace
 
 TEST_F(NodeHomeTest, StartsComparesAndStops) {
-    std::string local = LocalAddress();
-    ASSERT_FALSE(local.empty()) << "the local host's name does not resolve";
+    // The names are filled from the address of a host of the test's own
+    // where that can be had; otherwise from this host's real address.
+    CliOptions host;
+    std::string local;
+    if (OwnHostAvailable()) {
+        host.hostName = "zeph-cli-host";
+        host.hostAddress = local = "192.0.2.77";
+    } else {
+        local = LocalAddress();
+        if (local.empty())
+            GTEST_SKIP() << "no host of the test's own, and this host's name has no address "
+                            "but loopback";
+    }
     CliResult plan = RunZephctl(
         {"names", "NETA.CP***", "-m", "255.255.255.0", "-s", local + "/32", "--list", "--json"});
     ASSERT_EQ(plan.exitCode, 0) << plan.err;
     const std::string expected = plan.Json()["names"][0]["name"];
 
-    CliOptions terminal;
+    CliOptions terminal = host;
     terminal.stderrTerminal = true;
     terminal.timeoutSeconds = 400;
     CliResult start = Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--json"}, terminal);
@@ -52,7 +73,8 @@ TEST_F(NodeHomeTest, StartsComparesAndStops) {
     // The node runs: the request's other connection wait is replaced by the
     // running one. stderr is no terminal here, so no progress.
     CliResult compare =
-        Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--conwait-secs", "45", "--json"});
+        Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--conwait-secs", "45", "--json"},
+            host);
     ASSERT_EQ(compare.exitCode, 0) << compare.out << compare.err;
     EXPECT_EQ(compare.err, "");
     nlohmann::json c = compare.Json();

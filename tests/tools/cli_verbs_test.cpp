@@ -16,6 +16,39 @@ const nlohmann::json *Change(const nlohmann::json &report, const std::string &fi
 
 class CliVerbs : public NodeHomeTest {};
 
+// Wildcards of the local host are filled from its first address that is
+// not loopback. A host whose name has only 127.0.1.1 (a stock Debian host)
+// gets a failure that names the host name and says what to map.
+TEST_F(CliVerbs, LocalWildcardsNeedAnAddressOtherThanLoopback) {
+    if (!OwnHostAvailable()) GTEST_SKIP() << "needs root and unshare for a host of its own";
+    CliOptions loop;
+    loop.hostName = "zeph-loop-host";
+    loop.hostAddress = "127.0.1.1";
+    struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"define-local-lu", "-n", "LU***", "-m", "255.255.255.0"}},
+        {{"start", "-n", "NETA.CP***", "-m", "255.255.255.0"}},
+    };
+    for (const auto &c : cases) {
+        CliResult r = Run(c.args, loop);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("PRC_ZEPH_FAILURE"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("SRC_NO_IP_ADDRESS"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"zeph-loop-host\""), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("/etc/hosts or DNS"), std::string::npos) << r.out;
+    }
+    CliResult j = Run({"define-local-lu", "-n", "LU***", "-m", "255.255.255.0", "--json"}, loop);
+    EXPECT_NE(j.Json()["meaning"].get<std::string>().find("zeph-loop-host"), std::string::npos);
+
+    // The same host with an address of its own fills the name from it.
+    CliOptions real = loop;
+    real.hostAddress = "192.0.2.77";
+    CliResult ok = Run({"define-local-lu", "-n", "LU***", "-m", "255.255.255.0", "--json"}, real);
+    ASSERT_EQ(ok.exitCode, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.Json()["block"]["lu_name"], "LU02D");
+}
+
 TEST_F(CliVerbs, DefinesALocalLuAndReportsTheDefaultedAlias) {
     CliResult r = Run({"define-local-lu", "-n", "LU1", "--nau-address", "7", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

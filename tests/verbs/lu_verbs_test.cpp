@@ -42,14 +42,15 @@ uint32_t Ip(const char *dotted) {
     return a.s_addr;
 }
 
-int FakeResolve(const char *name, uint32_t *addr) {
+int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
     resolved.push_back(name);
     if (strcmp(name, "ws-local") == 0)
-        *addr = Ip("192.168.5.77");
+        addrs[0] = Ip("192.168.5.77");
     else if (strcmp(name, "partner-b") == 0 || strcmp(name, "  partner-b") == 0)
-        *addr = Ip("10.1.200.37");
+        addrs[0] = Ip("10.1.200.37");
     else
         return 1;
+    *count = 1;
     return 0;
 }
 

@@ -126,9 +126,10 @@ int FakeHostName(char *name, size_t size) {
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addr) {
+int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
     if (strcmp(name, "ws-local") != 0) return 1;
-    *addr = world.localAddr;
+    addrs[0] = world.localAddr;
+    *count = 1;
     return 0;
 }
 

@@ -79,6 +79,21 @@ bool IsLuVerb(uint16_t opcode) {
 
 } // namespace
 
+bool IsNoLocalAddress(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc) {
+    return (opcode == OP_START_ZEPH || opcode == OP_DEFINE_LOCAL_LU_ZEPH) &&
+           primaryRc == PRC_ZEPH_FAILURE && secondaryRc == SRC_NO_IP_ADDRESS;
+}
+
+// Loopback answers do not count: names filled from 127.0.1.1, which a stock
+// host gives its own name, would be the same on every workstation.
+std::string NoLocalAddressMeaning(const std::string &hostName) {
+    if (hostName.empty())
+        return "the name holds wildcards and the local host's name could not be obtained";
+    return "the name holds wildcards and the local host's name \"" + hostName +
+           "\" has no IPv4 address but loopback (127.0.0.0/8), or none: map \"" + hostName +
+           "\" to this host's real address in /etc/hosts or DNS";
+}
+
 std::string Hex16(uint16_t v) {
     char buf[8];
     snprintf(buf, sizeof buf, "0x%04X", v);

@@ -20,6 +20,13 @@ struct CodeDescription {
 // Describes the codes that a verb (by its opcode) left in its block.
 CodeDescription DescribeCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
 
+// True when the codes say that a wildcard name of the local host found no
+// address: START_ZEPH or DEFINE_LOCAL_LU_ZEPH with SRC_NO_IP_ADDRESS.
+bool IsNoLocalAddress(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
+// The meaning for that failure, naming the local host's name (empty when
+// it could not be had) and what to do about it.
+std::string NoLocalAddressMeaning(const std::string &hostName);
+
 // "0x0100" and "0xCA010000".
 std::string Hex16(uint16_t v);
 std::string Hex32(uint32_t v);

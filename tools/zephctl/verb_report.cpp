@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "ZEPHAPI.h"
@@ -28,6 +30,13 @@ Header ReadHeader(const unsigned char *block) {
     ZEPH_HDR h;
     memcpy(&h, block, sizeof h);
     return {h.opcode, h.primary_rc, h.secondary_rc};
+}
+
+// The local host's name as the library looks it up; "" when it cannot be had.
+std::string LocalHostName() {
+    char name[256] = {0};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
 }
 
 bool IsText(FieldKind k) {
@@ -102,7 +111,10 @@ int RunVerb(VerbCall &call, bool json,
 
     Header h = ReadHeader(call.block.data());
     // Describe by the verb that was issued, whatever the opcode field holds now.
-    CodeDescription d = DescribeCodes(ReadHeader(before.data()).opcode, h.primaryRc, h.secondaryRc);
+    uint16_t opcode = ReadHeader(before.data()).opcode;
+    CodeDescription d = DescribeCodes(opcode, h.primaryRc, h.secondaryRc);
+    if (IsNoLocalAddress(opcode, h.primaryRc, h.secondaryRc))
+        d.meaning = NoLocalAddressMeaning(LocalHostName());
     int exitCode = d.exitCode;
     if (json)
         PrintReportJson(call, before, h, d, exitCode, seconds);
