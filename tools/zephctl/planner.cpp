@@ -1,49 +1,25 @@
-// The name planner. Every host's name comes from the library's SxMap; the
-// wildcard characters of each name are decoded back into the host bits
-// they carry, and those bits index a bitmap of the names seen so far.
+// The name planner: checks the input, works out which host bits the
+// wildcards take, and walks the subnet with the template prepared once
+// (planner_template.h, planner_walk.h).
 #include "planner.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
-#include <unordered_map>
 
 #include "names.h"
+#include "planner_template.h"
+#include "planner_threads.h"
+#include "planner_walk.h"
 
 namespace zephctl {
 
 namespace {
 
-struct Bitmap {
-    std::vector<uint64_t> words;
-    explicit Bitmap(uint64_t bits) : words((bits + 63) / 64) {}
-    // Sets the bit; true when it was set already.
-    bool TestAndSet(uint64_t i) {
-        uint64_t &w = words[i >> 6];
-        uint64_t m = uint64_t(1) << (i & 63);
-        bool was = (w & m) != 0;
-        w |= m;
-        return was;
-    }
-};
-
-// The character SxMap writes for each 5-bit value, learned from SxMap itself
-// (a single wildcard under the mask 0 takes the address's low 5 bits), and
-// its inverse.
-struct Alphabet {
-    unsigned char valueOf[256];
-    Alphabet() {
-        memset(valueOf, 0xFF, sizeof valueOf);
-        for (uint32_t v = 0; v < 32; v++) {
-            const unsigned char star = '*';
-            unsigned char c;
-            SxMap(&c, &star, 1, htonl(v), 0);
-            valueOf[c] = (unsigned char)v;
-        }
-    }
-};
+// A thread costs tens of microseconds to start; one walks this many hosts
+// in about as long again, so smaller subnets stay on one thread.
+constexpr uint64_t hostsPerThread = uint64_t(1) << 16;
 
 // The address bits of the mask's host bits, lowest first.
 std::vector<unsigned> HostBitPositions(uint32_t maskHostOrder) {
@@ -111,68 +87,48 @@ PlanResult MakePlan(const PlanInput &in, Plan &plan,
         last--;
     }
 
-    static const Alphabet alphabet;
-    // The consumed host bits a name carries, decoded from its wildcards. The
-    // covering bits are its lowest b bits (they are the lowest consumed
-    // positions); the bits above them come from the fixed part of the
-    // subnet and must be the same for every host.
-    const uint64_t lowMask = (uint64_t(1) << b) - 1;
-    auto decode = [&](const unsigned char *name) -> uint64_t {
-        uint64_t v = 0;
-        for (size_t i = 0; i < wild.size(); i++) {
-            unsigned char d = alphabet.valueOf[name[wild[i]]];
-            if (d == 0xFF)
-                throw std::logic_error("derived name holds a character outside the alphabet");
-            v |= uint64_t(d) << (5 * i);
-        }
-        return v;
-    };
+    // The key of a host is its wildcard value's lowest b bits: the
+    // covering bits are the lowest consumed host bits. The bits above them
+    // come from the fixed part of the subnet and are the same for every
+    // host.
+    PreparedTemplate prepared;
+    PrepareTemplate(prepared, tmpl, length, in.mask);
+    const uint32_t fixedValue = WildcardValue(prepared, base) & ~(uint32_t)((uint64_t(1) << b) - 1);
+    const uint64_t hosts = last - first + 1;
+    unsigned threads = in.threads;
+    if (!threads)
+        threads = (unsigned)std::clamp<uint64_t>(hosts / hostsPerThread, 1, UsableCores());
+    Walk walk;
+    PrepareWalk(walk, prepared, b, first, last, threads);
 
-    const uint32_t maskN = in.mask;
-    unsigned char name[17];
-    Bitmap seen(uint64_t(1) << b), shared(uint64_t(1) << b);
-    std::vector<uint64_t> exampleKeys;
-    bool haveHigh = false;
-    uint64_t high = 0;
-    for (uint64_t a = first; a <= last; a++) {
-        SxMap(name, tmpl, length, htonl((uint32_t)a), maskN);
-        uint64_t v = decode(name);
-        if (!haveHigh) {
-            high = v >> b;
-            haveHigh = true;
-        } else if ((v >> b) != high) {
-            throw std::logic_error("derived names differ outside the subnet's host bits");
-        }
-        uint64_t key = v & lowMask;
-        plan.hosts++;
-        if (!seen.TestAndSet(key)) {
-            plan.distinctNames++;
-        } else if (!shared.TestAndSet(key)) {
-            plan.sharedNames++;
-            if (exampleKeys.size() < in.maxExamples) exampleKeys.push_back(key);
-        }
-        if (each) each((uint32_t)a, std::string((const char *)name, length));
-    }
+    KeyBitmap seen, shared;
+    const NameCounts counts = CountNames(walk, seen, shared);
+    plan.hosts = hosts;
+    plan.distinctNames = counts.distinct;
+    plan.sharedNames = counts.shared;
     // Every host of a name given only once is alone; all others share.
     plan.hostsSharing = plan.hosts - (plan.distinctNames - plan.sharedNames);
 
-    if (exampleKeys.empty()) return PlanResult::Ok;
-    // A second walk collects the hosts of the shared names that are shown.
-    std::unordered_map<uint64_t, size_t> index;
-    plan.shared.resize(exampleKeys.size());
-    for (size_t i = 0; i < exampleKeys.size(); i++)
-        index[exampleKeys[i]] = i;
-    for (uint64_t a = first; a <= last; a++) {
-        SxMap(name, tmpl, length, htonl((uint32_t)a), maskN);
-        auto it = index.find(decode(name) & lowMask);
-        if (it == index.end()) continue;
-        SharedName &s = plan.shared[it->second];
-        if (s.hosts++ == 0) s.name = std::string((const char *)name, length);
-        if (s.examples.size() < in.hostsPerExample) s.examples.push_back((uint32_t)a);
-    }
-    for (SharedName &s : plan.shared)
+    unsigned char name[17];
+    if (each)
+        for (uint64_t a = first; a <= last; a++) {
+            FillName(prepared, WildcardValue(prepared, (uint32_t)a), name);
+            each((uint32_t)a, std::string((const char *)name, length));
+        }
+
+    const std::vector<uint32_t> keys =
+        FirstSharedKeys(walk, shared, seen, std::min<uint64_t>(in.maxExamples, plan.sharedNames));
+    const std::vector<KeyHosts> hostsOf = HostsOfKeys(walk, keys, in.hostsPerExample, seen);
+    for (size_t i = 0; i < keys.size(); i++) {
+        SharedName s;
+        FillName(prepared, fixedValue | keys[i], name);
+        s.name.assign((const char *)name, length);
         while (!s.name.empty() && s.name.back() == ' ')
             s.name.pop_back();
+        s.hosts = hostsOf[i].hosts;
+        s.examples = hostsOf[i].examples;
+        plan.shared.push_back(std::move(s));
+    }
     return PlanResult::Ok;
 }
 

@@ -1,13 +1,15 @@
 // planner.h - the name planner: which name each host of a subnet derives
 // from a template with '*' wildcards under a mask, exactly as the verbs
-// would (the library's own SxMap), and which hosts would share a name.
+// would (the template is prepared from the library's own ExtractHostBits
+// and SxMap), and which hosts would share a name.
 //
 // A derived name depends only on the address bits that the wildcards
 // consume: the lowest 5 x wildcards host bits of the mask. Hosts share a
 // name exactly when they agree on the consumed bits that vary within the
 // subnet, so the planner keeps one bit per distinct name (a bitmap indexed
-// by those bits, decoded from each derived name), never a table of names:
-// a /8 needs two 2 MiB bitmaps.
+// by those bits), never a table of names: a /8 needs two 2 MiB bitmaps.
+// Large subnets are walked on several threads; the plan is the same
+// whatever their number.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ struct PlanInput {
     bool allAddresses = false; // also the network and broadcast addresses
     unsigned maxExamples = 3;  // shared names to show
     unsigned hostsPerExample = 4;
+    unsigned threads = 0; // 0: as many as the subnet is worth and the process may use
 };
 
 // A name that more than one host would get.
