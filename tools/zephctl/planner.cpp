@@ -53,11 +53,10 @@ PlanResult MakePlan(const PlanInput &in, Plan &plan,
     }
     if (in.prefix < minPrefix || in.prefix > 32) return PlanResult::SubnetTooLarge;
 
-    // Wildcard positions, rightmost first: it takes the lowest host bits.
-    std::vector<uint32_t> wild;
-    for (uint32_t i = length; i-- > 0;)
-        if (tmpl[i] == '*') wild.push_back(i);
-    plan.wildcards = (unsigned)wild.size();
+    // Wildcard positions and the host bits each one takes, worked out once.
+    PreparedTemplate prepared;
+    PrepareTemplate(prepared, tmpl, length, in.mask);
+    plan.wildcards = prepared.wildcards;
 
     const uint32_t maskH = ntohl(in.mask);
     const uint32_t varying = in.prefix == 32 ? 0 : (0xFFFFFFFFu >> in.prefix);
@@ -91,8 +90,6 @@ PlanResult MakePlan(const PlanInput &in, Plan &plan,
     // covering bits are the lowest consumed host bits. The bits above them
     // come from the fixed part of the subnet and are the same for every
     // host.
-    PreparedTemplate prepared;
-    PrepareTemplate(prepared, tmpl, length, in.mask);
     const uint32_t fixedValue = WildcardValue(prepared, base) & ~(uint32_t)((uint64_t(1) << b) - 1);
     const uint64_t hosts = last - first + 1;
     unsigned threads = in.threads;
