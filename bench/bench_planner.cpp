@@ -1,6 +1,8 @@
 // The name planner of zephctl (tools/zephctl, built into zephctl_planner):
 // names derived per second over a whole subnet, as `zephctl names` plans
-// them without listing. One core; the figure is hosts named per second.
+// them without listing. The figure is hosts named per second. The _1thread cases
+// run on one thread (bench/planner pins them to one core); the _threads cases
+// on as many threads as the process may use, as zephctl does.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -18,12 +20,13 @@ uint32_t Ip(const char *dotted) {
 }
 
 void BM_Planner(benchmark::State &state, const char *tmpl, const char *mask, const char *subnet,
-                unsigned prefix) {
+                unsigned prefix, unsigned threads) {
     zephctl::PlanInput in;
     in.nameTemplate = tmpl;
     in.mask = Ip(mask);
     in.subnet = Ip(subnet);
     in.prefix = prefix;
+    in.threads = threads;
     zephctl::Plan plan;
     uint64_t hosts = 0;
     for (auto _ : state) {
@@ -39,16 +42,25 @@ void BM_Planner(benchmark::State &state, const char *tmpl, const char *mask, con
     state.counters["hosts"] = (double)plan.hosts;
     state.counters["shared_names"] = (double)plan.sharedNames;
 }
-// A /16 with names of their own, then a /8: the figure.
-BENCHMARK_CAPTURE(BM_Planner, slash16_LU____, "LU****", "255.255.0.0", "10.1.0.0", 16)
+// A /16 with names of their own, then a /8: the figures of bench/README.md.
+BENCHMARK_CAPTURE(BM_Planner, slash16_unique_1thread, "LU****", "255.255.0.0", "10.1.0.0", 16, 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Planner, slash8_unique_1thread, "LU*****", "255.0.0.0", "10.0.0.0", 8, 1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Planner, slash8_LU_____, "LU*****", "255.0.0.0", "10.0.0.0", 8)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Planner, slash8_unique_threads, "LU*****", "255.0.0.0", "10.0.0.0", 8, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // A /8 whose template is too short: names are shared, and the planner
-// walks the subnet a second time for the examples.
-BENCHMARK_CAPTURE(BM_Planner, slash8_shared_LU___, "LU***", "255.0.0.0", "10.0.0.0", 8)
+// walks the subnet again for the examples.
+BENCHMARK_CAPTURE(BM_Planner, slash8_shared_1thread, "LU***", "255.0.0.0", "10.0.0.0", 8, 1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Planner, slash8_fq_NETA_LU_____, "NETA.LU*****", "255.0.0.0", "10.0.0.0", 8)
+BENCHMARK_CAPTURE(BM_Planner, slash8_shared_threads, "LU***", "255.0.0.0", "10.0.0.0", 8, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A non-contiguous mask: the third octet is not covered, names are shared.
+BENCHMARK_CAPTURE(BM_Planner, slash8_gapped_1thread, "LU****", "255.0.255.0", "10.0.0.0", 8, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Planner, slash8_fq_1thread, "NETA.LU*****", "255.0.0.0", "10.0.0.0", 8, 1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
