@@ -7,7 +7,9 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "planner.h"
 
@@ -60,6 +62,45 @@ BENCHMARK_CAPTURE(BM_Planner, slash8_shared_threads, "LU***", "255.0.0.0", "10.0
 // A non-contiguous mask: the third octet is not covered, names are shared.
 BENCHMARK_CAPTURE(BM_Planner, slash8_gapped_1thread, "LU****", "255.0.255.0", "10.0.0.0", 8, 1)
     ->Unit(benchmark::kMillisecond);
+// The floor: the least a walk that keeps one bit per name can do, one
+// host at a time, for a /8 under 255.0.0.0 where the key is the address
+// itself: no look-up, the bits of one bitmap word gathered in registers
+// and stored once, as the planner does, but without atomic steps.
+void BM_PlannerFloor(benchmark::State &state) {
+    const uint64_t hosts = (uint64_t(1) << 24) - 2;
+    std::vector<uint64_t> seen(uint64_t(1) << 18), shared(uint64_t(1) << 18);
+    uint64_t total = 0;
+    for (auto _ : state) {
+        std::fill(seen.begin(), seen.end(), 0);
+        std::fill(shared.begin(), shared.end(), 0);
+        uint64_t word = 0, once = 0, twice = 0;
+        auto flush = [&] {
+            shared[word] |= twice | (seen[word] & once);
+            seen[word] |= once;
+        };
+        for (uint64_t a = 1; a <= hosts; a++) {
+            if ((a >> 6) != word) [[unlikely]] {
+                flush();
+                word = a >> 6;
+                once = twice = 0;
+            }
+            const uint64_t bit = uint64_t(1) << (a & 63);
+            twice |= once & bit;
+            once |= bit;
+        }
+        flush();
+        uint64_t distinct = 0;
+        for (uint64_t w : seen)
+            distinct += (uint64_t)__builtin_popcountll(w);
+        benchmark::DoNotOptimize(distinct);
+        benchmark::DoNotOptimize(shared.data());
+        total += hosts;
+    }
+    state.SetItemsProcessed((int64_t)total);
+    state.counters["names_per_s"] = benchmark::Counter((double)total, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlannerFloor)->Name("BM_PlannerFloor/slash8_1thread")->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_Planner, slash8_fq_1thread, "NETA.LU*****", "255.0.0.0", "10.0.0.0", 8, 1)
     ->Unit(benchmark::kMillisecond);
 
