@@ -17,8 +17,8 @@ namespace zephctl {
 
 namespace {
 
-// A thread costs tens of microseconds to start; one walks this many hosts
-// in about as long again, so smaller subnets stay on one thread.
+// One thread walks this many hosts in about 0.1 ms, a few times what it
+// costs to start a thread: subnets this small stay on one thread.
 constexpr uint64_t hostsPerThread = uint64_t(1) << 16;
 
 // The address bits of the mask's host bits, lowest first.
