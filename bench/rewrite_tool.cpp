@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
     const char *config = argc - i == 2 ? argv[i + 1] : "BENCH";
 
     START_ZEPH vcb = zephbench::MakeStartBlock();
-    ParseConfig(&vcb, dir, config, readMode ? nullptr : "ZEPH");
+    ParseConfig(&vcb, dir, config, readMode ? nullptr : "ZEPH", nullptr);
 
     if (rss) {
         struct rusage ru;

@@ -34,17 +34,34 @@
    untouched). */
 uint32_t GetINIValue(const char *keyword, char *value);
 
+/* Paths of a parse: at most 260 characters and a NUL. */
+#define RSP_PATH_SIZE 261
+
+/* What a parse hands back besides the block: the sections it met and the
+   files it used. The found flags and inputFileName describe the last
+   parse; outputFileName is set by a rewrite only (when the input could be
+   opened: empty when the path does not fit) and otherwise left as it
+   was, so that one record can follow a process's rewrites. */
+typedef struct rsp_parse_result {
+    int foundQvUserCfg;
+    int foundLocalCp;
+    int foundSnaDefaults;
+    int foundKorvel;
+    char inputFileName[RSP_PATH_SIZE];
+    char outputFileName[RSP_PATH_SIZE]; /* ZEPH.RSP of the last rewrite */
+} RSP_PARSE_RESULT;
+
 /* Reads (outputConfig NULL) or rewrites (into ZEPH.RSP) the response file
    configPath/inputConfig.RSP; reports failures in vcbP's return codes and
-   leaves them alone on success. */
+   leaves them alone on success. result may be NULL. */
 void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
-                 const char *outputConfig);
+                 const char *outputConfig, RSP_PARSE_RESULT *result);
 
-/* Results of the last parse, read by the start verb and the setup launch. */
-extern int foundQvUserCfg;
-extern int foundLocalCp;
-extern int foundSnaDefaults;
-extern int foundKorvel;
-extern char outputFileName[261];
+/* The same with the output directory apart from the input's: rewrites
+   inputDir/inputConfig.RSP into outputDir/ZEPH.RSP (its temporary file in
+   outputDir too), or reads it when outputDir is NULL. For a look at what
+   a rewrite would write, into a scratch directory. */
+void ParseResponseFile(START_ZEPH *vcbP, const char *inputDir, const char *inputConfig,
+                       const char *outputDir, RSP_PARSE_RESULT *result);
 
 #endif /* ZEPH_CONFIG_H */

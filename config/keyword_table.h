@@ -1,7 +1,12 @@
 /*
- * keyword_table.h - the keywords a response-file parse acts on inside the
- * LOCAL_CP, SNA_DEFAULTS and KORVEL sections, the START_ZEPH field each
- * maps to, and the appended KORVEL section.
+ * keyword_table.h - the one table of the response-file keywords zeph acts
+ * on: where each counts, what it maps to in a START_ZEPH block, how the
+ * rewrite writes it, the line added when the file lacks it, and how
+ * zephctl offers the field. Reading, replacing, the added KORVEL section,
+ * the start verb's defaults and comparison, and zephctl's field list and
+ * options all walk this table: a new keyword is one row.
+ *
+ * Header only and free of library calls, so that zephctl can use it too.
  */
 #ifndef ZEPH_KEYWORD_TABLE_H
 #define ZEPH_KEYWORD_TABLE_H
@@ -11,43 +16,108 @@
 
 #include "ZEPHAPI.h"
 
-typedef enum rsp_section { RSP_LOCAL_CP, RSP_SNA_DEFAULTS, RSP_KORVEL } RSP_SECTION;
+/* Timer defaults for fields a START_ZEPH request leaves 0. */
+#define ZEPH_DEFAULT_CONNECTION_RETRY_SECS 300u
+#define ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS 10u
+#define ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS 3u
+#define ZEPH_DEFAULT_INACTIVITY_TIMER_SECS 30u
+#define ZEPH_DEFAULT_CONWAIT_SECS 30u
 
-typedef enum rsp_field {
-    RSP_FQCP_NAME, /* fqcp_name, 17 bytes EBCDIC */
-    RSP_CP_ALIAS,  /* cp_alias, 8 bytes ASCII */
-    RSP_ROUTING,   /* no field: the rewrite forces 1 */
-    RSP_SNASUFFIX, /* domain_name_suffix, 220 bytes ASCII */
-    RSP_TIMER      /* one of the five 16-bit timers */
-} RSP_FIELD;
+/* Where a parse stands: at the top level (no recognised section open), or
+   inside one of the recognised sections. */
+typedef enum rsp_section { RSP_TOP_LEVEL, RSP_LOCAL_CP, RSP_SNA_DEFAULTS, RSP_KORVEL } RSP_SECTION;
+
+typedef enum rsp_kind {
+    RSP_OPENS_SECTION, /* top level: opens the section `opens` and marks it found */
+    RSP_USER_CONFIG,   /* top level: marks the user configuration found; written as fixedValue */
+    RSP_FQ_NAME,       /* 17 bytes EBCDIC, written in ASCII with its trailing blanks */
+    RSP_TEXT,          /* ASCII, blank-filled; written trimmed */
+    RSP_TIMER,         /* unsigned 16 bits, written in decimal */
+    RSP_FORCED,        /* no field: the rewrite writes fixedValue, reading ignores it */
+    RSP_ADDED_ONLY     /* no field: only a line of the added section, with fixedValue */
+} RSP_KIND;
 
 typedef struct rsp_keyword {
-    RSP_SECTION section;
-    const char *name; /* compared without regard to case */
-    RSP_FIELD field;
-    uint16_t START_ZEPH::*timer; /* RSP_TIMER only */
+    RSP_SECTION section;  /* where the keyword counts */
+    const char *spelling; /* lower case; matched whole, without regard to case */
+    uint8_t length;       /* of spelling */
+    RSP_KIND kind;
+    RSP_SECTION opens;      /* RSP_OPENS_SECTION only */
+    const char *fieldName;  /* the START_ZEPH member, or NULL */
+    uint16_t offset, width; /* of that member */
+    const char *fixedValue; /* RSP_USER_CONFIG, RSP_FORCED, RSP_ADDED_ONLY */
+    const char *added;      /* spelling of the line added when missing, or NULL */
+    uint16_t defaultValue;  /* RSP_TIMER: what a 0 in the request becomes */
+    const char *option;     /* zephctl's option for the field, or NULL */
+    const char *help;       /* zephctl's help for it */
 } RSP_KEYWORD;
 
-/* The handled keyword kw of section, or NULL. */
-const RSP_KEYWORD *FindSectionKeyword(RSP_SECTION section, const char *kw);
+#define RSP_ROW_TOP(spelling, kind, opens, fixed, added)                                           \
+    {                                                                                              \
+        RSP_TOP_LEVEL, spelling, sizeof spelling - 1, kind, opens, NULL, 0, 0, fixed, added, 0,    \
+            NULL, NULL                                                                             \
+    }
+#define RSP_ROW_FIELD(section, spelling, kind, member, added, def, option, help)                   \
+    {                                                                                              \
+        section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, #member,                      \
+            offsetof(START_ZEPH, member), sizeof(((START_ZEPH *)0)->member), NULL, added, def,     \
+            option, help                                                                           \
+    }
+#define RSP_ROW_FIXED(section, spelling, kind, fixed, added)                                       \
+    {                                                                                              \
+        section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, NULL, 0, 0, fixed, added, 0,  \
+            NULL, NULL                                                                             \
+    }
 
-/* Read mode: puts val into the block's field for entry. */
-void ReadKeywordValue(START_ZEPH *vcbP, const RSP_KEYWORD *entry, const char *val);
+/* The rows of a section in the order of its added lines: the KORVEL
+   section added to a file without one holds the KORVEL rows that have an
+   added spelling, in this order, between "KORVEL=(" and ")". */
+inline constexpr RSP_KEYWORD rspKeywords[] = {
+    RSP_ROW_TOP("qvusercfg", RSP_USER_CONFIG, RSP_TOP_LEVEL, "ZEPH", "QvUserCfg"),
+    RSP_ROW_TOP("local_cp", RSP_OPENS_SECTION, RSP_LOCAL_CP, NULL, NULL),
+    RSP_ROW_TOP("sna_defaults", RSP_OPENS_SECTION, RSP_SNA_DEFAULTS, NULL, NULL),
+    RSP_ROW_TOP("korvel", RSP_OPENS_SECTION, RSP_KORVEL, NULL, "KORVEL"),
 
-/* Rewrite mode: formats the replacement line for entry into out, with the
-   keyword as spelled in the input. 0 done; 1 when the block's value cannot
-   be written as one line or the line does not fit out. */
-int FormatKeywordLine(const START_ZEPH *vcbP, const RSP_KEYWORD *entry, const char *spelling,
-                      char *out, size_t outSize);
+    RSP_ROW_FIELD(RSP_LOCAL_CP, "name", RSP_FQ_NAME, fqcp_name, NULL, 0, "-n,--fqcp-name",
+                  "Fully qualified control-point name NETID.NAME, up to 17 bytes; the name part "
+                  "may hold '*' wildcards (not first)"),
+    RSP_ROW_FIELD(RSP_LOCAL_CP, "cp_alias", RSP_TEXT, cp_alias, NULL, 0, "-a,--cp-alias",
+                  "Control-point alias, up to 8 bytes; absent: the control-point name"),
 
-/* Formats line n (from 0) of the KORVEL section that is appended when the
-   file has none. 0 done; 1 when the suffix cannot be written or the line
-   does not fit; -1 past the last line. */
-int FormatKorvelLine(const START_ZEPH *vcbP, int n, char *out, size_t outSize);
+    RSP_ROW_FIXED(RSP_SNA_DEFAULTS, "default_routing_preference", RSP_FORCED, "1", NULL),
 
-/* Converts a value as the standard atoi does (leading white space, a sign,
-   digits up to the first non-digit, 0 without digits) and keeps the low
-   16 bits; overlong digit runs wrap instead of overflowing. */
-uint16_t ConvertTimerValue(const char *val);
+    RSP_ROW_FIELD(RSP_KORVEL, "snasuffix", RSP_TEXT, domain_name_suffix, "SNASUFFIX", 0,
+                  "-s,--suffix",
+                  "Domain-name suffix of the KORVEL transport, up to 220 bytes; absent: the "
+                  "library's default"),
+    RSP_ROW_FIXED(RSP_KORVEL, "critical_ws", RSP_ADDED_ONLY, "YES", "CRITICAL_WS"),
+    RSP_ROW_FIXED(RSP_KORVEL, "tcpwait_mins", RSP_ADDED_ONLY, "15", "TCPWAIT_MINS"),
+    RSP_ROW_FIELD(RSP_KORVEL, "connwait_secs", RSP_TIMER, conwait_secs, "CONNWAIT_SECS",
+                  ZEPH_DEFAULT_CONWAIT_SECS, "--conwait-secs", "Connection wait"),
+    RSP_ROW_FIELD(RSP_KORVEL, "conn_retry_secs", RSP_TIMER, connection_retry_secs,
+                  "CONN_RETRY_SECS", ZEPH_DEFAULT_CONNECTION_RETRY_SECS, "--connection-retry-secs",
+                  "Connection retry"),
+    RSP_ROW_FIELD(RSP_KORVEL, "unacked_dg_retry_secs", RSP_TIMER, unacked_dg_retry_secs,
+                  "UNACKED_DG_RETRY_SECS", ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS,
+                  "--unacked-dg-retry-secs", "Unacknowledged datagram retry"),
+    RSP_ROW_FIELD(RSP_KORVEL, "unsent_dg_retry_secs", RSP_TIMER, unsent_dg_retry_secs,
+                  "UNSENT_DG_RETRY_SECS", ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS,
+                  "--unsent-dg-retry-secs", "Unsent datagram retry"),
+    RSP_ROW_FIELD(RSP_KORVEL, "inactivity_timer_secs", RSP_TIMER, inactivity_timer_secs,
+                  "INACTIVITY_TIMER_SECS", ZEPH_DEFAULT_INACTIVITY_TIMER_SECS,
+                  "--inactivity-timer-secs", "Inactivity timer"),
+    RSP_ROW_FIXED(RSP_KORVEL, "node_type", RSP_ADDED_ONLY, "1", "NODE_TYPE"),
+};
+
+#undef RSP_ROW_TOP
+#undef RSP_ROW_FIELD
+#undef RSP_ROW_FIXED
+
+#define RSP_KEYWORD_COUNT (sizeof rspKeywords / sizeof rspKeywords[0])
+
+/* 1 when the row maps to a field of the block (read, compared, offered). */
+static inline int RspHasField(const RSP_KEYWORD *row) {
+    return row->fieldName != NULL;
+}
 
 #endif /* ZEPH_KEYWORD_TABLE_H */

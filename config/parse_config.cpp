@@ -1,13 +1,18 @@
 // ParseConfig: walks a response file line by line. Read mode fills a
-// START_ZEPH block from it; rewrite mode copies it into a temporary file in
-// the configuration directory with the ZEPH values put in, adds what is
-// missing, and then puts the result in place of ZEPH.RSP in one atomic
-// step, so that ZEPH.RSP is always either the old file or the new one.
+// START_ZEPH block from it; rewrite mode copies it into a temporary file
+// with the ZEPH values put in, adds what is missing, and then puts the
+// result in place of ZEPH.RSP in one atomic step, so that ZEPH.RSP is
+// always either the old file or the new one.
+//
+// Lines are handled where the reader holds them and written from there:
+// only a replaced or added line is formatted into the state's own line
+// buffer. Most lines of a node's file lie in sections the parse does not
+// recognise; of those only the nesting counts, so they get the two checks
+// it needs and nothing else.
 #include <string.h>
 
-#include "ascii_text.h"
 #include "config_path.h"
-#include "keyword_table.h"
+#include "keyword_lines.h"
 #include "node/services.h"
 #include "parse_state.h"
 #include "response_line.h"
@@ -27,187 +32,239 @@ static void SetFailureCodes(START_ZEPH *vcbP) {
     vcbP->secondary_rc = SRC_CONFIG_FAILED;
 }
 
-static void FailParse(START_ZEPH *vcbP) {
+static void FailParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     SetFailureCodes(vcbP);
-    CloseFiles();
+    CloseFiles(st);
 }
 
 // A rewrite that fails once its temporary file exists removes that file
 // (a full file system must not stay full): the directory is left holding
 // what it held before.
-static void FailRewrite(START_ZEPH *vcbP, const char *tempFileName) {
-    FailParse(vcbP);
-    if (tempFileName[0]) GetServices()->remove_file(tempFileName);
+static void FailRewrite(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
+    FailParse(st, vcbP);
+    if (st->tempFileName[0]) GetServices()->remove_file(st->tempFileName);
 }
 
-// The nesting count follows the line as read. A line to be replaced whose
-// value opens a level would leave the new file with one '(' fewer than the
-// count and so unbalanced: such a rewrite fails instead.
-static int OpensALevel(void) {
-    return value[0] == '(';
+static int *FoundFlagOf(RSP_PARSE_STATE *st, RSP_SECTION section) {
+    switch (section) {
+    case RSP_LOCAL_CP:
+        return &st->foundLocalCp;
+    case RSP_SNA_DEFAULTS:
+        return &st->foundSnaDefaults;
+    case RSP_KORVEL:
+        return &st->foundKorvel;
+    default:
+        return nullptr;
+    }
 }
 
-// A keyword inside an open recognised section: handles it, or closes the
-// section on its ')' line at level 1. 0 done, 1 failure.
-static int ActInSection(START_ZEPH *vcbP, RSP_SECTION section, int *inSection) {
-    const RSP_KEYWORD *entry = FindSectionKeyword(section, keyword);
-    if (entry) {
-        if (!outputHandle) {
-            ReadKeywordValue(vcbP, entry, value);
+// Rewrite mode: the replacement of a handled line, formatted into `line`
+// with the keyword as spelled. The nesting count follows the line as
+// read, so a replaced line whose value opened a level would leave the new
+// file with one '(' fewer than the count: such a rewrite fails instead.
+// 0 done, 1 failure.
+static int ReplaceLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP, const RSP_KEYWORD *row,
+                       const char *first, size_t kwLen, int opens, const char **out,
+                       size_t *outLen) {
+    if (opens) return 1;
+    memcpy(st->keyword, first, kwLen); // kwLen < RSP_LINE_SIZE: it lies in a line
+    st->keyword[kwLen] = '\0';
+    int n = FormatKeywordLine(vcbP, row, st->keyword, st->line, sizeof st->line);
+    if (n < 0) return 1;
+    *out = st->line;
+    *outLen = (size_t)n;
+    return 0;
+}
+
+// A keyword line where the parse acts: at the top level (level 0, no
+// recognised section) or inside a recognised section. 0 done, 1 failure.
+static int ActOnKeyword(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *first, const char *v,
+                        const char *lineEnd, const char **out, size_t *outLen) {
+    const char *kwEnd = FindKeywordEnd(first);
+    size_t kwLen = (size_t)(kwEnd - first);
+    const RSP_KEYWORD *row = FindKeyword(st->section, first, kwLen);
+    int opens = *v == '(';
+    if (st->section == RSP_TOP_LEVEL) {
+        if (!row) return 0;
+        if (row->kind == RSP_OPENS_SECTION) {
+            st->section = row->opens;
+            *FoundFlagOf(st, row->opens) = 1;
             return 0;
         }
-        if (OpensALevel()) return 1;
-        return FormatKeywordLine(vcbP, entry, keyword, line, sizeof line);
+        st->foundQvUserCfg = 1; // the one other top-level row
+        if (st->mode == RSP_READ) return 0;
+        return ReplaceLine(st, vcbP, row, first, kwLen, opens, out, outLen);
     }
-    if (keyword[0] == ')' && parenLevel == 1) *inSection = 0;
-    return 0;
-}
-
-// A keyword at the top level, where no recognised section is open.
-static int ActAtTopLevel(void) {
-    if (AsciiEqualNoCase(keyword, "qvusercfg")) {
-        foundQvUserCfg = 1;
-        if (!outputHandle) return 0;
-        if (OpensALevel()) return 1;
-        int n = snprintf(line, sizeof line, "%s = %s\n", keyword, "ZEPH");
-        return (n < 0 || (size_t)n >= sizeof line) ? 1 : 0;
-    }
-    if (AsciiEqualNoCase(keyword, "local_cp")) {
-        inLocalCp = foundLocalCp = 1;
-    } else if (AsciiEqualNoCase(keyword, "sna_defaults")) {
-        inSnaDefaults = foundSnaDefaults = 1;
-    } else if (AsciiEqualNoCase(keyword, "korvel")) {
-        inKorvel = foundKorvel = 1;
-    }
-    return 0;
-}
-
-// Handles the line in `line`; a replacement is formatted into `line`.
-// 0 done, 1 failure.
-static int HandleLine(START_ZEPH *vcbP) {
-    const char *first = SkipLeadingBlanks(line);
-    const char *lineEnd = FindLineEnd(line, first);
-    if (!lineEnd) return 1; // too long, unterminated, or a NUL inside
-    if (IsPassThroughLine(first)) {
-        PutOutputLine();
+    if (!row) {
+        if (*first == ')' && st->parenLevel == 1) st->section = RSP_TOP_LEVEL;
         return 0;
     }
-    if (SplitKeywordLine(first, lineEnd, keyword, sizeof keyword, value, sizeof value) != 0)
+    if (st->mode == RSP_REWRITE)
+        return ReplaceLine(st, vcbP, row, first, kwLen, opens, out, outLen);
+    if (CopyValue(v, lineEnd, st->value, sizeof st->value) != 0) return 1;
+    ReadKeywordValue(vcbP, row, st->value);
+    return 0;
+}
+
+// Handles the current line and writes it, or its replacement. 0 done,
+// 1 failure.
+static int HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
+    const char *text = st->lineText;
+    size_t len = st->lineLength;
+    // Too long, the last line without a line end, or cut at a NUL.
+    if (len == 0 || text[len - 1] != '\n') return 1;
+    const char *lineEnd = text + len - 1;
+    const char *first = SkipLeadingBlanks(text);
+    if (IsPassThroughLine(first)) {
+        PutOutputLine(st, text, len);
+        return 0;
+    }
+    // The keyword holds no '=', so the first '=' of the line is the one
+    // after the keyword.
+    const char *v = FindValue(first, lineEnd);
+    const char *out = text;
+    size_t outLen = len;
+    if ((st->section != RSP_TOP_LEVEL || st->parenLevel == 0) &&
+        ActOnKeyword(st, vcbP, first, v, lineEnd, &out, &outLen) != 0)
         return 1;
 
-    int rc = 0;
-    if (AsciiEqualNoCase(keyword, "include")) {
-        // Written unchanged; opens no file.
-    } else if (inLocalCp) {
-        rc = ActInSection(vcbP, RSP_LOCAL_CP, &inLocalCp);
-    } else if (inSnaDefaults) {
-        rc = ActInSection(vcbP, RSP_SNA_DEFAULTS, &inSnaDefaults);
-    } else if (inKorvel) {
-        rc = ActInSection(vcbP, RSP_KORVEL, &inKorvel);
-    } else if (parenLevel == 0) {
-        rc = ActAtTopLevel();
-    }
-    if (rc != 0) return 1;
-
     // Nesting follows the line as read, not its replacement.
-    if (value[0] == '(') {
-        ++parenLevel;
-    } else if (keyword[0] == ')') {
-        if (--parenLevel < 0) return 1;
+    if (*v == '(') {
+        ++st->parenLevel;
+    } else if (*first == ')') {
+        if (--st->parenLevel < 0) return 1;
     }
-    PutOutputLine();
+    PutOutputLine(st, out, outLen);
     return 0;
 }
 
 // Reads every line of the input stack. 0 done, 1 failure.
-static int ReadAllLines(START_ZEPH *vcbP) {
+static int ReadAllLines(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     const ZEPH_SERVICES *svc = GetServices();
-    while (inputHandleStackCursor >= 0) {
-        GetInputLine();
-        while (!fileEof && !fileError) {
-            if (HandleLine(vcbP) != 0) return 1;
-            GetInputLine();
+    while (st->inputHandleStackCursor >= 0) {
+        GetInputLine(st);
+        while (!st->fileEof && !st->fileError) {
+            if (HandleLine(st, vcbP) != 0) return 1;
+            GetInputLine(st);
         }
-        if (fileError) return 1;
-        FILE *&slot = inputHandleStack[inputHandleStackCursor];
+        if (st->fileError) return 1;
+        FILE *&slot = st->inputHandleStack[st->inputHandleStackCursor];
         svc->close_stream(slot);
         slot = nullptr;
-        --inputHandleStackCursor;
-        fileEof = 0;
+        --st->inputHandleStackCursor;
+        st->fileEof = 0;
     }
     return 0;
 }
 
-// The user-configuration line and, in rewrite mode, the KORVEL section,
-// where the file had none. 0 done, 1 failure.
-static int AddMissingLines(const START_ZEPH *vcbP) {
-    if (!foundQvUserCfg) {
-        snprintf(line, sizeof line, "%s = %s\n", "QvUserCfg", "ZEPH");
-        PutOutputLine();
-    }
-    if (!foundKorvel && outputHandle) {
-        for (int n = 0;; ++n) {
-            int rc = FormatKorvelLine(vcbP, n, line, sizeof line);
-            if (rc < 0) break;
-            if (rc > 0) return 1;
-            PutOutputLine();
-        }
-    }
-    return fileError ? 1 : 0;
+static int PutAddedLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP, const RSP_KEYWORD *row) {
+    int n = FormatAddedLine(vcbP, row, st->line, sizeof st->line);
+    if (n < 0) return 1;
+    PutOutputLine(st, st->line, (size_t)n);
+    return 0;
 }
 
-void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
-                 const char *outputConfig) {
+// Rewrite mode: the user-configuration line and the KORVEL section where
+// the file had none, in table order, each section with its rows' added
+// lines. 0 done, 1 failure.
+static int AddMissingLines(RSP_PARSE_STATE *st, const START_ZEPH *vcbP) {
+    if (!st->outputHandle) return 0;
+    for (const RSP_KEYWORD &top : rspKeywords) {
+        if (top.section != RSP_TOP_LEVEL || !top.added) continue;
+        if (top.kind == RSP_USER_CONFIG) {
+            if (!st->foundQvUserCfg && PutAddedLine(st, vcbP, &top) != 0) return 1;
+            continue;
+        }
+        if (*FoundFlagOf(st, top.opens)) continue;
+        if (PutAddedLine(st, vcbP, &top) != 0) return 1;
+        for (const RSP_KEYWORD &row : rspKeywords)
+            if (row.section == top.opens && row.added && PutAddedLine(st, vcbP, &row) != 0)
+                return 1;
+        PutOutputLine(st, ")\n", 2);
+    }
+    return st->fileError ? 1 : 0;
+}
+
+void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const char *inputConfig,
+              const char *outputDir) {
+    ResetParseState(st, outputDir ? RSP_REWRITE : RSP_READ);
     if (!vcbP) return;
-    ResetParseState();
     const ZEPH_SERVICES *svc = GetServices();
 
     // An empty directory would put the files at the root of the file system.
-    if (!configPath || !*configPath || !inputConfig ||
-        FormConfigPath(inputFileName, sizeof inputFileName, configPath, inputConfig, ".RSP") != 0) {
+    if (!inputDir || !*inputDir || !inputConfig ||
+        FormConfigPath(st->inputFileName, sizeof st->inputFileName, inputDir, inputConfig,
+                       ".RSP") != 0) {
         SetFailureCodes(vcbP);
         return;
     }
-    inputHandleStack[0] = svc->open_read(inputFileName);
-    if (!inputHandleStack[0]) {
+    st->inputHandleStack[0] = svc->open_read(st->inputFileName);
+    if (!st->inputHandleStack[0]) {
         SetFailureCodes(vcbP);
         return;
     }
-    inputHandleStackCursor = 0;
+    st->inputHandleStackCursor = 0;
 
-    char tempFileName[RSP_PATH_SIZE] = "";
-    if (outputConfig) {
-        if (FormConfigPath(outputFileName, sizeof outputFileName, configPath, "ZEPH", ".RSP") !=
-            0) {
-            outputFileName[0] = '\0';
-            FailParse(vcbP);
+    if (st->mode == RSP_REWRITE) {
+        st->outputFileNamed = 1;
+        if (!*outputDir || FormConfigPath(st->outputFileName, sizeof st->outputFileName, outputDir,
+                                          "ZEPH", ".RSP") != 0) {
+            st->outputFileName[0] = '\0';
+            FailParse(st, vcbP);
             return;
         }
         // Named, created and opened in one step: no other file can take its place.
-        outputHandle = svc->create_temp(configPath, "ZEPH", NewFileMode(inputHandleStack[0]),
-                                        tempFileName, sizeof tempFileName);
-        if (!outputHandle) {
-            FailParse(vcbP);
+        st->outputHandle = svc->create_temp(outputDir, "ZEPH", NewFileMode(st->inputHandleStack[0]),
+                                            st->tempFileName, sizeof st->tempFileName);
+        if (!st->outputHandle) {
+            st->tempFileName[0] = '\0';
+            FailParse(st, vcbP);
             return;
         }
+        st->tempFileName[sizeof st->tempFileName - 1] = '\0';
     }
 
-    tempFileName[sizeof tempFileName - 1] = '\0';
-    if (ReadAllLines(vcbP) != 0 || parenLevel != 0 || AddMissingLines(vcbP) != 0) {
-        FailRewrite(vcbP, tempFileName);
+    if (ReadAllLines(st, vcbP) != 0 || st->parenLevel != 0 || AddMissingLines(st, vcbP) != 0) {
+        FailRewrite(st, vcbP);
         return;
     }
     // The new content is on disk before it takes the place of ZEPH.RSP.
-    if (outputHandle && svc->flush_to_disk(outputHandle) != 0) {
-        FailRewrite(vcbP, tempFileName);
+    if (st->outputHandle && svc->flush_to_disk(st->outputHandle) != 0) {
+        FailRewrite(st, vcbP);
         return;
     }
-    CloseFiles();
-    if (!outputConfig) return;
-    if (fileError) {
-        FailRewrite(vcbP, tempFileName);
+    CloseFiles(st);
+    if (st->mode == RSP_READ) return;
+    if (st->fileError) {
+        FailRewrite(st, vcbP);
         return;
     }
     // After the rename the temporary name is gone.
-    if (svc->replace_file(tempFileName, outputFileName) != 0) FailRewrite(vcbP, tempFileName);
+    if (svc->replace_file(st->tempFileName, st->outputFileName) != 0) FailRewrite(st, vcbP);
+}
+
+void HandBackResult(const RSP_PARSE_STATE *st, RSP_PARSE_RESULT *result) {
+    if (!result) return;
+    result->foundQvUserCfg = st->foundQvUserCfg;
+    result->foundLocalCp = st->foundLocalCp;
+    result->foundSnaDefaults = st->foundSnaDefaults;
+    result->foundKorvel = st->foundKorvel;
+    memcpy(result->inputFileName, st->inputFileName, sizeof result->inputFileName);
+    if (st->outputFileNamed)
+        memcpy(result->outputFileName, st->outputFileName, sizeof result->outputFileName);
+}
+
+void ParseResponseFile(START_ZEPH *vcbP, const char *inputDir, const char *inputConfig,
+                       const char *outputDir, RSP_PARSE_RESULT *result) {
+    if (!vcbP) return;
+    RSP_PARSE_STATE st;
+    RunParse(&st, vcbP, inputDir, inputConfig, outputDir);
+    HandBackResult(&st, result);
+}
+
+void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
+                 const char *outputConfig, RSP_PARSE_RESULT *result) {
+    // The output always goes beside the input, as ZEPH.RSP: outputConfig
+    // only selects the mode.
+    ParseResponseFile(vcbP, configPath, inputConfig, outputConfig ? configPath : nullptr, result);
 }

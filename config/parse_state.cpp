@@ -5,67 +5,57 @@
 #include "node/services.h"
 #include "parse_state.h"
 
-int foundQvUserCfg, foundLocalCp, foundSnaDefaults, foundKorvel;
-char outputFileName[RSP_PATH_SIZE];
-
-FILE *inputHandleStack[RSP_INPUT_STACK_SIZE];
-int inputHandleStackCursor = -1;
-FILE *outputHandle;
-int parenLevel;
-int inLocalCp, inSnaDefaults, inKorvel;
-int fileEof, fileError;
-char inputFileName[RSP_PATH_SIZE];
-char line[RSP_LINE_SIZE];
-char keyword[RSP_LINE_SIZE];
-char value[RSP_LINE_SIZE];
-
-void ResetParseState(void) {
-    for (FILE *&slot : inputHandleStack)
-        slot = nullptr;
-    inputHandleStackCursor = -1;
-    outputHandle = nullptr;
-    parenLevel = 0;
-    foundQvUserCfg = foundLocalCp = foundSnaDefaults = foundKorvel = 0;
-    inLocalCp = inSnaDefaults = inKorvel = 0;
-    fileEof = fileError = 0;
-    inputFileName[0] = '\0';
-    line[0] = keyword[0] = value[0] = '\0';
+void ResetParseState(RSP_PARSE_STATE *st, RSP_MODE mode) {
+    memset(st, 0, sizeof *st);
+    st->mode = mode;
+    st->inputHandleStackCursor = -1;
+    st->section = RSP_TOP_LEVEL;
 }
 
-void GetInputLine(void) {
-    if (fileError) return;
-    if (inputHandleStackCursor < 0 || inputHandleStackCursor >= RSP_INPUT_STACK_SIZE ||
-        !inputHandleStack[inputHandleStackCursor]) {
-        fileError = 1;
+void GetInputLine(RSP_PARSE_STATE *st) {
+    if (st->fileError) return;
+    st->lineText = nullptr;
+    st->lineLength = 0;
+    if (st->inputHandleStackCursor < 0 || st->inputHandleStackCursor >= RSP_INPUT_STACK_SIZE ||
+        !st->inputHandleStack[st->inputHandleStackCursor]) {
+        st->fileError = 1;
         return;
     }
     const ZEPH_SERVICES *svc = GetServices();
-    FILE *f = inputHandleStack[inputHandleStackCursor];
-    if (svc->read_line(line, (int)sizeof line, f)) return;
-    line[0] = '\0';
-    fileEof = svc->stream_eof(f) ? 1 : 0;
-    fileError = svc->stream_error(f) ? 1 : 0;
+    FILE *f = st->inputHandleStack[st->inputHandleStackCursor];
+    size_t n = 0;
+    const char *text = svc->read_line(f, RSP_LINE_MAX, &n);
+    if (text && n > 0 && n <= RSP_LINE_MAX) {
+        st->lineText = text;
+        st->lineLength = n;
+        return;
+    }
+    st->fileEof = svc->stream_eof(f) ? 1 : 0;
+    st->fileError = svc->stream_error(f) ? 1 : 0;
     // Nothing read and neither indicator set: stop rather than loop on.
-    if (!fileEof && !fileError) fileError = 1;
+    if (!st->fileEof && !st->fileError) st->fileError = 1;
 }
 
-void PutOutputLine(void) {
-    if (fileError || !outputHandle) return;
-    if (GetServices()->write_text(line, outputHandle) < 0) fileError = 1;
+void PutOutputLine(RSP_PARSE_STATE *st, const char *text, size_t length) {
+    if (st->fileError || !st->outputHandle) return;
+    // The '\n' becomes the writer's line end.
+    if (length == 0 || text[length - 1] != '\n' ||
+        GetServices()->write_line(text, length - 1, st->outputHandle) < 0)
+        st->fileError = 1;
 }
 
-void CloseFiles(void) {
+void CloseFiles(RSP_PARSE_STATE *st) {
     const ZEPH_SERVICES *svc = GetServices();
-    if (inputHandleStackCursor >= RSP_INPUT_STACK_SIZE)
-        inputHandleStackCursor = RSP_INPUT_STACK_SIZE - 1;
-    for (; inputHandleStackCursor >= 0; --inputHandleStackCursor) {
-        FILE *&slot = inputHandleStack[inputHandleStackCursor];
+    if (st->inputHandleStackCursor >= RSP_INPUT_STACK_SIZE)
+        st->inputHandleStackCursor = RSP_INPUT_STACK_SIZE - 1;
+    for (; st->inputHandleStackCursor >= 0; --st->inputHandleStackCursor) {
+        FILE *&slot = st->inputHandleStack[st->inputHandleStackCursor];
         if (slot) svc->close_stream(slot);
         slot = nullptr;
     }
-    if (outputHandle) {
+    if (st->outputHandle) {
         // The last buffered lines are written on close; a failure loses them.
-        if (svc->close_stream(outputHandle) != 0) fileError = 1;
-        outputHandle = nullptr;
+        if (svc->close_stream(st->outputHandle) != 0) st->fileError = 1;
+        st->outputHandle = nullptr;
     }
 }

@@ -1,50 +1,72 @@
 /*
  * parse_state.h - the state of one response-file parse and the three small
- * operations on its files. One parse state per process; a parse starts it
- * afresh with ResetParseState.
+ * operations on its files. Each parse owns one such record, reset whole
+ * when it starts; what outlives the parse goes back to the caller in an
+ * RSP_PARSE_RESULT.
  */
 #ifndef ZEPH_PARSE_STATE_H
 #define ZEPH_PARSE_STATE_H
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "config.h"
+#include "keyword_table.h"
 
 /* A response-file line: at most 383 characters, its '\n' and a NUL. */
 #define RSP_LINE_SIZE 385
-/* Paths of the parse: at most 260 characters and a NUL. */
-#define RSP_PATH_SIZE 261
+/* Characters the reader hands out at most for one line, its '\n' included. */
+#define RSP_LINE_MAX (RSP_LINE_SIZE - 1)
 /* Input files the stack can hold; the parse uses slot 0 only. */
 #define RSP_INPUT_STACK_SIZE 10
 
-extern FILE *inputHandleStack[RSP_INPUT_STACK_SIZE];
-extern int inputHandleStackCursor; /* top slot, -1 when empty */
-extern FILE *outputHandle;         /* the temporary file; NULL in read mode */
-extern int parenLevel;
-extern int inLocalCp;
-extern int inSnaDefaults;
-extern int inKorvel;
-extern int fileEof;
-extern int fileError;
-extern char inputFileName[RSP_PATH_SIZE];
-extern char line[RSP_LINE_SIZE];
-extern char keyword[RSP_LINE_SIZE];
-extern char value[RSP_LINE_SIZE];
+typedef enum rsp_mode { RSP_READ, RSP_REWRITE } RSP_MODE;
 
-/* Fresh state: flags clear, level 0, stack empty, no output file.
-   outputFileName is left alone (only a rewrite sets it). */
-void ResetParseState(void);
+typedef struct rsp_parse_state {
+    RSP_MODE mode;
+    FILE *inputHandleStack[RSP_INPUT_STACK_SIZE];
+    int inputHandleStackCursor; /* top slot, -1 when empty */
+    FILE *outputHandle;         /* the temporary file; NULL in read mode */
+    int parenLevel;             /* nesting level of the line last handled */
+    RSP_SECTION section;        /* the recognised section open, or RSP_TOP_LEVEL */
+    int foundQvUserCfg, foundLocalCp, foundSnaDefaults, foundKorvel;
+    int fileEof, fileError;
+    int outputFileNamed; /* a rewrite got as far as forming outputFileName */
+    char inputFileName[RSP_PATH_SIZE];
+    char outputFileName[RSP_PATH_SIZE];
+    char tempFileName[RSP_PATH_SIZE];
+    /* The current line as read, in the reader's buffer: lineLength
+       characters, the '\n' last when the line is whole. */
+    const char *lineText;
+    size_t lineLength;
+    char line[RSP_LINE_SIZE];    /* a replacement or added line */
+    char keyword[RSP_LINE_SIZE]; /* a handled line's keyword, as spelled */
+    char value[RSP_LINE_SIZE];   /* a handled line's value, as read */
+} RSP_PARSE_STATE;
 
-/* Reads the next line of the top input file into line; at its end sets
-   fileEof, on a read error fileError. Does nothing once fileError is set. */
-void GetInputLine(void);
+/* The whole parse on a record of the caller's (ParseResponseFile's work;
+   the tests look at the record afterwards). */
+void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const char *inputConfig,
+              const char *outputDir);
 
-/* Writes line to the output file, if one is open and no error came before;
-   a failed write sets fileError. */
-void PutOutputLine(void);
+/* Copies what outlives the parse from st into result (see
+   RSP_PARSE_RESULT). */
+void HandBackResult(const RSP_PARSE_STATE *st, RSP_PARSE_RESULT *result);
+
+/* Fresh state: flags clear, level 0, stack empty, no output file. */
+void ResetParseState(RSP_PARSE_STATE *st, RSP_MODE mode);
+
+/* Reads the next line of the top input file (lineText, lineLength); at its
+   end sets fileEof, on a read error fileError. Does nothing once
+   fileError is set. */
+void GetInputLine(RSP_PARSE_STATE *st);
+
+/* Writes text (length characters and its '\n') to the output file, if one
+   is open and no error came before; a failed write sets fileError. */
+void PutOutputLine(RSP_PARSE_STATE *st, const char *text, size_t length);
 
 /* Closes every input file, top down, and the output file; a failed close
    of the output file sets fileError. */
-void CloseFiles(void);
+void CloseFiles(RSP_PARSE_STATE *st);
 
 #endif /* ZEPH_PARSE_STATE_H */

@@ -1,5 +1,4 @@
-// Classifying and splitting response-file lines. Plain loops: the runs
-// scanned here are a few characters long, and this is done for every line.
+// Classifying and splitting response-file lines.
 #include <string.h>
 
 #include "response_line.h"
@@ -16,32 +15,16 @@ const unsigned char rspCharClass[256] = {
 #undef S
 #undef E
 
-int SplitKeywordLine(const char *first, const char *lineEnd, char *kw, size_t kwSize, char *val,
-                     size_t valSize) {
-    kw[0] = '\0';
+int CopyValue(const char *v, const char *lineEnd, char *val, size_t size) {
     val[0] = '\0';
-    // Scanned and copied in one go; the '\n' ends the keyword at the latest.
-    const char *p = first;
-    char *k = kw, *kwLast = kw + kwSize - 1;
-    while (!(rspCharClass[(unsigned char)*p] & RSP_KEYWORD_END)) {
-        if (k == kwLast) return 1;
-        *k++ = *p++;
-    }
-    *k = '\0';
-
-    const char *eq = (const char *)memchr(p, '=', (size_t)(lineEnd - p));
-    if (!eq) return 0;
-    const char *v = eq + 1;
-    while (v < lineEnd && IsRspSkipChar(*v))
-        ++v;
     if (v >= lineEnd) return 0;
     const char *valEnd = lineEnd;
     while (valEnd[-1] == ' ' || valEnd[-1] == '\t') // v itself is neither
         --valEnd;
-    size_t valLen = (size_t)(valEnd - v);
-    if (valLen >= valSize) return 1;
-    memcpy(val, v, valLen);
-    val[valLen] = '\0';
+    size_t n = (size_t)(valEnd - v);
+    if (n >= size) return 1;
+    memcpy(val, v, n);
+    val[n] = '\0';
     return 0;
 }
 

@@ -44,11 +44,13 @@ struct Outcome {
 Outcome Parse(const START_ZEPH &initial, const char *config = "IN") {
     Outcome o;
     o.block = initial;
-    ParseConfig(&o.block, configDir.c_str(), config, nullptr);
-    o.flags[0] = foundQvUserCfg;
-    o.flags[1] = foundLocalCp;
-    o.flags[2] = foundSnaDefaults;
-    o.flags[3] = foundKorvel;
+    RSP_PARSE_RESULT r;
+    memset(&r, 0, sizeof r);
+    ParseConfig(&o.block, configDir.c_str(), config, nullptr, &r);
+    o.flags[0] = r.foundQvUserCfg;
+    o.flags[1] = r.foundLocalCp;
+    o.flags[2] = r.foundSnaDefaults;
+    o.flags[3] = r.foundKorvel;
     return o;
 }
 

@@ -110,7 +110,7 @@ bool HasHandledKeywordOpeningLevel(const std::string &text) {
 bool ReadSucceeds(const char *config, START_ZEPH *into) {
     into->primary_rc = 0;
     into->secondary_rc = 0;
-    ParseConfig(into, configDir.c_str(), config, nullptr);
+    ParseConfig(into, configDir.c_str(), config, nullptr, nullptr);
     return into->primary_rc == 0;
 }
 
@@ -139,9 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     START_ZEPH written = block;
     int fds = FuzzCountFds();
-    ParseConfig(&written, configDir.c_str(), "IN", "ZEPH");
+    RSP_PARSE_RESULT rewrite;
+    memset(&rewrite, 0, sizeof rewrite);
+    ParseConfig(&written, configDir.c_str(), "IN", "ZEPH", &rewrite);
     FUZZ_CHECK(FuzzCountFds() == fds);
-    int hadUserCfg = foundQvUserCfg, hadKorvel = foundKorvel;
+    int hadUserCfg = rewrite.foundQvUserCfg, hadKorvel = rewrite.foundKorvel;
 
     bool ok = written.primary_rc == 0;
     if (ok)
@@ -161,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!ok) {
         FUZZ_CHECK(out == oldZephRsp);
     } else {
-        FUZZ_CHECK(strcmp(outputFileName, (configDir + "/ZEPH.RSP").c_str()) == 0);
+        FUZZ_CHECK(strcmp(rewrite.outputFileName, (configDir + "/ZEPH.RSP").c_str()) == 0);
         FUZZ_CHECK(CrLfLines(out));
         FUZZ_CHECK(CountLines(out) ==
                    CountLines(text) + (hadUserCfg ? 0 : 1) + (hadKorvel ? 0 : 11));
@@ -172,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(FuzzWriteFile(configDir + "/FAR.RSP", filler + text));
     FUZZ_CHECK(FuzzWriteFile(configDir + "/ZEPH.RSP", oldZephRsp));
     START_ZEPH farBlock = block;
-    ParseConfig(&farBlock, configDir.c_str(), "FAR", "ZEPH");
+    ParseConfig(&farBlock, configDir.c_str(), "FAR", "ZEPH", nullptr);
     FUZZ_CHECK(farBlock.primary_rc == written.primary_rc);
     std::string farOut;
     FUZZ_CHECK(FuzzReadFile(configDir + "/ZEPH.RSP", &farOut));

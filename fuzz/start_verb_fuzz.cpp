@@ -132,7 +132,7 @@ int FakeStartSession(const char *program, char *const argv[], const char *termQu
     FUZZ_CHECK(strcmp(program, "QVSETUP.EXE") == 0 && seen.queuesOpen == 1);
     FUZZ_CHECK(strcmp(termQueue, "\\QUEUES\\MORVA.QUE") == 0);
     FUZZ_CHECK(argv[0] && argv[1] && strcmp(argv[1], "/R") == 0);
-    FUZZ_CHECK(argv[2] && strcmp(argv[2], outputFileName) == 0);
+    FUZZ_CHECK(argv[2] && std::string(argv[2]) == configDir + "/ZEPH.RSP");
     FUZZ_CHECK(argv[3] && strcmp(argv[3], "/Q") == 0 && argv[4] == nullptr);
     *sid = 7;
     *pid = 4242;

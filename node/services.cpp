@@ -3,9 +3,9 @@
 
 static const ZEPH_SERVICES defaultServices = {
     NodeAppc,           NodeQueryServices,  NodeQueryStatus,      PosixFindOnPath,
-    PosixReadWholeFile, PosixReleaseBuffer, PosixOpenRead,        PosixReadLine,
+    PosixReadWholeFile, PosixReleaseBuffer, PosixOpenRead,        PosixReadLineInPlace,
     PosixStreamEof,     PosixStreamError,   PosixStreamMode,      PosixCreateTemp,
-    PosixWriteText,     PosixFlushToDisk,   PosixCloseStream,     PosixReplaceFile,
+    PosixWriteLine,     PosixFlushToDisk,   PosixCloseStream,     PosixReplaceFile,
     PosixRemoveFile,    PosixLockDirectory, PosixUnlockDirectory, PosixRunProgram,
     PosixStartDetached, PosixSleepMs,       PosixCreateQueue,     PosixCloseQueue,
     PosixStartSession,  PosixEndSession,    PosixReadQueue,       PosixReleaseElement,

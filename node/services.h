@@ -60,9 +60,12 @@ typedef struct zeph_services {
        open_read opens only a regular file, and never through a symbolic
        link at the last component of path. */
     FILE *(*open_read)(const char *path);
-    /* Reads at most size-1 characters, stopping after the first '\n';
-       NULL when nothing could be read. */
-    char *(*read_line)(char *buf, int size, FILE *f);
+    /* Hands out the next line where the stream holds it: at most
+       maxLength characters, up to and including the first '\n'. *length
+       receives their number. A NUL ends the text handed out (the line then
+       comes without its '\n'). The text stays valid, and the caller may
+       change it, until the next call on f. NULL when nothing could be read. */
+    const char *(*read_line)(FILE *f, size_t maxLength, size_t *length);
     int (*stream_eof)(FILE *f);
     int (*stream_error)(FILE *f);
     /* The permission bits of the file open in f; 0 ok. */
@@ -72,8 +75,9 @@ typedef struct zeph_services {
        failure. */
     FILE *(*create_temp)(const char *dir, const char *prefix, uint32_t mode, char *path,
                          size_t pathSize);
-    /* Writes a string; negative on failure. */
-    int (*write_text)(const char *s, FILE *f);
+    /* Writes one line: length characters of text, which hold no '\n', and
+       a line end. Negative on failure. */
+    int (*write_line)(const char *text, size_t length, FILE *f);
     /* Flushes the stream's buffers and the file's content to disk; 0 ok. */
     int (*flush_to_disk)(FILE *f);
     /* Closes a stream; 0 ok. */
@@ -139,12 +143,16 @@ int PosixReadWholeFile(const char *path, size_t maxSize, char **data, size_t *si
 void PosixReleaseBuffer(char *data);
 
 FILE *PosixOpenRead(const char *path);
+const char *PosixReadLineInPlace(FILE *f, size_t maxLength, size_t *length);
+/* The same copied into buf (at most size-1 characters and a NUL). */
 char *PosixReadLine(char *buf, int size, FILE *f);
 int PosixStreamEof(FILE *f);
 int PosixStreamError(FILE *f);
 int PosixStreamMode(FILE *f, uint32_t *mode);
 FILE *PosixCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path,
                       size_t pathSize);
+int PosixWriteLine(const char *text, size_t length, FILE *f);
+/* Writes a string, each '\n' as a line end. */
 int PosixWriteText(const char *s, FILE *f);
 int PosixFlushToDisk(FILE *f);
 int PosixCloseStream(FILE *f);

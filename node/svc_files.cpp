@@ -103,14 +103,15 @@ void PosixReleaseBuffer(char *data) {
 }
 
 // Streams opened here read and write through a 64 KiB buffer of their own:
-// a line then costs a memchr and a memcpy, and the file one system call per
-// 64 KiB, instead of stdio's per-call work for each short line. The FILE
-// itself is unbuffered, so the bytes are copied once. A stream without
-// such a buffer (no free slot, no memory, or a FILE from elsewhere) goes
-// through plain stdio with the same results.
+// a line is handed out where the buffer holds it (a memchr, no copy) and
+// written with one memcpy, and the file costs one system call per 64 KiB,
+// instead of stdio's per-call work for each short line. The FILE itself is
+// unbuffered. A stream without such a buffer (no free slot, no memory, or
+// a FILE from elsewhere) goes through plain stdio with the same results.
 #define STREAM_BUFFER_SIZE (64 * 1024)
 #define STREAM_BUFFER_SLOTS 16
 #define STREAM_WRITEBACK_STEP (8u * 1024 * 1024)
+#define NO_NUL SIZE_MAX
 
 typedef struct stream_buffer {
     FILE *stream;
@@ -120,9 +121,14 @@ typedef struct stream_buffer {
     int writing;
     int failed;      /* writing: a write of the buffer failed */
     size_t unsynced; /* writing: bytes written since disk writes were started */
+    int drained;     /* reading: the file gave all it had */
+    size_t nulAt;    /* reading: the first NUL at or after start, or NO_NUL */
 } STREAM_BUFFER;
 
 static STREAM_BUFFER streamBuffers[STREAM_BUFFER_SLOTS];
+// The slots last used for reading and for writing: a parse alternates
+// between its two streams, line by line.
+static STREAM_BUFFER *recentSlots[2];
 
 // The buffer of stream f (f NULL: a free slot), or NULL.
 static STREAM_BUFFER *FindSlot(FILE *f) {
@@ -132,7 +138,12 @@ static STREAM_BUFFER *FindSlot(FILE *f) {
 }
 
 static STREAM_BUFFER *FindStreamBuffer(FILE *f) {
-    return f ? FindSlot(f) : nullptr;
+    if (!f) return nullptr;
+    for (STREAM_BUFFER *recent : recentSlots)
+        if (recent && recent->stream == f) return recent;
+    STREAM_BUFFER *b = FindSlot(f);
+    if (b) recentSlots[b->writing ? 1 : 0] = b;
+    return b;
 }
 
 static void AttachStreamBuffer(FILE *f, int writing) {
@@ -144,14 +155,29 @@ static void AttachStreamBuffer(FILE *f, int writing) {
         free(data);
         return;
     }
-    *slot = STREAM_BUFFER{f, data, 0, 0, writing, 0, 0};
+    *slot = STREAM_BUFFER{f, data, 0, 0, writing, 0, 0, 0, NO_NUL};
 }
 
-// Reading: refills the buffer; 0 when nothing more could be read.
-static int FillReadBuffer(STREAM_BUFFER *b) {
-    b->start = 0;
-    b->end = fread_unlocked(b->data, 1, STREAM_BUFFER_SIZE, b->stream);
-    return b->end > 0;
+// Reading: the first NUL in data[from, end), or NO_NUL.
+static size_t FindNul(const STREAM_BUFFER *b, size_t from) {
+    const char *nul = (const char *)memchr(b->data + from, '\0', b->end - from);
+    return nul ? (size_t)(nul - b->data) : NO_NUL;
+}
+
+// Reading: moves what is left to the front and reads as much as fits.
+static void RefillReadBuffer(STREAM_BUFFER *b) {
+    size_t left = b->end - b->start;
+    if (b->start > 0) {
+        memmove(b->data, b->data + b->start, left);
+        if (b->nulAt != NO_NUL) b->nulAt -= b->start;
+        b->start = 0;
+        b->end = left;
+    }
+    size_t want = STREAM_BUFFER_SIZE - left;
+    size_t got = fread_unlocked(b->data + left, 1, want, b->stream);
+    if (got < want) b->drained = 1; // the end of the file, or an error
+    b->end = left + got;
+    if (b->nulAt == NO_NUL) b->nulAt = FindNul(b, left);
 }
 
 // Writing: hands the held bytes to the file. 0 ok; -1 and the error
@@ -219,40 +245,63 @@ static char *StdioReadLine(char *buf, int size, FILE *f) {
     return buf;
 }
 
-// Reads up to and including the first '\n', at most size-1 characters; a
-// CR LF reaches the caller as one '\n'. A line whose CR falls on the
-// buffer's last place still gets its LF: it is peeked at and consumed.
+// Up to and including the first '\n', at most maxLength characters; a
+// CR LF is handed out as one '\n' (the CR's place becomes the '\n'). A line
+// whose CR falls on the last place still gets its LF: the byte after it is
+// looked at and consumed. A NUL ends the text handed out and is consumed
+// with it.
+const char *PosixReadLineInPlace(FILE *f, size_t maxLength, size_t *length) {
+    if (!f || !length || maxLength == 0) return nullptr;
+    *length = 0;
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (!b || b->writing) {
+        // Streams without a buffer of their own share this one.
+        static char plainLine[4096];
+        int size = maxLength < sizeof plainLine ? (int)maxLength + 1 : (int)sizeof plainLine;
+        if (!StdioReadLine(plainLine, size, f)) return nullptr;
+        *length = strlen(plainLine);
+        return plainLine;
+    }
+    if (maxLength > STREAM_BUFFER_SIZE - 1) maxLength = STREAM_BUFFER_SIZE - 1;
+    if (b->end - b->start <= maxLength && !b->drained) RefillReadBuffer(b);
+    size_t avail = b->end - b->start;
+    if (avail == 0) return nullptr; // end of file or a read error
+    char *src = b->data + b->start;
+    char *nl = (char *)memchr(src, '\n', avail <= maxLength ? avail : maxLength + 1);
+    size_t take, n;
+    if (nl && (size_t)(nl - src) < maxLength) {
+        take = n = (size_t)(nl - src) + 1;
+    } else if (nl && nl[-1] == '\r') {
+        take = maxLength + 1; // the CR on the last place and its LF
+        n = take;
+    } else {
+        nl = nullptr;
+        take = n = avail < maxLength ? avail : maxLength;
+    }
+    if (b->nulAt < b->start + take) {
+        n = b->nulAt - b->start;
+        b->start = b->nulAt + 1;
+        b->nulAt = FindNul(b, b->start);
+        *length = n;
+        return src;
+    }
+    if (nl && n >= 2 && nl[-1] == '\r') {
+        nl[-1] = '\n';
+        --n;
+    }
+    b->start += take;
+    *length = n;
+    return src;
+}
+
 char *PosixReadLine(char *buf, int size, FILE *f) {
     if (!buf || size < 2 || !f) return nullptr;
     STREAM_BUFFER *b = FindStreamBuffer(f);
     if (!b || b->writing) return StdioReadLine(buf, size, f);
-    size_t room = (size_t)size - 1, n = 0;
-    int sawLf = 0;
-    while (n < room) {
-        if (b->start == b->end && !FillReadBuffer(b)) break;
-        const char *src = b->data + b->start;
-        size_t take = b->end - b->start;
-        if (take > room - n) take = room - n;
-        const char *nl = (const char *)memchr(src, '\n', take);
-        if (nl) take = (size_t)(nl - src) + 1;
-        memcpy(buf + n, src, take);
-        n += take;
-        b->start += take;
-        if (nl) {
-            sawLf = 1;
-            break;
-        }
-    }
-    if (n == 0) return nullptr; // end of file or a read error
-    if (sawLf && n >= 2 && buf[n - 2] == '\r') {
-        buf[n - 2] = '\n';
-        --n;
-    } else if (!sawLf && n == room && buf[n - 1] == '\r') {
-        if ((b->start < b->end || FillReadBuffer(b)) && b->data[b->start] == '\n') {
-            buf[n - 1] = '\n';
-            ++b->start;
-        }
-    }
+    size_t n = 0;
+    const char *text = PosixReadLineInPlace(f, (size_t)size - 1, &n);
+    if (!text) return nullptr;
+    memcpy(buf, text, n);
     buf[n] = '\0';
     return buf;
 }
@@ -335,34 +384,41 @@ FILE *PosixCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *
     return nullptr;
 }
 
+int PosixWriteLine(const char *text, size_t length, FILE *f) {
+    if (!text || !f) return -1;
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (b && !b->writing) return -1;
+    if (!b) {
+        if (length > 0 && fwrite_unlocked(text, 1, length, f) != length) return -1;
+        return fwrite_unlocked("\r\n", 1, 2, f) == 2 ? 0 : -1;
+    }
+    if (!b->failed && STREAM_BUFFER_SIZE - b->end >= length + 2) {
+        // The usual case: the line and its end fit what the buffer has left.
+        char *dst = b->data + b->end;
+        memcpy(dst, text, length);
+        dst[length] = '\r';
+        dst[length + 1] = '\n';
+        b->end += length + 2;
+        return 0;
+    }
+    return (PutBytes(b, text, length) != 0 || PutBytes(b, "\r\n", 2) != 0) ? -1 : 0;
+}
+
 // Each '\n' becomes CR LF.
 int PosixWriteText(const char *s, FILE *f) {
     if (!s || !f) return -1;
     STREAM_BUFFER *b = FindStreamBuffer(f);
     if (b && !b->writing) return -1;
-    const char *nl = strchr(s, '\n');
-    if (b && !b->failed && nl && nl[1] == '\0') {
-        // The usual case, one line and its end: copied straight in.
-        size_t n = (size_t)(nl - s);
-        if (STREAM_BUFFER_SIZE - b->end >= n + 2) {
-            char *dst = b->data + b->end;
-            memcpy(dst, s, n);
-            dst[n] = '\r';
-            dst[n + 1] = '\n';
-            b->end += n + 2;
-            return 0;
+    for (const char *nl = strchr(s, '\n');; nl = strchr(s, '\n')) {
+        if (nl) {
+            if (PosixWriteLine(s, (size_t)(nl - s), f) != 0) return -1;
+            s = nl + 1;
+            continue;
         }
-    }
-    for (;; nl = strchr(s, '\n')) {
-        size_t n = nl ? (size_t)(nl - s) : strlen(s);
-        if (b) {
-            if (PutBytes(b, s, n) != 0 || (nl && PutBytes(b, "\r\n", 2) != 0)) return -1;
-        } else {
-            if (n > 0 && fwrite_unlocked(s, 1, n, f) != n) return -1;
-            if (nl && fwrite_unlocked("\r\n", 1, 2, f) != 2) return -1;
-        }
-        if (!nl) return 0;
-        s = nl + 1;
+        size_t n = strlen(s);
+        if (n == 0) return 0;
+        if (b) return PutBytes(b, s, n);
+        return fwrite_unlocked(s, 1, n, f) == n ? 0 : -1;
     }
 }
 

@@ -17,9 +17,10 @@
 /* Longest wait for the tool's end; past it the tool is ended. */
 #define QVSETUP_WAIT_LIMIT_MS (10u * 60u * 1000u)
 
-/* Runs QVSETUP.EXE /R outputFileName /Q, waits for its end and returns its
-   result, or QVSETUP_LAUNCH_FAILED. The queue and the notice are released
-   before it returns, so the next launch in the process can use the name. */
-uint16_t LaunchQVSETUP(void);
+/* Runs QVSETUP.EXE /R responseFile /Q (the rewrite's ZEPH.RSP, at most
+   260 characters), waits for its end and returns its result, or
+   QVSETUP_LAUNCH_FAILED. The queue and the notice are released before it
+   returns, so the next launch in the process can use the name. */
+uint16_t LaunchQVSETUP(const char *responseFile);
 
 #endif /* ZEPH_LAUNCH_H */

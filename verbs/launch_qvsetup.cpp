@@ -26,10 +26,11 @@ static uint16_t AwaitSetupResult(const ZEPH_SERVICES *svc, uintptr_t queue, uint
     return result;
 }
 
-uint16_t LaunchQVSETUP(void) {
+uint16_t LaunchQVSETUP(const char *responseFile) {
     const ZEPH_SERVICES *svc = GetServices();
-    size_t pathLen = strnlen(outputFileName, sizeof outputFileName);
-    if (pathLen == sizeof outputFileName) return QVSETUP_LAUNCH_FAILED;
+    if (!responseFile) return QVSETUP_LAUNCH_FAILED;
+    size_t pathLen = strnlen(responseFile, RSP_PATH_SIZE);
+    if (pathLen == RSP_PATH_SIZE) return QVSETUP_LAUNCH_FAILED;
 
     char queueName[] = QVSETUP_QUEUE_NAME;
     static_assert(sizeof queueName == 18, "queue name is 17 characters");
@@ -41,8 +42,8 @@ uint16_t LaunchQVSETUP(void) {
     char program[] = QVSETUP_PROGRAM;
     char optionR[] = "/R";
     char optionQ[] = "/Q";
-    char path[sizeof outputFileName];
-    memcpy(path, outputFileName, pathLen + 1);
+    char path[RSP_PATH_SIZE];
+    memcpy(path, responseFile, pathLen + 1);
     char *argv[] = {program, optionR, path, optionQ, nullptr};
 
     uint32_t sid = 0;

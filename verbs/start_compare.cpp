@@ -5,37 +5,33 @@
 #include <string.h>
 
 #include "config/config.h"
+#include "config/keyword_table.h"
 #include "start_zeph.h"
-
-// Takes over one field when its bytes differ; 1 when it did.
-static int ReplaceIfDifferent(void *field, const void *running, size_t size) {
-    if (memcmp(field, running, size) == 0) return 0;
-    memcpy(field, running, size);
-    return 1;
-}
-
-#define REPLACE_FIELD(f) ReplaceIfDifferent(&vcbP->f, &runningVcb.f, sizeof vcbP->f)
 
 void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
     START_ZEPH runningVcb;
     memset(&runningVcb, 0, sizeof runningVcb);
-    ParseConfig(&runningVcb, configPath, activeConfigName, nullptr);
+    RSP_PARSE_RESULT running;
+    memset(&running, 0, sizeof running);
+    ParseConfig(&runningVcb, configPath, activeConfigName, nullptr, &running);
     if (runningVcb.primary_rc != PRC_OK) {
         SetStartCodes(vcbP, runningVcb.primary_rc, runningVcb.secondary_rc);
         return;
     }
-    if (!foundKorvel || !foundLocalCp) {
+    if (!running.foundKorvel || !running.foundLocalCp) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED);
         return;
     }
+    // The fields a response file holds, each compared as raw bytes of its
+    // full width and taken over when it differs.
+    unsigned char *request = reinterpret_cast<unsigned char *>(vcbP);
+    const unsigned char *run = reinterpret_cast<const unsigned char *>(&runningVcb);
     int replaced = 0;
-    replaced |= REPLACE_FIELD(fqcp_name);
-    replaced |= REPLACE_FIELD(cp_alias);
-    replaced |= REPLACE_FIELD(connection_retry_secs);
-    replaced |= REPLACE_FIELD(unacked_dg_retry_secs);
-    replaced |= REPLACE_FIELD(unsent_dg_retry_secs);
-    replaced |= REPLACE_FIELD(inactivity_timer_secs);
-    replaced |= REPLACE_FIELD(conwait_secs);
-    replaced |= REPLACE_FIELD(domain_name_suffix);
+    for (const RSP_KEYWORD &row : rspKeywords) {
+        if (!RspHasField(&row) || memcmp(request + row.offset, run + row.offset, row.width) == 0)
+            continue;
+        memcpy(request + row.offset, run + row.offset, row.width);
+        replaced = 1;
+    }
     if (replaced) vcbP->secondary_rc = SRC_VALUES_REPLACED;
 }

@@ -4,13 +4,23 @@
 #include <string.h>
 
 #include "api/block_fields.h"
+#include "config/keyword_table.h"
 #include "names/names.h"
 #include "start_zeph.h"
 
-char SnaSuffix[ZEPH_SUFFIX_LEN + 1];
-
-static void DefaultTimer(uint16_t *timer, uint16_t value) {
-    if (*timer == 0) *timer = value;
+// Every timer of the keyword table that the request leaves 0 gets the
+// table's default.
+static void DefaultTimers(START_ZEPH *vcbP) {
+    for (const RSP_KEYWORD &row : rspKeywords) {
+        if (row.kind != RSP_TIMER) continue;
+        unsigned char *field = reinterpret_cast<unsigned char *>(vcbP) + row.offset;
+        uint16_t value;
+        static_assert(sizeof value == sizeof vcbP->conwait_secs, "timers are 16 bits");
+        memcpy(&value, field, sizeof value);
+        if (value != 0) continue;
+        value = row.defaultValue;
+        memcpy(field, &value, sizeof value);
+    }
 }
 
 // Fills the '*' of the ASCII name from the local host's address and writes
@@ -27,12 +37,13 @@ static int FillWildcards(START_ZEPH *vcbP, unsigned char *tempFqCpName, unsigned
     return 0;
 }
 
+// A suffix is empty when its trimmed form is: all blanks and NULs, or a
+// NUL first (the trimmed string then ends at once).
 static void DefaultSuffix(START_ZEPH *vcbP) {
-    CopyTrimmedField(SnaSuffix, sizeof SnaSuffix, vcbP->domain_name_suffix,
-                     sizeof vcbP->domain_name_suffix);
-    if (SnaSuffix[0] != '\0') return;
+    if (vcbP->domain_name_suffix[0] != '\0' &&
+        !IsBlankField(vcbP->domain_name_suffix, sizeof vcbP->domain_name_suffix))
+        return;
     static_assert(sizeof ZEPH_DEFAULT_SNA_SUFFIX - 1 <= ZEPH_SUFFIX_LEN, "default suffix fits");
-    memcpy(SnaSuffix, ZEPH_DEFAULT_SNA_SUFFIX, sizeof ZEPH_DEFAULT_SNA_SUFFIX);
     memset(vcbP->domain_name_suffix, ' ', sizeof vcbP->domain_name_suffix);
     memcpy(vcbP->domain_name_suffix, ZEPH_DEFAULT_SNA_SUFFIX, sizeof ZEPH_DEFAULT_SNA_SUFFIX - 1);
 }
@@ -55,10 +66,6 @@ int CompleteStartRequest(START_ZEPH *vcbP) {
     if (IsBlankField(vcbP->cp_alias, sizeof vcbP->cp_alias))
         memcpy(vcbP->cp_alias, cpName, sizeof vcbP->cp_alias);
     DefaultSuffix(vcbP);
-    DefaultTimer(&vcbP->connection_retry_secs, ZEPH_DEFAULT_CONNECTION_RETRY_SECS);
-    DefaultTimer(&vcbP->unacked_dg_retry_secs, ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS);
-    DefaultTimer(&vcbP->unsent_dg_retry_secs, ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS);
-    DefaultTimer(&vcbP->inactivity_timer_secs, ZEPH_DEFAULT_INACTIVITY_TIMER_SECS);
-    DefaultTimer(&vcbP->conwait_secs, ZEPH_DEFAULT_CONWAIT_SECS);
+    DefaultTimers(vcbP);
     return 0;
 }

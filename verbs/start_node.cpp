@@ -22,10 +22,10 @@ static int IsSetupSuccess(uint16_t qvsetupRc) {
 // own and not waited for. Started directly, so no character of the path
 // can change what runs. 0 when it runs; whether it brings the node up is
 // not looked at: the poll tells.
-static int IssueNodeStart(const ZEPH_SERVICES *svc) {
+static int IssueNodeStart(const ZEPH_SERVICES *svc, const char *responseFile) {
     char program[] = "QVSTART";
-    char path[sizeof outputFileName];
-    memcpy(path, outputFileName, sizeof path);
+    char path[RSP_PATH_SIZE];
+    memcpy(path, responseFile, sizeof path);
     path[sizeof path - 1] = '\0';
     char *argv[] = {program, path, nullptr};
     return svc->start_detached(program, argv);
@@ -50,15 +50,17 @@ static int AwaitNodeActive(const ZEPH_SERVICES *svc) {
 
 int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
     const ZEPH_SERVICES *svc = GetServices();
-    ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH");
+    RSP_PARSE_RESULT rewrite;
+    memset(&rewrite, 0, sizeof rewrite);
+    ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH", &rewrite);
     if (vcbP->primary_rc != PRC_OK) return 0;
-    if (!IsSetupSuccess(LaunchQVSETUP())) {
+    if (!IsSetupSuccess(LaunchQVSETUP(rewrite.outputFileName))) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;
     }
     // A start program that cannot run (not on PATH, not executable) fails
     // at once: polling a node that nobody starts would only wait.
-    if (IssueNodeStart(svc) != 0) {
+    if (IssueNodeStart(svc, rewrite.outputFileName) != 0) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;
     }

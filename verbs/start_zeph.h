@@ -16,13 +16,6 @@
    default cannot send lookups to somebody else's domain. */
 #define ZEPH_DEFAULT_SNA_SUFFIX "zeph.invalid"
 
-/* Timer defaults for fields left 0. */
-#define ZEPH_DEFAULT_CONNECTION_RETRY_SECS 300u
-#define ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS 10u
-#define ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS 3u
-#define ZEPH_DEFAULT_INACTIVITY_TIMER_SECS 30u
-#define ZEPH_DEFAULT_CONWAIT_SECS 30u
-
 /* Fixed waits of the start branch. */
 #define ZEPH_START_SETTLE_MS 5000u   /* start command to first status query */
 #define ZEPH_POLL_INTERVAL_MS 5000u  /* between status queries */
@@ -44,7 +37,6 @@
 /* Configuration names as the node reports them, of the last START_ZEPH. */
 #define ZEPH_CONFIG_NAME_MAX 261
 
-extern char SnaSuffix[ZEPH_SUFFIX_LEN + 1];
 extern char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
 extern char activeConfigName[ZEPH_CONFIG_NAME_MAX];
 

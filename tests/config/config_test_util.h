@@ -18,9 +18,26 @@
 
 #include "ZEPHAPI.h"
 #include "config/config.h"
+#include "config/parse_state.h"
 #include "names/names.h"
 
 namespace cfgtest {
+
+// A parse whose state record is kept for the test to look at, and whose
+// result record follows the process's parses as the start verb's would.
+struct KeptParse {
+    RSP_PARSE_STATE state;
+    RSP_PARSE_RESULT result;
+};
+inline KeptParse kept;
+
+// ParseConfig, on the kept records.
+inline void ParseKept(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
+                      const char *outputConfig) {
+    if (!vcbP) return;
+    RunParse(&kept.state, vcbP, configPath, inputConfig, outputConfig ? configPath : nullptr);
+    HandBackResult(&kept.state, &kept.result);
+}
 
 // A directory of its own under /tmp, removed with everything in it.
 struct TempDir {

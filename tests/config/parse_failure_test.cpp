@@ -34,7 +34,7 @@ const std::string kGoodInput =
 // --- fault injection --------------------------------------------------------
 
 struct Faults {
-    int failWriteAt = -1; // index of the write_text call that fails
+    int failWriteAt = -1; // index of the write_line call that fails
     int failReadAt = -1;  // index of the read_line call that reads nothing
     bool readErrorIndicator = true;
     bool failOpenRead = false, failCreateTemp = false, failFlush = false;
@@ -63,12 +63,12 @@ FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *p
     }
     return f;
 }
-char *FakeReadLine(char *buf, int size, FILE *f) {
+const char *FakeReadLine(FILE *f, size_t maxLength, size_t *length) {
     if (faults.reads++ == faults.failReadAt) {
         faults.readFaultHit = true;
         return nullptr;
     }
-    return PosixReadLine(buf, size, f);
+    return PosixReadLineInPlace(f, maxLength, length);
 }
 int FakeEof(FILE *f) {
     return faults.readFaultHit ? 0 : PosixStreamEof(f);
@@ -76,9 +76,9 @@ int FakeEof(FILE *f) {
 int FakeError(FILE *f) {
     return faults.readFaultHit ? (faults.readErrorIndicator ? 1 : 0) : PosixStreamError(f);
 }
-int FakeWrite(const char *s, FILE *f) {
+int FakeWrite(const char *text, size_t length, FILE *f) {
     if (faults.writes++ == faults.failWriteAt) return -1;
-    return PosixWriteText(s, f);
+    return PosixWriteLine(text, length, f);
 }
 int FakeFlush(FILE *f) {
     return faults.failFlush ? -1 : PosixFlushToDisk(f);
@@ -101,7 +101,7 @@ struct FaultyServices : ScopedServices {
         record.read_line = FakeReadLine;
         record.stream_eof = FakeEof;
         record.stream_error = FakeError;
-        record.write_text = FakeWrite;
+        record.write_line = FakeWrite;
         record.flush_to_disk = FakeFlush;
         record.close_stream = FakeClose;
         record.replace_file = FakeReplace;
@@ -130,7 +130,7 @@ START_ZEPH RewriteOverEarlier(const TempDir &dir, const std::string &input,
     WriteFile(dir.File("CFG.RSP"), input);
     before = ContentOf(dir);
     START_ZEPH b = block;
-    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", "ZEPH");
     return b;
 }
 
@@ -140,8 +140,8 @@ void ExpectFailedRewrite(const START_ZEPH &b, const TempDir &dir) {
     EXPECT_EQ(ReadFile(dir.File("ZEPH.RSP")), kEarlier) << "ZEPH.RSP must stay as it was";
     EXPECT_EQ(cfgtest::TempFiles(dir.path).size(), 0u) << "the temporary file must be gone";
     EXPECT_TRUE(ContentOf(dir) == before) << "the directory must hold what it held before";
-    EXPECT_EQ(inputHandleStackCursor, -1);
-    EXPECT_EQ(outputHandle, nullptr);
+    EXPECT_EQ(cfgtest::kept.state.inputHandleStackCursor, -1);
+    EXPECT_EQ(cfgtest::kept.state.outputHandle, nullptr);
 }
 
 // --- malformed input and unwritable values ----------------------------------
@@ -322,10 +322,10 @@ TEST(InjectedFaults, InputThatCannotBeOpened) {
     TempDir dir;
     FaultyServices svc;
     faults.failOpenRead = true;
-    strcpy(outputFileName, "/earlier/ZEPH.RSP");
+    strcpy(cfgtest::kept.result.outputFileName, "/earlier/ZEPH.RSP");
     START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
     ExpectFailedRewrite(b, dir);
-    EXPECT_STREQ(outputFileName, "/earlier/ZEPH.RSP");
+    EXPECT_STREQ(cfgtest::kept.result.outputFileName, "/earlier/ZEPH.RSP");
     EXPECT_EQ(faults.opens, 0);
 }
 
@@ -337,7 +337,7 @@ TEST(InjectedFaults, TemporaryFileThatCannotBeCreated) {
     ExpectFailedRewrite(b, dir);
     EXPECT_EQ(faults.opens, 1);
     EXPECT_EQ(faults.closes, 1); // the input
-    EXPECT_EQ(std::string(outputFileName), dir.File("ZEPH.RSP"));
+    EXPECT_EQ(std::string(cfgtest::kept.result.outputFileName), dir.File("ZEPH.RSP"));
 }
 
 // A failed rewrite leaves nothing that a later one in the same directory
@@ -351,7 +351,7 @@ TEST(InjectedFaults, SuccessAfterAFailure) {
         ExpectFailedRewrite(b, dir);
     }
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_OK);
     EXPECT_NE(ReadFile(dir.File("ZEPH.RSP")), kEarlier);
     EXPECT_EQ(cfgtest::ListDir(dir.path), (std::vector<std::string>{"CFG.RSP", "ZEPH.RSP"}));
@@ -375,11 +375,11 @@ TEST(Paths, InputPathOfUpTo260Characters) {
     WriteFile(fits + "/CFG.RSP", CrLf("x=1\n"));
     WriteFile(tooLong + "/CFG.RSP", CrLf("x=1\n"));
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, fits.c_str(), "CFG", nullptr);
+    cfgtest::ParseKept(&b, fits.c_str(), "CFG", nullptr);
     EXPECT_EQ(b.primary_rc, PRC_OK);
-    EXPECT_EQ(std::string(inputFileName).size(), 260u);
+    EXPECT_EQ(std::string(cfgtest::kept.result.inputFileName).size(), 260u);
     faults.openReadCalls = 0;
-    ParseConfig(&b, tooLong.c_str(), "CFG", nullptr);
+    cfgtest::ParseKept(&b, tooLong.c_str(), "CFG", nullptr);
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     EXPECT_EQ(faults.openReadCalls, 0) << "a cut path must never be opened";
@@ -396,20 +396,20 @@ TEST(Paths, TemporaryAndOutputPathsAreNeverCut) {
     WriteFile(outTooLong + "/A.RSP", CrLf("x=1\n"));
 
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, fits.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, fits.c_str(), "CFG", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_OK);
-    EXPECT_EQ(std::string(outputFileName), fits + "/ZEPH.RSP");
+    EXPECT_EQ(std::string(cfgtest::kept.result.outputFileName), fits + "/ZEPH.RSP");
 
     b = ZephBlock();
-    ParseConfig(&b, tempTooLong.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, tempTooLong.c_str(), "CFG", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
     EXPECT_EQ(cfgtest::ListDir(tempTooLong), (std::vector<std::string>{"CFG.RSP"}));
 
     // dir + "/A.RSP" fits, dir + "/ZEPH.RSP" (261) does not.
     b = ZephBlock();
-    ParseConfig(&b, outTooLong.c_str(), "A", "ZEPH");
+    cfgtest::ParseKept(&b, outTooLong.c_str(), "A", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
-    EXPECT_STREQ(outputFileName, "");
+    EXPECT_STREQ(cfgtest::kept.result.outputFileName, "");
     EXPECT_EQ(cfgtest::ListDir(outTooLong), (std::vector<std::string>{"A.RSP"}));
     EXPECT_EQ(faults.opens, faults.closes);
 }
@@ -417,13 +417,13 @@ TEST(Paths, TemporaryAndOutputPathsAreNeverCut) {
 TEST(Paths, EmptyDirectoryOrNoNameFailsWithoutOpening) {
     FaultyServices svc;
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, "", "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, "", "CFG", "ZEPH");
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     b = ZephBlock();
-    ParseConfig(&b, nullptr, "CFG", nullptr);
+    cfgtest::ParseKept(&b, nullptr, "CFG", nullptr);
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     b = ZephBlock();
-    ParseConfig(&b, "/tmp", nullptr, nullptr);
+    cfgtest::ParseKept(&b, "/tmp", nullptr, nullptr);
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     EXPECT_EQ(faults.openReadCalls, 0);
 }
@@ -473,12 +473,12 @@ TEST(FullDisk, RewriteOnAFullFileSystemLeavesTheDirectoryAsItWas) {
     }
     before = ContentOf(dir);
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", "ZEPH");
     ExpectFailedRewrite(b, dir);
     // With room again, the same rewrite succeeds.
     std::filesystem::remove(dir.File("filler"));
     b = ZephBlock();
-    ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_OK);
 }
 

@@ -50,10 +50,10 @@ void PrintTo(const ReadCase &c, std::ostream *os) {
 
 std::string FoundFlags() {
     std::string f;
-    if (foundLocalCp) f += 'L';
-    if (foundSnaDefaults) f += 'S';
-    if (foundKorvel) f += 'K';
-    if (foundQvUserCfg) f += 'Q';
+    if (cfgtest::kept.result.foundLocalCp) f += 'L';
+    if (cfgtest::kept.result.foundSnaDefaults) f += 'S';
+    if (cfgtest::kept.result.foundKorvel) f += 'K';
+    if (cfgtest::kept.result.foundQvUserCfg) f += 'Q';
     return f;
 }
 
@@ -65,7 +65,7 @@ TEST_P(ReadMode, FillsTheBlockFromTheFile) {
     WriteFile(dir.File("CFG.RSP"), c.raw ? c.input : CrLf(c.input));
     START_ZEPH b = PatternBlock();
     const START_ZEPH before = b;
-    ParseConfig(&b, dir.path.c_str(), "CFG", nullptr);
+    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", nullptr);
 
     if (c.ok) {
         EXPECT_EQ(b.primary_rc, kStalePrimary) << "success leaves the codes alone";
@@ -75,8 +75,8 @@ TEST_P(ReadMode, FillsTheBlockFromTheFile) {
         EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     }
     EXPECT_EQ(FoundFlags(), c.found);
-    EXPECT_EQ(inputHandleStackCursor, -1);
-    EXPECT_EQ(outputHandle, nullptr);
+    EXPECT_EQ(cfgtest::kept.state.inputHandleStackCursor, -1);
+    EXPECT_EQ(cfgtest::kept.state.outputHandle, nullptr);
     // Read mode writes nothing into the directory.
     EXPECT_EQ(cfgtest::ListDir(dir.path), (std::vector<std::string>{"CFG.RSP"}));
 
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadModeFiles, MissingInputFileFails) {
     TempDir dir;
     START_ZEPH b = PatternBlock();
-    ParseConfig(&b, dir.path.c_str(), "NONE", nullptr);
+    cfgtest::ParseKept(&b, dir.path.c_str(), "NONE", nullptr);
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     EXPECT_TRUE(cfgtest::ListDir(dir.path).empty());
@@ -236,15 +236,17 @@ TEST(ReadModeFiles, TwoParsesAreIndependent) {
     WriteFile(dir.File("A.RSP"), CrLf("local_cp=(\n name=NET.A\n)\nkorvel=(\n)\nQVUSERCFG=A\n"));
     WriteFile(dir.File("B.RSP"), CrLf("sna_defaults=(\n)\nlocal_cp=(\n cp_alias=BEE\n)\n"));
     START_ZEPH b = PatternBlock();
-    ParseConfig(&b, dir.path.c_str(), "A", nullptr);
+    cfgtest::ParseKept(&b, dir.path.c_str(), "A", nullptr);
     EXPECT_EQ(b.primary_rc, kStalePrimary);
-    EXPECT_TRUE(foundKorvel && foundLocalCp && foundQvUserCfg && !foundSnaDefaults);
-    ParseConfig(&b, dir.path.c_str(), "B", nullptr);
+    EXPECT_TRUE(cfgtest::kept.result.foundKorvel && cfgtest::kept.result.foundLocalCp &&
+                cfgtest::kept.result.foundQvUserCfg && !cfgtest::kept.result.foundSnaDefaults);
+    cfgtest::ParseKept(&b, dir.path.c_str(), "B", nullptr);
     EXPECT_EQ(b.primary_rc, kStalePrimary);
-    EXPECT_TRUE(!foundKorvel && foundLocalCp && !foundQvUserCfg && foundSnaDefaults);
+    EXPECT_TRUE(!cfgtest::kept.result.foundKorvel && cfgtest::kept.result.foundLocalCp &&
+                !cfgtest::kept.result.foundQvUserCfg && cfgtest::kept.result.foundSnaDefaults);
     EXPECT_EQ(Field(b.cp_alias, 8), "BEE     ");
     EXPECT_EQ(cfgtest::FqcpAscii(b), Padded("NET.A", 17));
-    EXPECT_EQ(std::string(inputFileName), dir.File("B.RSP"));
+    EXPECT_EQ(std::string(cfgtest::kept.result.inputFileName), dir.File("B.RSP"));
 }
 
 // A parse that failed half-way leaves nothing behind for the next one.
@@ -253,13 +255,13 @@ TEST(ReadModeFiles, ParseAfterAFailedParseStartsAfresh) {
     WriteFile(dir.File("BAD.RSP"), CrLf("korvel=(\n sub=(\n"));
     WriteFile(dir.File("GOOD.RSP"), CrLf("x=1\n"));
     START_ZEPH b = PatternBlock();
-    ParseConfig(&b, dir.path.c_str(), "BAD", nullptr);
+    cfgtest::ParseKept(&b, dir.path.c_str(), "BAD", nullptr);
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
     b = PatternBlock();
-    ParseConfig(&b, dir.path.c_str(), "GOOD", nullptr);
+    cfgtest::ParseKept(&b, dir.path.c_str(), "GOOD", nullptr);
     EXPECT_EQ(b.primary_rc, kStalePrimary);
-    EXPECT_FALSE(foundKorvel);
-    EXPECT_EQ(parenLevel, 0);
+    EXPECT_FALSE(cfgtest::kept.result.foundKorvel);
+    EXPECT_EQ(cfgtest::kept.state.parenLevel, 0);
 }
 
 } // namespace

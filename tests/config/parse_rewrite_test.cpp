@@ -34,7 +34,7 @@ Rewrite RunRewrite(const TempDir &dir, const std::string &inputBytes,
                    const START_ZEPH &block = ZephBlock()) {
     WriteFile(dir.File("CFG.RSP"), inputBytes);
     Rewrite r{block, "", {}};
-    ParseConfig(&r.block, dir.path.c_str(), "CFG", "ZEPH");
+    cfgtest::ParseKept(&r.block, dir.path.c_str(), "CFG", "ZEPH");
     r.zephRsp = ReadFile(dir.File("ZEPH.RSP"));
     r.files = cfgtest::ListDir(dir.path);
     return r;
@@ -43,7 +43,7 @@ Rewrite RunRewrite(const TempDir &dir, const std::string &inputBytes,
 void ExpectSuccess(const Rewrite &r, const TempDir &dir) {
     EXPECT_EQ(r.block.primary_rc, PRC_OK);
     EXPECT_EQ(r.block.secondary_rc, 0u);
-    EXPECT_EQ(std::string(outputFileName), dir.File("ZEPH.RSP"));
+    EXPECT_EQ(std::string(cfgtest::kept.result.outputFileName), dir.File("ZEPH.RSP"));
     // The temporary file is gone; nothing else was left in the directory.
     EXPECT_EQ(r.files, (std::vector<std::string>{"CFG.RSP", "ZEPH.RSP"}));
 }
@@ -154,16 +154,16 @@ TEST(RewriteValues, ReadingTheOutputGivesBackTheBlock) {
 
         START_ZEPH back;
         memset(&back, 0, sizeof back);
-        ParseConfig(&back, dir.path.c_str(), "ZEPH", nullptr);
+        cfgtest::ParseKept(&back, dir.path.c_str(), "ZEPH", nullptr);
         EXPECT_EQ(back.primary_rc, PRC_OK);
-        EXPECT_TRUE(foundKorvel && foundQvUserCfg);
+        EXPECT_TRUE(cfgtest::kept.result.foundKorvel && cfgtest::kept.result.foundQvUserCfg);
         EXPECT_EQ(Field(back.domain_name_suffix, 220), Padded("round.trip.example", 220));
         EXPECT_EQ(back.conwait_secs, 65535);
         EXPECT_EQ(back.connection_retry_secs, 0);
         EXPECT_EQ(back.unacked_dg_retry_secs, b.unacked_dg_retry_secs);
         EXPECT_EQ(back.unsent_dg_retry_secs, b.unsent_dg_retry_secs);
         EXPECT_EQ(back.inactivity_timer_secs, b.inactivity_timer_secs);
-        if (foundLocalCp) { // the added lines hold no LOCAL_CP
+        if (cfgtest::kept.result.foundLocalCp) { // the added lines hold no LOCAL_CP
             EXPECT_EQ(Field(back.fqcp_name, 17), Field(b.fqcp_name, 17));
             EXPECT_EQ(Field(back.cp_alias, 8), "AL1     ");
         }
@@ -179,8 +179,8 @@ TEST(RewriteFiles, ReplacesAnEarlierZephRspAndKeepsOutputFileName) {
     EXPECT_EQ(r.zephRsp, CrLf("qvusercfg = ZEPH\nkorvel=(\n)\n"));
     // A read-mode parse leaves outputFileName alone.
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, dir.path.c_str(), "CFG", nullptr);
-    EXPECT_EQ(std::string(outputFileName), dir.File("ZEPH.RSP"));
+    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", nullptr);
+    EXPECT_EQ(std::string(cfgtest::kept.result.outputFileName), dir.File("ZEPH.RSP"));
 }
 
 // The node's default configuration may be ZEPH itself.
@@ -188,7 +188,7 @@ TEST(RewriteFiles, RewritesZephRspFromItself) {
     TempDir dir;
     WriteFile(dir.File("ZEPH.RSP"), CrLf("local_cp=(\n cp_alias=OLD\n)\n"));
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, dir.path.c_str(), "ZEPH", "ZEPH");
+    cfgtest::ParseKept(&b, dir.path.c_str(), "ZEPH", "ZEPH");
     EXPECT_EQ(b.primary_rc, PRC_OK);
     EXPECT_EQ(ReadFile(dir.File("ZEPH.RSP")),
               CrLf("local_cp=(\n      cp_alias = ZEPHCP\n)\n" + appended));
@@ -211,18 +211,16 @@ TEST(RewriteFiles, ZephRspHasThePermissionsOfAPlainCreate) {
         EXPECT_EQ(ModeOfRewrite(mask), 0666 & ~mask) << std::oct << mask;
 }
 
-// One line at a time through the fixed line buffer; the file is never read
-// whole.
-const char *lineBufferSeen;
-int lineSizeSeen, linesRead, wholeReads;
-char *RecordingReadLine(char *buf, int size, FILE *f) {
-    if (linesRead++ == 0) {
-        lineBufferSeen = buf;
-        lineSizeSeen = size;
-    } else if (buf != lineBufferSeen || size != lineSizeSeen) {
-        lineBufferSeen = nullptr;
-    }
-    return PosixReadLine(buf, size, f);
+// One line at a time, each at most a line buffer's worth; the file is
+// never read whole.
+size_t lineSizeSeen;
+int linesRead, wholeReads;
+const char *RecordingReadLine(FILE *f, size_t maxLength, size_t *length) {
+    if (linesRead++ == 0)
+        lineSizeSeen = maxLength + 1;
+    else if (maxLength + 1 != lineSizeSeen)
+        lineSizeSeen = 0;
+    return PosixReadLineInPlace(f, maxLength, length);
 }
 int CountingWholeRead(const char *path, size_t maxSize, char **data, size_t *size) {
     ++wholeReads;
@@ -246,8 +244,7 @@ TEST(RewriteFiles, LargeFileGoesThroughTheOneLineBuffer) {
     ExpectSuccess(r, dir);
     EXPECT_EQ(r.zephRsp, CrLf(expected + appended));
     EXPECT_EQ(linesRead, 60001); // every line, then the end
-    EXPECT_EQ(lineBufferSeen, line);
-    EXPECT_EQ(lineSizeSeen, 385);
+    EXPECT_EQ(lineSizeSeen, 385u);
     EXPECT_EQ(wholeReads, 0);
 }
 

@@ -64,21 +64,21 @@ FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *p
     return inj.temp;
 }
 
-char *FakeReadLine(char *buf, int size, FILE *f) {
+const char *FakeReadLine(FILE *f, size_t maxLength, size_t *length) {
     if (Fails(READ_LINE)) {
         inj.failedStream = f;
         return nullptr;
     }
-    return PosixReadLine(buf, size, f);
+    return PosixReadLineInPlace(f, maxLength, length);
 }
 
 int FakeStreamError(FILE *f) {
     return (f == inj.failedStream && f != nullptr) ? 1 : PosixStreamError(f);
 }
 
-int FakeWriteText(const char *s, FILE *f) {
+int FakeWriteText(const char *text, size_t length, FILE *f) {
     if (Fails(WRITE_TEXT)) return -1;
-    return PosixWriteText(s, f);
+    return PosixWriteLine(text, length, f);
 }
 
 int FakeFlush(FILE *f) {
@@ -185,7 +185,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
         r.create_temp = FakeCreateTemp;
         r.read_line = FakeReadLine;
         r.stream_error = FakeStreamError;
-        r.write_text = FakeWriteText;
+        r.write_line = FakeWriteText;
         r.flush_to_disk = FakeFlush;
         r.close_stream = FakeClose;
         r.replace_file = FakeReplace;

@@ -199,9 +199,11 @@ class Processes : public ::testing::Test {
 
         START_ZEPH running;
         memset(&running, 0, sizeof running);
-        ParseConfig(&running, st.config_dir, "ZEPH", nullptr);
+        RSP_PARSE_RESULT read;
+        memset(&read, 0, sizeof read);
+        ParseConfig(&running, st.config_dir, "ZEPH", nullptr, &read);
         ASSERT_EQ(running.primary_rc, 0) << ReadFile(rspPath);
-        ASSERT_TRUE(foundLocalCp && foundKorvel);
+        ASSERT_TRUE(read.foundLocalCp && read.foundKorvel);
 
         int asked = 0;
         for (size_t s = 0; s < results.size(); ++s) {

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The rewrite's ZEPH.RSP, as the start verb hands it to the launch.
+char outputFileName[RSP_PATH_SIZE];
+
 enum NoticeKind { NOTICE_OK, NOTICE_NULL_DATA, NOTICE_SHORT, NOTICE_FOREIGN_SID };
 
 struct LaunchLog {
@@ -130,7 +133,7 @@ TEST_F(Launch, StartsTheToolWithThreeSeparateArgumentsAndItsQueue) {
     std::string path = "/tmp/conf dir; $(touch x) 'q' \"d\"/ZEPH.RSP";
     snprintf(outputFileName, sizeof outputFileName, "%s", path.c_str());
     launch.toolRc = 4;
-    EXPECT_EQ(LaunchQVSETUP(), 4);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 4);
     EXPECT_EQ(launch.createdName, "\\QUEUES\\MORVA.QUE");
     EXPECT_EQ(launch.createdFlags, 0u);
     EXPECT_EQ(launch.program, "QVSETUP.EXE");
@@ -183,7 +186,7 @@ TEST_F(Launch, OutcomesAndCleanUp) {
         launch.readRc = c.readRc;
         launch.notice = c.notice;
         launch.toolRc = c.toolRc;
-        EXPECT_EQ(LaunchQVSETUP(), c.expect);
+        EXPECT_EQ(LaunchQVSETUP(outputFileName), c.expect);
         EXPECT_EQ(launch.calls, c.calls);
         EXPECT_EQ(launch.closedQueue, queueHandle);
         if (c.calls.size() > 3 && c.calls[3] == "end") {
@@ -195,13 +198,13 @@ TEST_F(Launch, OutcomesAndCleanUp) {
 
 TEST_F(Launch, QueueThatCannotBeCreatedStartsNothing) {
     launch.createRc = 1;
-    EXPECT_EQ(LaunchQVSETUP(), 2);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 2);
     EXPECT_EQ(launch.calls, (std::vector<std::string>{"create"}));
 }
 
 TEST_F(Launch, UnterminatedOutputFileNameStartsNothing) {
     memset(outputFileName, 'A', sizeof outputFileName);
-    EXPECT_EQ(LaunchQVSETUP(), 2);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 2);
     EXPECT_TRUE(launch.calls.empty());
     outputFileName[0] = '\0';
 }

@@ -16,6 +16,9 @@ using namespace launchtest;
 
 namespace {
 
+// The rewrite's ZEPH.RSP, as the start verb hands it to the launch.
+char outputFileName[RSP_PATH_SIZE];
+
 class LaunchReal : public ::testing::Test {
   protected:
     ScopedServices svc; // the default record, so earlier fakes are gone
@@ -38,25 +41,25 @@ class LaunchReal : public ::testing::Test {
 TEST_F(LaunchReal, ExitStatusComesBackAndASecondLaunchWorks) {
     PathFirst path(dir);
     InstallTool("exit 4");
-    EXPECT_EQ(LaunchQVSETUP(), 4);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 4);
     EXPECT_EQ(Slurp(dir + "/args"), "/R\n" + std::string(outputFileName) + "\n/Q\n");
     InstallTool("exit 0");
-    EXPECT_EQ(LaunchQVSETUP(), 0);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 0);
     InstallTool("exit 1");
-    EXPECT_EQ(LaunchQVSETUP(), 1);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 1);
 }
 
 TEST_F(LaunchReal, SignalOrMissingToolGivesTwoAndTheNextLaunchStillWorks) {
     PathFirst path(dir);
     InstallTool("kill -KILL $$");
-    EXPECT_EQ(LaunchQVSETUP(), 2);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 2);
     unlink((dir + "/QVSETUP.EXE").c_str());
     {
         PathFirst only("/nonexistent-zeph-dir", true);
-        EXPECT_EQ(LaunchQVSETUP(), 2);
+        EXPECT_EQ(LaunchQVSETUP(outputFileName), 2);
     }
     InstallTool("exit 0");
-    EXPECT_EQ(LaunchQVSETUP(), 0);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), 0);
 }
 
 } // namespace

@@ -20,6 +20,9 @@ using namespace launchtest;
 
 namespace {
 
+// The rewrite's ZEPH.RSP, as the start verb hands it to the launch.
+char outputFileName[RSP_PATH_SIZE];
+
 enum Sigchld { SIGCHLD_DEFAULT, SIGCHLD_IGNORED, SIGCHLD_REAPED };
 const char *const sigchldNames[] = {"default", "ignored", "reaped"};
 
@@ -73,7 +76,7 @@ TEST_P(SigchldTable, ToolAndStopResultsComeBack) {
     ASSERT_TRUE(WriteFile(dir + "/QVSTOP", "#!/bin/sh\n" + tail, 0755));
     PathFirst path(dir);
     CallerSigchld caller(how);
-    EXPECT_EQ(LaunchQVSETUP(), exitCode);
+    EXPECT_EQ(LaunchQVSETUP(outputFileName), exitCode);
     char stop[] = "QVSTOP";
     char abnormal[] = "ABNORMAL";
     char *argv[] = {stop, abnormal, nullptr};
