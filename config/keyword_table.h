@@ -49,24 +49,25 @@ typedef struct rsp_keyword {
     const char *added;      /* spelling of the line added when missing, or NULL */
     uint16_t defaultValue;  /* RSP_TIMER: what a 0 in the request becomes */
     const char *option;     /* zephctl's option for the field, or NULL */
+    const char *argName;    /* and what its argument is called */
     const char *help;       /* zephctl's help for it */
 } RSP_KEYWORD;
 
 #define RSP_ROW_TOP(spelling, kind, opens, fixed, added)                                           \
     {                                                                                              \
         RSP_TOP_LEVEL, spelling, sizeof spelling - 1, kind, opens, NULL, 0, 0, fixed, added, 0,    \
-            NULL, NULL                                                                             \
+            NULL, NULL, NULL                                                                       \
     }
-#define RSP_ROW_FIELD(section, spelling, kind, member, added, def, option, help)                   \
+#define RSP_ROW_FIELD(section, spelling, kind, member, added, def, option, argName, help)          \
     {                                                                                              \
         section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, #member,                      \
             offsetof(START_ZEPH, member), sizeof(((START_ZEPH *)0)->member), NULL, added, def,     \
-            option, help                                                                           \
+            option, argName, help                                                                  \
     }
 #define RSP_ROW_FIXED(section, spelling, kind, fixed, added)                                       \
     {                                                                                              \
         section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, NULL, 0, 0, fixed, added, 0,  \
-            NULL, NULL                                                                             \
+            NULL, NULL, NULL                                                                       \
     }
 
 /* The rows of a section in the order of its added lines: the KORVEL
@@ -78,34 +79,34 @@ inline constexpr RSP_KEYWORD rspKeywords[] = {
     RSP_ROW_TOP("sna_defaults", RSP_OPENS_SECTION, RSP_SNA_DEFAULTS, NULL, NULL),
     RSP_ROW_TOP("korvel", RSP_OPENS_SECTION, RSP_KORVEL, NULL, "KORVEL"),
 
-    RSP_ROW_FIELD(RSP_LOCAL_CP, "name", RSP_FQ_NAME, fqcp_name, NULL, 0, "-n,--fqcp-name",
+    RSP_ROW_FIELD(RSP_LOCAL_CP, "name", RSP_FQ_NAME, fqcp_name, NULL, 0, "-n,--fqcp-name", "NAME",
                   "Fully qualified control-point name NETID.NAME, up to 17 bytes; the name part "
                   "may hold '*' wildcards (not first)"),
-    RSP_ROW_FIELD(RSP_LOCAL_CP, "cp_alias", RSP_TEXT, cp_alias, NULL, 0, "-a,--cp-alias",
+    RSP_ROW_FIELD(RSP_LOCAL_CP, "cp_alias", RSP_TEXT, cp_alias, NULL, 0, "-a,--cp-alias", "ALIAS",
                   "Control-point alias, up to 8 bytes; absent: the control-point name"),
 
     RSP_ROW_FIXED(RSP_SNA_DEFAULTS, "default_routing_preference", RSP_FORCED, "1", NULL),
 
     RSP_ROW_FIELD(RSP_KORVEL, "snasuffix", RSP_TEXT, domain_name_suffix, "SNASUFFIX", 0,
-                  "-s,--suffix",
+                  "-s,--suffix", "DOMAIN",
                   "Domain-name suffix of the KORVEL transport, up to 220 bytes; absent: the "
                   "library's default"),
     RSP_ROW_FIXED(RSP_KORVEL, "critical_ws", RSP_ADDED_ONLY, "YES", "CRITICAL_WS"),
     RSP_ROW_FIXED(RSP_KORVEL, "tcpwait_mins", RSP_ADDED_ONLY, "15", "TCPWAIT_MINS"),
     RSP_ROW_FIELD(RSP_KORVEL, "connwait_secs", RSP_TIMER, conwait_secs, "CONNWAIT_SECS",
-                  ZEPH_DEFAULT_CONWAIT_SECS, "--conwait-secs", "Connection wait"),
+                  ZEPH_DEFAULT_CONWAIT_SECS, "--conwait-secs", "SECS", "Connection wait"),
     RSP_ROW_FIELD(RSP_KORVEL, "conn_retry_secs", RSP_TIMER, connection_retry_secs,
                   "CONN_RETRY_SECS", ZEPH_DEFAULT_CONNECTION_RETRY_SECS, "--connection-retry-secs",
-                  "Connection retry"),
+                  "SECS", "Connection retry"),
     RSP_ROW_FIELD(RSP_KORVEL, "unacked_dg_retry_secs", RSP_TIMER, unacked_dg_retry_secs,
                   "UNACKED_DG_RETRY_SECS", ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS,
-                  "--unacked-dg-retry-secs", "Unacknowledged datagram retry"),
+                  "--unacked-dg-retry-secs", "SECS", "Unacknowledged datagram retry"),
     RSP_ROW_FIELD(RSP_KORVEL, "unsent_dg_retry_secs", RSP_TIMER, unsent_dg_retry_secs,
                   "UNSENT_DG_RETRY_SECS", ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS,
-                  "--unsent-dg-retry-secs", "Unsent datagram retry"),
+                  "--unsent-dg-retry-secs", "SECS", "Unsent datagram retry"),
     RSP_ROW_FIELD(RSP_KORVEL, "inactivity_timer_secs", RSP_TIMER, inactivity_timer_secs,
                   "INACTIVITY_TIMER_SECS", ZEPH_DEFAULT_INACTIVITY_TIMER_SECS,
-                  "--inactivity-timer-secs", "Inactivity timer"),
+                  "--inactivity-timer-secs", "SECS", "Inactivity timer"),
     RSP_ROW_FIXED(RSP_KORVEL, "node_type", RSP_ADDED_ONLY, "1", "NODE_TYPE"),
 };
 

@@ -4,6 +4,7 @@
 
 #include "ZEPHAPI.h"
 #include "block_fields.h"
+#include "config/keyword_table.h"
 #include "progress.h"
 #include "start_phase.h"
 #include "verb_options.h"
@@ -13,17 +14,13 @@ namespace zephctl {
 
 namespace {
 
+// The fields of the response-file keyword table are options of their own,
+// one per row (text in text[i], a timer in timer[i] for row i).
 struct StartOptions {
-    std::string fqcpName;
-    std::string cpAlias;
+    std::string text[RSP_KEYWORD_COUNT];
+    uint16_t timer[RSP_KEYWORD_COUNT] = {};
     std::string mask = "0.0.0.0";
-    std::string suffix;
     std::string key;
-    uint16_t connectionRetry = 0;
-    uint16_t unackedDgRetry = 0;
-    uint16_t unsentDgRetry = 0;
-    uint16_t inactivityTimer = 0;
-    uint16_t conwait = 0;
     unsigned updateCfgFile = 0;
 };
 
@@ -32,16 +29,19 @@ int RunStart(const StartOptions &o, bool json) {
     START_ZEPH *b = reinterpret_cast<START_ZEPH *>(call.block.data());
     b->opcode = OP_START_ZEPH;
     PutAscii(b->key, sizeof b->key, o.key);
-    PutEbcdic(b->fqcp_name, sizeof b->fqcp_name, o.fqcpName);
-    PutAscii(b->cp_alias, sizeof b->cp_alias, o.cpAlias);
     b->update_cfg_file = (unsigned char)o.updateCfgFile;
     b->ip_address_mask = DottedValue(o.mask);
-    b->connection_retry_secs = o.connectionRetry;
-    b->unacked_dg_retry_secs = o.unackedDgRetry;
-    b->unsent_dg_retry_secs = o.unsentDgRetry;
-    b->inactivity_timer_secs = o.inactivityTimer;
-    b->conwait_secs = o.conwait;
-    PutAscii(b->domain_name_suffix, sizeof b->domain_name_suffix, o.suffix);
+    for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++) {
+        const RSP_KEYWORD &row = rspKeywords[i];
+        unsigned char *field = call.block.data() + row.offset;
+        if (!row.option) continue;
+        if (row.kind == RSP_FQ_NAME)
+            PutEbcdic(field, row.width, o.text[i]);
+        else if (row.kind == RSP_TIMER)
+            memcpy(field, &o.timer[i], sizeof o.timer[i]);
+        else
+            PutAscii(field, row.width, o.text[i]);
+    }
 
     return RunVerb(call, json, [](const std::function<void()> &issue) {
         StartPhaseWatch watch;
@@ -50,12 +50,27 @@ int RunStart(const StartOptions &o, bool json) {
     });
 }
 
-void AddTimer(CLI::App *cmd, const char *name, uint16_t &value, const char *what, int def) {
+void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &value,
+              const char *what, int def) {
     cmd->add_option(name, value,
                     std::string(what) + " in seconds; 0 or absent: the library's default (" +
                         std::to_string(def) + ")")
-        ->type_name("SECS")
+        ->type_name(argName)
         ->check(CLI::Range(0, 65535));
+}
+
+// The option of keyword row i. The control-point name is the one field
+// START_ZEPH cannot do without.
+void AddFieldOption(CLI::App *cmd, StartOptions &o, size_t i) {
+    const RSP_KEYWORD &row = rspKeywords[i];
+    if (row.kind == RSP_TIMER) {
+        AddTimer(cmd, row.option, row.argName, o.timer[i], row.help, row.defaultValue);
+        return;
+    }
+    CLI::Option *opt = cmd->add_option(row.option, o.text[i], row.help)
+                           ->type_name(row.argName)
+                           ->check(FitsField(row.width));
+    if (row.kind == RSP_FQ_NAME) opt->required();
 }
 
 } // namespace
@@ -73,32 +88,13 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         "one is replaced by it and reported (SRC_VALUES_REPLACED).\n"
         "Wildcards '*' in the control-point name are filled from the local host's address\n"
         "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.");
-    cmd->add_option("-n,--fqcp-name", o->fqcpName,
-                    "Fully qualified control-point name NETID.NAME, up to 17 bytes; the name "
-                    "part may hold '*' wildcards (not first)")
-        ->required()
-        ->type_name("NAME")
-        ->check(FitsField(ZEPH_FQ_NAME_LEN));
-    cmd->add_option("-a,--cp-alias", o->cpAlias,
-                    "Control-point alias, up to 8 bytes; absent: the control-point name")
-        ->type_name("ALIAS")
-        ->check(FitsField(ZEPH_ALIAS_LEN));
+    for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++)
+        if (rspKeywords[i].option) AddFieldOption(cmd, *o, i);
     cmd->add_option("-m,--mask", o->mask,
                     "Address mask for the wildcards; its 0 bits are the host bits that fill them")
         ->type_name("A.B.C.D")
         ->check(DottedIpv4())
         ->capture_default_str();
-    cmd->add_option("-s,--suffix", o->suffix,
-                    "Domain-name suffix of the KORVEL transport, up to 220 bytes; absent: the "
-                    "library's default")
-        ->type_name("DOMAIN")
-        ->check(FitsField(ZEPH_SUFFIX_LEN));
-    AddTimer(cmd, "--connection-retry-secs", o->connectionRetry, "Connection retry", 300);
-    AddTimer(cmd, "--unacked-dg-retry-secs", o->unackedDgRetry, "Unacknowledged datagram retry",
-             10);
-    AddTimer(cmd, "--unsent-dg-retry-secs", o->unsentDgRetry, "Unsent datagram retry", 3);
-    AddTimer(cmd, "--inactivity-timer-secs", o->inactivityTimer, "Inactivity timer", 30);
-    AddTimer(cmd, "--conwait-secs", o->conwait, "Connection wait", 30);
     cmd->add_option("--update-cfg-file", o->updateCfgFile,
                     "The block's update_cfg_file byte (0-255), carried unchanged")
         ->type_name("BYTE")

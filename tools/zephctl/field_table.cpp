@@ -2,10 +2,12 @@
 // layouts, and the rendering and comparison of their values.
 #include "field_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ZEPHAPI.h"
 #include "block_fields.h"
+#include "config/keyword_table.h"
 
 namespace zephctl {
 
@@ -25,20 +27,31 @@ uint32_t LoadLe(const unsigned char *p, size_t width) {
 
 } // namespace
 
+FieldKind KindOfRow(const RSP_KEYWORD &row) {
+    switch (row.kind) {
+    case RSP_FQ_NAME:
+        return FieldKind::Ebcdic;
+    case RSP_TIMER:
+        return FieldKind::U16;
+    default:
+        return FieldKind::Ascii;
+    }
+}
+
+// The fields no response-file keyword maps to, then those of the keyword
+// table, in the block's order.
 std::vector<FieldInfo> StartZephFields() {
-    return {
+    std::vector<FieldInfo> fields = {
         FIELD(START_ZEPH, key, Secret),
-        FIELD(START_ZEPH, fqcp_name, Ebcdic),
-        FIELD(START_ZEPH, cp_alias, Ascii),
         FIELD(START_ZEPH, update_cfg_file, U8),
         FIELD(START_ZEPH, ip_address_mask, Ipv4),
-        FIELD(START_ZEPH, connection_retry_secs, U16),
-        FIELD(START_ZEPH, unacked_dg_retry_secs, U16),
-        FIELD(START_ZEPH, unsent_dg_retry_secs, U16),
-        FIELD(START_ZEPH, inactivity_timer_secs, U16),
-        FIELD(START_ZEPH, conwait_secs, U16),
-        FIELD(START_ZEPH, domain_name_suffix, Ascii),
     };
+    for (const RSP_KEYWORD &row : rspKeywords)
+        if (RspHasField(&row))
+            fields.push_back({row.fieldName, row.offset, row.width, KindOfRow(row)});
+    std::sort(fields.begin(), fields.end(),
+              [](const FieldInfo &a, const FieldInfo &b) { return a.offset < b.offset; });
+    return fields;
 }
 
 std::vector<FieldInfo> StopZephFields() {
