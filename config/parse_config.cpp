@@ -114,7 +114,10 @@ static int HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     // Too long, the last line without a line end, or cut at a NUL.
     if (len == 0 || text[len - 1] != '\n') return 1;
     const char *lineEnd = text + len - 1;
-    const char *first = SkipLeadingBlanks(text);
+    // Six blanks, the indentation a node writes, are taken in one compare.
+    const char *first = text;
+    if (len > 6 && memcmp(first, "      ", 6) == 0) first += 6;
+    first = SkipLeadingBlanks(first);
     if (IsPassThroughLine(first)) {
         PutOutputLine(st, text, len);
         return 0;

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "keyword_table.h"
+#include "node/services.h"
 
 /* A response-file line: at most 383 characters, its '\n' and a NUL. */
 #define RSP_LINE_SIZE 385
@@ -24,6 +25,7 @@ typedef enum rsp_mode { RSP_READ, RSP_REWRITE } RSP_MODE;
 
 typedef struct rsp_parse_state {
     RSP_MODE mode;
+    const ZEPH_SERVICES *svc; /* the services record, for the whole parse */
     FILE *inputHandleStack[RSP_INPUT_STACK_SIZE];
     int inputHandleStackCursor; /* top slot, -1 when empty */
     FILE *outputHandle;         /* the temporary file; NULL in read mode */
@@ -58,12 +60,40 @@ void ResetParseState(RSP_PARSE_STATE *st, RSP_MODE mode);
 
 /* Reads the next line of the top input file (lineText, lineLength); at its
    end sets fileEof, on a read error fileError. Does nothing once
-   fileError is set. */
-void GetInputLine(RSP_PARSE_STATE *st);
+   fileError is set. Inline: it runs once per line. */
+static inline void GetInputLine(RSP_PARSE_STATE *st) {
+    if (st->fileError) return;
+    st->lineText = nullptr;
+    st->lineLength = 0;
+    if (st->inputHandleStackCursor < 0 || st->inputHandleStackCursor >= RSP_INPUT_STACK_SIZE ||
+        !st->inputHandleStack[st->inputHandleStackCursor]) {
+        st->fileError = 1;
+        return;
+    }
+    const ZEPH_SERVICES *svc = st->svc;
+    FILE *f = st->inputHandleStack[st->inputHandleStackCursor];
+    size_t n = 0;
+    const char *text = svc->read_line(f, RSP_LINE_MAX, &n);
+    if (text && n <= RSP_LINE_MAX) {
+        st->lineText = text;
+        st->lineLength = n;
+        return;
+    }
+    st->fileEof = svc->stream_eof(f) ? 1 : 0;
+    st->fileError = svc->stream_error(f) ? 1 : 0;
+    // Nothing read and neither indicator set: stop rather than loop on.
+    if (!st->fileEof && !st->fileError) st->fileError = 1;
+}
 
 /* Writes text (length characters and its '\n') to the output file, if one
    is open and no error came before; a failed write sets fileError. */
-void PutOutputLine(RSP_PARSE_STATE *st, const char *text, size_t length);
+static inline void PutOutputLine(RSP_PARSE_STATE *st, const char *text, size_t length) {
+    if (st->fileError || !st->outputHandle) return;
+    // The '\n' becomes the writer's line end.
+    if (length == 0 || text[length - 1] != '\n' ||
+        st->svc->write_line(text, length - 1, st->outputHandle) < 0)
+        st->fileError = 1;
+}
 
 /* Closes every input file, top down, and the output file; a failed close
    of the output file sets fileError. */

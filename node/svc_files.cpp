@@ -250,7 +250,33 @@ static char *StdioReadLine(char *buf, int size, FILE *f) {
 // whose CR falls on the last place still gets its LF: the byte after it is
 // looked at and consumed. A NUL ends the text handed out and is consumed
 // with it.
+static const char *ReadLineSlow(FILE *f, size_t maxLength, size_t *length);
+
 const char *PosixReadLineInPlace(FILE *f, size_t maxLength, size_t *length) {
+    STREAM_BUFFER *b = recentSlots[0];
+    if (f && length && b && b->stream == f && !b->writing && b->end - b->start > maxLength) {
+        // The usual case: a whole line's worth is held, and the line ends
+        // well inside it.
+        char *src = b->data + b->start;
+        char *nl = (char *)memchr(src, '\n', maxLength);
+        if (nl && b->nulAt > b->start + (size_t)(nl - src)) {
+            size_t n = (size_t)(nl - src) + 1;
+            b->start += n;
+            if (n >= 2 && nl[-1] == '\r') {
+                nl[-1] = '\n';
+                --n;
+            }
+            *length = n;
+            return src;
+        }
+    }
+    return ReadLineSlow(f, maxLength, length);
+}
+
+// Everything but the usual case: refills, the end of the file, a CR on
+// the last place, a NUL, and streams without a buffer of their own.
+__attribute__((noinline)) static const char *ReadLineSlow(FILE *f, size_t maxLength,
+                                                          size_t *length) {
     if (!f || !length || maxLength == 0) return nullptr;
     *length = 0;
     STREAM_BUFFER *b = FindStreamBuffer(f);
@@ -384,15 +410,12 @@ FILE *PosixCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *
     return nullptr;
 }
 
+static int WriteLineSlow(const char *text, size_t length, FILE *f);
+
 int PosixWriteLine(const char *text, size_t length, FILE *f) {
-    if (!text || !f) return -1;
-    STREAM_BUFFER *b = FindStreamBuffer(f);
-    if (b && !b->writing) return -1;
-    if (!b) {
-        if (length > 0 && fwrite_unlocked(text, 1, length, f) != length) return -1;
-        return fwrite_unlocked("\r\n", 1, 2, f) == 2 ? 0 : -1;
-    }
-    if (!b->failed && STREAM_BUFFER_SIZE - b->end >= length + 2) {
+    STREAM_BUFFER *b = recentSlots[1];
+    if (text && f && b && b->stream == f && b->writing && !b->failed &&
+        STREAM_BUFFER_SIZE - b->end >= length + 2) {
         // The usual case: the line and its end fit what the buffer has left.
         char *dst = b->data + b->end;
         memcpy(dst, text, length);
@@ -400,6 +423,17 @@ int PosixWriteLine(const char *text, size_t length, FILE *f) {
         dst[length + 1] = '\n';
         b->end += length + 2;
         return 0;
+    }
+    return WriteLineSlow(text, length, f);
+}
+
+__attribute__((noinline)) static int WriteLineSlow(const char *text, size_t length, FILE *f) {
+    if (!text || !f) return -1;
+    STREAM_BUFFER *b = FindStreamBuffer(f);
+    if (b && !b->writing) return -1;
+    if (!b) {
+        if (length > 0 && fwrite_unlocked(text, 1, length, f) != length) return -1;
+        return fwrite_unlocked("\r\n", 1, 2, f) == 2 ? 0 : -1;
     }
     return (PutBytes(b, text, length) != 0 || PutBytes(b, "\r\n", 2) != 0) ? -1 : 0;
 }
