@@ -248,4 +248,27 @@ TEST(RewriteFiles, LargeFileGoesThroughTheOneLineBuffer) {
     EXPECT_EQ(wholeReads, 0);
 }
 
+// A rewrite into another directory, for a look at what a start would
+// write: ZEPH.RSP and its temporary file go there, the input's directory
+// is left as it was.
+TEST(RewriteFiles, IntoAScratchDirectory) {
+    TempDir config, scratch;
+    const std::string input = CrLf("qvusercfg=x\nlocal_cp=(\n cp_alias=OLD\n)\nkorvel=(\n)\n");
+    WriteFile(config.File("CFG.RSP"), input);
+    WriteFile(config.File("ZEPH.RSP"), "earlier\r\n");
+    START_ZEPH b = ZephBlock();
+    RSP_PARSE_RESULT result;
+    memset(&result, 0, sizeof result);
+    ParseResponseFile(&b, config.path.c_str(), "CFG", scratch.path.c_str(), &result);
+    EXPECT_EQ(b.primary_rc, PRC_OK);
+    EXPECT_EQ(std::string(result.outputFileName), scratch.File("ZEPH.RSP"));
+    EXPECT_EQ(std::string(result.inputFileName), config.File("CFG.RSP"));
+    EXPECT_TRUE(result.foundLocalCp && result.foundKorvel && result.foundQvUserCfg);
+    EXPECT_EQ(ReadFile(scratch.File("ZEPH.RSP")),
+              CrLf("qvusercfg = ZEPH\nlocal_cp=(\n      cp_alias = ZEPHCP\n)\nkorvel=(\n)\n"));
+    EXPECT_EQ(cfgtest::ListDir(scratch.path), (std::vector<std::string>{"ZEPH.RSP"}));
+    EXPECT_EQ(cfgtest::ListDir(config.path), (std::vector<std::string>{"CFG.RSP", "ZEPH.RSP"}));
+    EXPECT_EQ(ReadFile(config.File("ZEPH.RSP")), "earlier\r\n");
+}
+
 } // namespace

@@ -49,6 +49,9 @@ TEST(TextStream, ReadingTurnsALineEndIntoOneLineFeed) {
         {"end\r", {"end\r"}},     // CR without LF is no line end
         {"x\r\r\n", {"x\r\n"}},
         {"", {}},
+        // A NUL ends the text handed out; what follows it is read on.
+        {std::string("ab\0cd\r\nef\r\n", 11), {"ab", "cd\n", "ef\n"}},
+        {std::string("\0\n", 2), {"", "\n"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.bytes;
