@@ -143,7 +143,7 @@ static int HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
 
 // Reads every line of the input stack. 0 done, 1 failure.
 static int ReadAllLines(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
-    const ZEPH_SERVICES *svc = GetServices();
+    const ZEPH_SERVICES *svc = st->svc;
     while (st->inputHandleStackCursor >= 0) {
         GetInputLine(st);
         while (!st->fileEof && !st->fileError) {
@@ -192,7 +192,7 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
               const char *outputDir) {
     ResetParseState(st, outputDir ? RSP_REWRITE : RSP_READ);
     if (!vcbP) return;
-    const ZEPH_SERVICES *svc = GetServices();
+    const ZEPH_SERVICES *svc = st->svc;
 
     // An empty directory would put the files at the root of the file system.
     if (!inputDir || !*inputDir || !inputConfig ||
