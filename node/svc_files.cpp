@@ -127,8 +127,11 @@ typedef struct stream_buffer {
 
 static STREAM_BUFFER streamBuffers[STREAM_BUFFER_SLOTS];
 // The slots last used for reading and for writing: a parse alternates
-// between its two streams, line by line.
-static STREAM_BUFFER *recentSlots[2];
+// between its two streams, line by line. An entry never points at a slot
+// that was closed since (noSlot stands in), so a match is the stream's own
+// buffer and the direction is right.
+static STREAM_BUFFER noSlot;
+static STREAM_BUFFER *recentSlots[2] = {&noSlot, &noSlot};
 
 // The buffer of stream f (f NULL: a free slot), or NULL.
 static STREAM_BUFFER *FindSlot(FILE *f) {
@@ -140,7 +143,7 @@ static STREAM_BUFFER *FindSlot(FILE *f) {
 static STREAM_BUFFER *FindStreamBuffer(FILE *f) {
     if (!f) return nullptr;
     for (STREAM_BUFFER *recent : recentSlots)
-        if (recent && recent->stream == f) return recent;
+        if (recent->stream == f) return recent;
     STREAM_BUFFER *b = FindSlot(f);
     if (b) recentSlots[b->writing ? 1 : 0] = b;
     return b;
@@ -254,7 +257,7 @@ static const char *ReadLineSlow(FILE *f, size_t maxLength, size_t *length);
 
 const char *PosixReadLineInPlace(FILE *f, size_t maxLength, size_t *length) {
     STREAM_BUFFER *b = recentSlots[0];
-    if (f && length && b && b->stream == f && !b->writing && b->end - b->start > maxLength) {
+    if (b->stream == f && f && length && b->end - b->start > maxLength) {
         // The usual case: a whole line's worth is held, and the line ends
         // well inside it.
         char *src = b->data + b->start;
@@ -414,8 +417,7 @@ static int WriteLineSlow(const char *text, size_t length, FILE *f);
 
 int PosixWriteLine(const char *text, size_t length, FILE *f) {
     STREAM_BUFFER *b = recentSlots[1];
-    if (text && f && b && b->stream == f && b->writing && !b->failed &&
-        STREAM_BUFFER_SIZE - b->end >= length + 2) {
+    if (b->stream == f && f && text && !b->failed && STREAM_BUFFER_SIZE - b->end >= length + 2) {
         // The usual case: the line and its end fit what the buffer has left.
         char *dst = b->data + b->end;
         memcpy(dst, text, length);
@@ -472,6 +474,8 @@ int PosixCloseStream(FILE *f) {
     if (b) {
         free(b->data);
         *b = STREAM_BUFFER{};
+        for (STREAM_BUFFER *&recent : recentSlots)
+            if (recent == b) recent = &noSlot;
     }
     return (flushed != 0 || rc != 0) ? EOF : 0;
 }
