@@ -21,9 +21,9 @@
 // file takes the input's read and write bits (under the umask), and its
 // owner may always write it. Should the input's mode be unknown, only the
 // owner may read it.
-static uint32_t NewFileMode(FILE *input) {
+static uint32_t NewFileMode(const RSP_PARSE_STATE *st, FILE *input) {
     uint32_t mode = 0600;
-    if (GetServices()->stream_mode(input, &mode) != 0) mode = 0600;
+    if (st->svc->stream_mode(input, &mode) != 0) mode = 0600;
     return (mode & 0666) | 0200;
 }
 
@@ -42,7 +42,7 @@ static void FailParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
 // what it held before.
 static void FailRewrite(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     FailParse(st, vcbP);
-    if (st->tempFileName[0]) GetServices()->remove_file(st->tempFileName);
+    if (st->tempFileName[0]) st->svc->remove_file(st->tempFileName);
 }
 
 static int *FoundFlagOf(RSP_PARSE_STATE *st, RSP_SECTION section) {
@@ -217,8 +217,9 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
             return;
         }
         // Named, created and opened in one step: no other file can take its place.
-        st->outputHandle = svc->create_temp(outputDir, "ZEPH", NewFileMode(st->inputHandleStack[0]),
-                                            st->tempFileName, sizeof st->tempFileName);
+        st->outputHandle =
+            svc->create_temp(outputDir, "ZEPH", NewFileMode(st, st->inputHandleStack[0]),
+                             st->tempFileName, sizeof st->tempFileName);
         if (!st->outputHandle) {
             st->tempFileName[0] = '\0';
             FailParse(st, vcbP);
