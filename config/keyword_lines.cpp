@@ -18,11 +18,16 @@ constexpr bool SameText(const char *a, const char *b) {
     return *a == *b;
 }
 
-// "include" lines are never handled, so no row may take that spelling; and
-// every row's length must be that of its spelling.
+// "include" lines are never handled, so no row may take that spelling;
+// every row's length must be that of its spelling; the top level holds
+// only section openers, each opening a recognised section, and the user
+// configuration; a recognised section holds no opener.
 constexpr bool RowsAreSound() {
     for (const RSP_KEYWORD &row : rspKeywords) {
         if (SameText(row.spelling, "include")) return false;
+        bool opener = row.kind == RSP_OPENS_SECTION;
+        if (opener && row.opens == RSP_TOP_LEVEL) return false;
+        if ((row.section == RSP_TOP_LEVEL) != (opener || row.kind == RSP_USER_CONFIG)) return false;
         size_t n = 0;
         while (row.spelling[n])
             ++n;
@@ -30,7 +35,7 @@ constexpr bool RowsAreSound() {
     }
     return true;
 }
-static_assert(RowsAreSound(), "keyword rows: no \"include\", lengths match the spellings");
+static_assert(RowsAreSound(), "keyword rows: no \"include\", lengths match, sections sound");
 
 } // namespace
 
