@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <string.h>
 
-#include "verbs.h"
+#include "verbs/verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;

@@ -1,7 +1,7 @@
 // The field rules shared by the verbs and the response-file rewriter.
 #include <string.h>
 
-#include "block_fields.h"
+#include "base/block_fields.h"
 
 int IsBlankField(const unsigned char *field, size_t width) {
     for (size_t i = 0; i < width; ++i)

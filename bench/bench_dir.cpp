@@ -1,11 +1,11 @@
-#include "bench_dir.h"
+#include "bench/bench_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
-#include "rsp_gen.h"
+#include "bench/rsp_gen.h"
 
 namespace zephbench {
 namespace {

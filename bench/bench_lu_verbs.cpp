@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 #include "names/names.h"
 #include "node/services.h"
 

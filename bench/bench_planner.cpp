@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "planner.h"
+#include "tools/zephctl/planner.h"
 
 namespace {
 

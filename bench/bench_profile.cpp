@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_dir.h"
+#include "bench/bench_dir.h"
 #include "config/config.h"
 #include "node/services.h"
 

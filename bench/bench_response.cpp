@@ -8,9 +8,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "bench_dir.h"
+#include "bench/bench_dir.h"
 #include "config/config.h"
-#include "start_block.h"
+#include "bench/start_block.h"
 
 namespace {
 

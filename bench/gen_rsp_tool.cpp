@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "rsp_gen.h"
+#include "bench/rsp_gen.h"
 
 int main(int argc, char **argv) {
     if (argc < 3 || argc > 4) {

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "config/config.h"
-#include "start_block.h"
+#include "bench/start_block.h"
 
 int main(int argc, char **argv) {
     bool rss = false;

@@ -2,7 +2,7 @@
 // LOCAL_CP, SNA_DEFAULTS), filler records of the kinds a node keeps by the
 // thousand (partner LUs, link stations with a nested section, modes,
 // transaction programs, comment blocks), and a KORVEL section at the end.
-#include "rsp_gen.h"
+#include "bench/rsp_gen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 #include "names/names.h"
 
 namespace zephbench {

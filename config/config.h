@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 /* Profile lookup results. */
 #define INI_OK 0u

@@ -1,7 +1,7 @@
 // Joining the configuration directory and a file name.
 #include <string.h>
 
-#include "config_path.h"
+#include "config/config_path.h"
 
 int FormConfigPath(char *out, size_t size, const char *dir, const char *name, const char *ext) {
     size_t dirLen = strlen(dir), nameLen = strlen(name), extLen = strlen(ext);

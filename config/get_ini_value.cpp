@@ -6,8 +6,8 @@
 // has in the file, since a directory path is case-sensitive here.
 #include <string.h>
 
-#include "ascii_text.h"
-#include "config.h"
+#include "base/ascii_text.h"
+#include "config/config.h"
 #include "node/services.h"
 
 // First position in text[0..len) where key occurs in the upper-cased text.

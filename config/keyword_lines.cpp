@@ -3,12 +3,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/block_fields.h"
+#include "base/block_fields.h"
 
-#include "ascii_text.h"
-#include "keyword_lines.h"
+#include "base/ascii_text.h"
+#include "config/keyword_lines.h"
 #include "names/names.h"
-#include "response_line.h"
+#include "config/response_line.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "keyword_table.h"
+#include "config/keyword_table.h"
 
 /* The row of keyword kw (len characters, not terminated) in section: a
    section opener or the user configuration at the top level, a handled

@@ -14,7 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 /* Timer defaults for fields a START_ZEPH request leaves 0. */
 #define ZEPH_DEFAULT_CONNECTION_RETRY_SECS 300u

@@ -11,11 +11,11 @@
 // it needs and nothing else.
 #include <string.h>
 
-#include "config_path.h"
-#include "keyword_lines.h"
+#include "config/config_path.h"
+#include "config/keyword_lines.h"
 #include "node/services.h"
-#include "parse_state.h"
-#include "response_line.h"
+#include "config/parse_state.h"
+#include "config/response_line.h"
 
 // ZEPH.RSP is never more readable than the file it is made from: the new
 // file takes the input's read and write bits (under the umask), and its

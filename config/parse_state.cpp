@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "node/services.h"
-#include "parse_state.h"
+#include "config/parse_state.h"
 
 void ResetParseState(RSP_PARSE_STATE *st, RSP_MODE mode) {
     memset(st, 0, sizeof *st);

@@ -10,8 +10,8 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#include "config.h"
-#include "keyword_table.h"
+#include "config/config.h"
+#include "config/keyword_table.h"
 #include "node/services.h"
 
 /* A response-file line: at most 383 characters, its '\n' and a NUL. */

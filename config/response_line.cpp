@@ -1,7 +1,7 @@
 // Classifying and splitting response-file lines.
 #include <string.h>
 
-#include "response_line.h"
+#include "config/response_line.h"
 
 // One table lookup per character keeps the scans free of compare chains.
 #define S (RSP_SKIP | RSP_KEYWORD_END)

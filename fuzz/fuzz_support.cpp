@@ -1,5 +1,5 @@
 // The fuzz targets' scratch directory and small file helpers.
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "ZEPHAPI.h"
-#include "fuzz_support.h"
+#include "api/ZEPHAPI.h"
+#include "fuzz/fuzz_support.h"
 #include "names/names.h"
 #include "node/services.h"
 

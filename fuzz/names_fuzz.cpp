@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "names/names.h"
 
 namespace {

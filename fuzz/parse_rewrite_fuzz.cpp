@@ -24,9 +24,9 @@
 #include <string>
 
 #include "config/config.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "node/services.h"
-#include "start_block.h"
+#include "fuzz/start_block.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

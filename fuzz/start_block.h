@@ -4,8 +4,8 @@
 // is what a round trip through a rewrite and a read can be checked on.
 #pragma once
 
-#include "ZEPHAPI.h"
-#include "fuzz_support.h"
+#include "api/ZEPHAPI.h"
+#include "fuzz/fuzz_support.h"
 #include "names/names.h"
 
 // Fills width bytes of field with 0 to width characters of alphabet, then

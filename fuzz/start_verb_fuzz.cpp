@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 #include "config/config.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "node/services.h"
-#include "start_block.h"
+#include "fuzz/start_block.h"
 
 namespace {
 

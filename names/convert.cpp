@@ -2,7 +2,7 @@
 // The tables are bijections and exact inverses of each other, so a round
 // trip restores every byte, control characters and upper half included.
 // Row n holds the bytes n0 to nF.
-#include "names.h"
+#include "names/names.h"
 
 // Indexed by an ASCII byte; the entry is its EBCDIC byte.
 const unsigned char asc2BcdTable[256] = {

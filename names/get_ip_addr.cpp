@@ -7,7 +7,7 @@
 // name to 127.0.1.1, and names filled from it would be the same on every
 // workstation, the very collision the wildcards exist to avoid.
 #include "node/services.h"
-#include "names.h"
+#include "names/names.h"
 
 // Answers of the resolver looked at; a host has seldom more than a few.
 #define RESOLVE_MAX_ANSWERS 32

@@ -3,8 +3,8 @@
 // wildcards may stand only in the name part, never first.
 #include <string.h>
 
-#include "name_chars.h"
-#include "names.h"
+#include "names/name_chars.h"
+#include "names/names.h"
 
 uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned char *name) {
     memset(netId, ' ', 8);

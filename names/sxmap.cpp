@@ -4,7 +4,7 @@
 // remaining wildcards become '0'.
 #include <arpa/inet.h>
 
-#include "names.h"
+#include "names/names.h"
 
 // 32 of the 40 characters are ever selected: the digits and the capitals
 // without E, I, O and U.

@@ -1,8 +1,8 @@
 // ValidateLuName: an 8-byte LU name is a left-aligned run of name
 // characters and wildcards, then blanks. A wildcard may not stand first,
 // and no name begins with a digit. All blanks is valid.
-#include "name_chars.h"
-#include "names.h"
+#include "names/name_chars.h"
+#include "names/names.h"
 
 uint16_t ValidateLuName(const unsigned char *luName) {
     uint16_t result = 0;

@@ -8,7 +8,7 @@
 #ifndef APPCCFG_H
 #define APPCCFG_H
 
-#include "APPCDEF.h"
+#include "node/APPCDEF.h"
 
 /* The node's definition verbs. */
 #define AP_DEFINE_LOCAL_LU OP_NODE_DEFINE_LOCAL_LU

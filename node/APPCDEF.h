@@ -7,7 +7,7 @@
 #ifndef APPCDEF_H
 #define APPCDEF_H
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "APPCDEF.h"
+#include "node/APPCDEF.h"
 
 #ifdef __cplusplus
 extern "C" {

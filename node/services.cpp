@@ -1,5 +1,5 @@
 // The services record: the default and the one in use.
-#include "services.h"
+#include "node/services.h"
 
 static const ZEPH_SERVICES defaultServices = {
     NodeAppc,           NodeQueryServices,  NodeQueryStatus,      PosixFindOnPath,

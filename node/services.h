@@ -13,7 +13,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "QVKAPI.h"
+#include "node/QVKAPI.h"
 
 /* Termination notice that the host puts on the queue when a child ends. */
 typedef struct queuedata {

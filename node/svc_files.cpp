@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "services.h"
+#include "node/services.h"
 
 // Directories of a ':'-separated list, in order; empty entries name no
 // directory (the current directory counts only when listed, as "."). An

@@ -9,7 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "services.h"
+#include "node/services.h"
 
 // Longest pause between two tries while another process holds the lock.
 #define LOCK_RETRY_MAX_MS 50u

@@ -1,5 +1,5 @@
 // The node's entries, imported from the node's own library.
-#include "services.h"
+#include "node/services.h"
 
 void NodeAppc(void *vcb) {
     APPC(vcb);

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <time.h>
 
-#include "services.h"
-#include "program_start.h"
+#include "node/services.h"
+#include "node/program_start.h"
 
 int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs) {
     WATCHED_PROGRAM w;

@@ -24,7 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "program_start.h"
+#include "node/program_start.h"
 
 extern char **environ;
 

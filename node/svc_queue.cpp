@@ -17,8 +17,8 @@
 #include <sys/wait.h>
 #include <time.h>
 
-#include "services.h"
-#include "program_start.h"
+#include "node/services.h"
+#include "node/program_start.h"
 
 #define QUEUE_SLOTS 8
 #define QUEUE_NAME_SIZE 64

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "services.h"
+#include "node/services.h"
 
 int PosixGetHostName(char *name, size_t size) {
     if (size == 0) return 1;

@@ -2,8 +2,8 @@
 // the verb's return codes into the block. Only the two codes are written.
 #include <string.h>
 
-#include "APPCCFG.h"
-#include "appc_verbs.h"
+#include "node/APPCCFG.h"
+#include "standin/appc_verbs.h"
 
 extern "C" void APPC(void *vcb) {
     if (!vcb) return;

@@ -2,10 +2,10 @@
 // definition with the block's other fields.
 #include <string.h>
 
-#include "APPCCFG.h"
-#include "appc_verbs.h"
-#include "lu_store.h"
-#include "names.h"
+#include "node/APPCCFG.h"
+#include "standin/appc_verbs.h"
+#include "standin/lu_store.h"
+#include "names/names.h"
 
 APPC_RESULT DefineLocalLuVerb(const unsigned char *block) {
     DEFINE_LOCAL_LU_ZEPH vcb;

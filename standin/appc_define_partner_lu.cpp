@@ -2,10 +2,10 @@
 // and the alternate aliases behind the fixed part, and records them.
 #include <string.h>
 
-#include "APPCCFG.h"
-#include "appc_verbs.h"
-#include "lu_store.h"
-#include "names.h"
+#include "node/APPCCFG.h"
+#include "standin/appc_verbs.h"
+#include "standin/lu_store.h"
+#include "names/names.h"
 
 APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
     DEFINE_PARTNER_LU vcb;

@@ -2,9 +2,9 @@
 // the verbs' codes for the results of the definition store.
 #include <string.h>
 
-#include "APPCCFG.h"
-#include "appc_verbs.h"
-#include "node_home.h"
+#include "node/APPCCFG.h"
+#include "standin/appc_verbs.h"
+#include "standin/node_home.h"
 
 size_t GetTrimmedLength(const unsigned char *field, size_t width) {
     while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0'))

@@ -3,7 +3,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 int CheckConfigName(const char *name) {
     size_t len = strlen(name);

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "node_state.h"
-#include "sample_config.h"
+#include "standin/node_state.h"
+#include "standin/sample_config.h"
 
 // The library reads QVCONFIGPATH into 260 bytes.
 static const size_t maxConfigPathLen = 259;

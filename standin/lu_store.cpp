@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lu_store.h"
-#include "node_state.h"
+#include "standin/lu_store.h"
+#include "standin/node_state.h"
 
 static std::string HexEncode(const unsigned char *p, size_t n) {
     static const char digits[] = "0123456789ABCDEF";

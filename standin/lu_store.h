@@ -9,7 +9,7 @@
 #ifndef ZEPH_STANDIN_LU_STORE_H
 #define ZEPH_STANDIN_LU_STORE_H
 
-#include "node_home.h"
+#include "standin/node_home.h"
 
 /* NODE_HOME_OK, NODE_HOME_ALIAS_IN_USE, NODE_HOME_NAME_DEFINED, or an
    error of the state files. */

@@ -2,7 +2,7 @@
 // QVSETUP.EXE last accepted.
 #include <string.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 int ReadNodeConfig(const char *home, NODE_CONFIG *config) {
     memset(config, 0, sizeof *config);

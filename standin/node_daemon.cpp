@@ -11,8 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "node_daemon.h"
-#include "node_state.h"
+#include "standin/node_daemon.h"
+#include "standin/node_state.h"
 
 // How often the node looks at its record.
 static const long checkIntervalMs = 1000;

@@ -1,5 +1,5 @@
 // Texts for the node-home routines' results.
-#include "node_home.h"
+#include "standin/node_home.h"
 
 const char *DescribeNodeHomeResult(int rc) {
     switch (rc) {

@@ -7,7 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 pid_t GetNodeLockHolder(const char *home) {
     char path[NODE_PATH_LEN];

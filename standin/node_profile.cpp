@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 // A profile larger than this is not one of ours.
 static const off_t maxProfileSize = 1024 * 1024;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "node_home.h"
+#include "standin/node_home.h"
 
 /* State files, relative to the node home. */
 #define NODE_STATE_DIR "state"

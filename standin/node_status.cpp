@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 int GetNodeStatus(const char *dir, NODE_STATUS *status) {
     if (!status) return NODE_HOME_BAD_ARGUMENT;

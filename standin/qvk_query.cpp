@@ -2,9 +2,9 @@
 // node's status. A node process that has died counts as stopped.
 #include <string.h>
 
-#include "QVKAPI.h"
-#include "node_codes.h"
-#include "node_state.h"
+#include "node/QVKAPI.h"
+#include "standin/node_codes.h"
+#include "standin/node_state.h"
 
 // Copies a name into a blank-padded 8-byte field.
 static void PutName(char *field, const char *name) {

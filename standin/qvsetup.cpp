@@ -8,9 +8,9 @@
 #include <string.h>
 #include <strings.h>
 
-#include "node_codes.h"
-#include "node_state.h"
-#include "response_check.h"
+#include "standin/node_codes.h"
+#include "standin/node_state.h"
+#include "standin/response_check.h"
 
 static int Usage() {
     fprintf(stderr, "usage: QVSETUP.EXE /R FILE [/Q]\n");

@@ -16,9 +16,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "node_codes.h"
-#include "node_daemon.h"
-#include "node_state.h"
+#include "standin/node_codes.h"
+#include "standin/node_daemon.h"
+#include "standin/node_state.h"
 
 // The node's READY, or false after NODE_DAEMON_HANDSHAKE_MS.
 static bool AwaitReady(int fd) {

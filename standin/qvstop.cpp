@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <strings.h>
 
-#include "node_codes.h"
-#include "node_state.h"
+#include "standin/node_codes.h"
+#include "standin/node_state.h"
 
 int main(int argc, char **argv) {
     if (argc != 2 || strcasecmp(argv[1], "ABNORMAL") != 0) {

@@ -1,6 +1,6 @@
 // ResetNode: the node back to a fresh home, keeping its files and its
 // default configuration's name.
-#include "node_state.h"
+#include "standin/node_state.h"
 
 int ResetNode(const char *dir) {
     int rc = CheckNodeHome(dir);

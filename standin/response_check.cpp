@@ -4,9 +4,9 @@
 #include <string.h>
 #include <strings.h>
 
-#include "names.h"
-#include "node_codes.h"
-#include "response_check.h"
+#include "names/names.h"
+#include "standin/node_codes.h"
+#include "standin/response_check.h"
 
 // Characters of a line before its line end.
 static const size_t maxLineLen = 383;

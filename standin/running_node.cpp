@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 static int ParseInteger(const std::string &s, long long minValue, long long maxValue,
                         long long *value) {

@@ -1,5 +1,5 @@
 // The sample default configuration of a new node home.
-#include "sample_config.h"
+#include "standin/sample_config.h"
 
 static const char *const sampleLines[] = {
     "* Default configuration of the zeph stand-in node.",

@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 // A state file larger than this is not one of ours.
 static const off_t maxStateFileSize = 64L * 1024 * 1024;

@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 static void SleepMs(long ms) {
     struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};

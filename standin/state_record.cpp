@@ -2,7 +2,7 @@
 // escaped so that any bytes (blanks, line ends, NULs) survive a round trip.
 #include <string.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 static const char hexDigits[] = "0123456789ABCDEF";
 

@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "node_state.h"
+#include "standin/node_state.h"
 
 // How long the node gets to end after SIGTERM, and after SIGKILL.
 static const long termWaitMs = 5000;

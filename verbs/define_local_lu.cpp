@@ -2,8 +2,8 @@
 // local host's address, defaults the alias, and hands the block to the
 // node's DEFINE_LOCAL_LU verb. The library's own failures come before
 // anything is written, so the block then stays as the caller wrote it.
-#include "api/verbs.h"
-#include "lu_common.h"
+#include "verbs/verbs.h"
+#include "verbs/lu_common.h"
 #include "names/names.h"
 #include "node/services.h"
 

@@ -3,8 +3,8 @@
 // given, else its address), defaults the alias, forces the default routing
 // preference, and hands the block to the node's DEFINE_PARTNER_LU verb.
 // The library's own failures come before anything is written.
-#include "api/verbs.h"
-#include "lu_common.h"
+#include "verbs/verbs.h"
+#include "verbs/lu_common.h"
 #include "names/names.h"
 #include "node/services.h"
 

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "config/config.h"
-#include "launch.h"
+#include "verbs/launch.h"
 #include "node/services.h"
 
 // Waits for the session's termination notice and returns its rc, or

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "api/block_fields.h"
+#include "base/block_fields.h"
 
 static inline int HasWildcard(const unsigned char *name, size_t width) {
     return memchr(name, '*', width) != nullptr;

@@ -6,7 +6,7 @@
 
 #include "config/config.h"
 #include "config/keyword_table.h"
-#include "start_zeph.h"
+#include "verbs/start_zeph.h"
 
 void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
     START_ZEPH runningVcb;

@@ -3,10 +3,10 @@
 // alias, the domain-name suffix and the timers get their defaults.
 #include <string.h>
 
-#include "api/block_fields.h"
+#include "base/block_fields.h"
 #include "config/keyword_table.h"
 #include "names/names.h"
-#include "start_zeph.h"
+#include "verbs/start_zeph.h"
 
 // Every timer of the keyword table that the request leaves 0 gets the
 // table's default.

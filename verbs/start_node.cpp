@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "config/config.h"
-#include "launch.h"
+#include "verbs/launch.h"
 #include "node/services.h"
-#include "start_zeph.h"
+#include "verbs/start_zeph.h"
 
 // Results of the setup tool that count as success.
 static const uint32_t okQvsetupRcs[3] = {0u, 4u, 65108u};

@@ -11,11 +11,11 @@
 // both failures give the same codes, so the order does not show.
 #include <string.h>
 
-#include "api/block_fields.h"
-#include "api/verbs.h"
+#include "base/block_fields.h"
+#include "verbs/verbs.h"
 #include "config/config.h"
 #include "node/services.h"
-#include "start_zeph.h"
+#include "verbs/start_zeph.h"
 
 char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
 char activeConfigName[ZEPH_CONFIG_NAME_MAX];

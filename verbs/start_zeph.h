@@ -8,8 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "ZEPHAPI.h"
-#include "launch.h"
+#include "api/ZEPHAPI.h"
+#include "verbs/launch.h"
 
 /* Domain-name suffix for a request that leaves it empty. The .invalid
    top-level domain is reserved and never resolves, so a node left on the

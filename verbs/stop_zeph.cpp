@@ -2,7 +2,7 @@
 // it, at most QVSTOP_WAIT_LIMIT_MS. Its result is ignored: the verb always
 // reports 0 and 0.
 #include "node/services.h"
-#include "verbs.h"
+#include "verbs/verbs.h"
 
 void ProcessStopZEPH(STOP_ZEPH *) {
     char program[] = "QVSTOP";

@@ -5,7 +5,7 @@
 #ifndef ZEPH_VERBS_H
 #define ZEPH_VERBS_H
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 /* Longest wait for the node's stop command; past it the command is ended.
    The stand-in's QVSTOP needs at most about 8 s (SIGTERM, then SIGKILL). */

@@ -5,8 +5,8 @@
 #include <string.h>
 #include <vector>
 
-#include "ZEPHAPI.h"
-#include "support/services_fixture.h"
+#include "api/ZEPHAPI.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 #include "node/services.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

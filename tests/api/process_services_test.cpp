@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "node/services.h"
-#include "support/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

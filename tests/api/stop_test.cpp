@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
-#include "support/services_fixture.h"
+#include "api/ZEPHAPI.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

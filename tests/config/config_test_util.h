@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 #include "config/config.h"
 #include "config/parse_state.h"
 #include "names/names.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "config_test_util.h"
-#include "support/services_fixture.h"
+#include "tests/config/config_test_util.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

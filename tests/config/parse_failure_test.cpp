@@ -15,8 +15,8 @@
 
 #include "config/config.h"
 #include "config/parse_state.h"
-#include "config_test_util.h"
-#include "support/services_fixture.h"
+#include "tests/config/config_test_util.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config_test_util.h"
+#include "tests/config/config_test_util.h"
 #include "node/services.h"
 
 namespace {

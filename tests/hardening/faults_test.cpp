@@ -15,8 +15,8 @@
 #include <ostream>
 #include <string>
 
-#include "hardening_support.h"
-#include "support/services_fixture.h"
+#include "tests/hardening/hardening_support.h"
+#include "tests/support/services_fixture.h"
 
 using namespace hardening;
 

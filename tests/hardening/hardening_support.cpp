@@ -1,5 +1,5 @@
 // Helpers of the hardening tests.
-#include "hardening_support.h"
+#include "tests/hardening/hardening_support.h"
 
 #include <dirent.h>
 #include <fcntl.h>

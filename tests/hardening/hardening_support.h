@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
-#include "support/test_files.h"
+#include "api/ZEPHAPI.h"
+#include "tests/support/test_files.h"
 
 namespace hardening {
 

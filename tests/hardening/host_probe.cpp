@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
-#include "hardening_support.h"
+#include "api/ZEPHAPI.h"
+#include "tests/hardening/hardening_support.h"
 #include "names/names.h"
 #include "node/services.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "hardening_support.h"
-#include "support/services_fixture.h"
+#include "tests/hardening/hardening_support.h"
+#include "tests/support/services_fixture.h"
 
 using namespace hardening;
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "APPCCFG.h"
+#include "node/APPCCFG.h"
 #include "config/config.h"
-#include "hardening_support.h"
+#include "tests/hardening/hardening_support.h"
 #include "standin/node_home.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 
 using namespace hardening;
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "hardening_support.h"
+#include "tests/hardening/hardening_support.h"
 #include "names/names.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 
 using namespace hardening;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "names/names.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <set>
 #include <thread>
 
-#include "APPCCFG.h"
-#include "standin_support.h"
-#include "node_home.h"
+#include "node/APPCCFG.h"
+#include "tests/standin/standin_support.h"
+#include "standin/node_home.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lu_store.h"
-#include "node_state.h"
-#include "standin_support.h"
+#include "standin/lu_store.h"
+#include "standin/node_state.h"
+#include "tests/standin/standin_support.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <filesystem>
 
-#include "QVKAPI.h"
-#include "node_codes.h"
-#include "node_home.h"
-#include "standin_support.h"
+#include "node/QVKAPI.h"
+#include "standin/node_codes.h"
+#include "standin/node_home.h"
+#include "tests/standin/standin_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <stdlib.h>
 
-#include "node_codes.h"
-#include "node_home.h"
-#include "standin_support.h"
+#include "standin/node_codes.h"
+#include "standin/node_home.h"
+#include "tests/standin/standin_support.h"
 
 namespace {
 

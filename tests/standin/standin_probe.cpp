@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "APPCDEF.h"
-#include "names.h"
-#include "node_home.h"
+#include "node/APPCDEF.h"
+#include "names/names.h"
+#include "standin/node_home.h"
 
 static void PutAscii(unsigned char *field, size_t width, const char *text) {
     memset(field, ' ', width);

@@ -1,5 +1,5 @@
 // Test support for the stand-in node (see standin_support.h).
-#include "standin_support.h"
+#include "tests/standin/standin_support.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QVKAPI.h"
+#include "node/QVKAPI.h"
 #include "names/names.h"
-#include "node_home.h"
+#include "standin/node_home.h"
 
 extern char **environ;
 

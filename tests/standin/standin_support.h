@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 // A fresh node home in a temporary directory, with DPATH set to it; on
 // destruction any node it runs is stopped, the directory removed and DPATH

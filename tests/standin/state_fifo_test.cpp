@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "QVKAPI.h"
-#include "node_codes.h"
-#include "node_home.h"
-#include "node_state.h"
-#include "standin_support.h"
+#include "node/QVKAPI.h"
+#include "standin/node_codes.h"
+#include "standin/node_home.h"
+#include "standin/node_state.h"
+#include "tests/standin/standin_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // zephctl names as a script sees it: --json parsed back, names listed per
 // host, exit status 0 for a plan without collisions, 4 with, 3 for a
 // template that is no valid name.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 TEST(CliNames, ListsTheNamesOfTheWorkedExamples) {
     struct Case {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 TEST_F(NodeHomeTest, InitMakesAHomeThatStatusReads) {
     EXPECT_TRUE(std::filesystem::exists(home_ + "/QV.INI"));

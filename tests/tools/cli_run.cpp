@@ -1,7 +1,7 @@
 // Runs zephctl in a child process. Output goes to files, read back once the
 // child has ended; a pseudo-terminal on stderr is drained by a thread so
 // that the child never blocks on it.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 

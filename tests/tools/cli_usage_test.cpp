@@ -1,6 +1,6 @@
 // zephctl's help and its refusal of command lines it cannot carry out: exit
 // status 2, a message on stderr that names the problem, nothing on stdout.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 TEST(CliUsage, EveryCommandHasHelp) {
     struct Case {

@@ -1,7 +1,7 @@
 // The LU verbs and the failures of START_ZEPH that need no running node,
 // through zephctl against the stand-in node: exit status per outcome, and
 // the --json report parsed back.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "names.h"
-#include "planner.h"
-#include "planner_template.h"
+#include "names/names.h"
+#include "tools/zephctl/planner.h"
+#include "tools/zephctl/planner_template.h"
 
 using namespace zephctl;
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "planner.h"
+#include "tools/zephctl/planner.h"
 
 using namespace zephctl;
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "planner.h"
-#include "planner_threads.h"
+#include "tools/zephctl/planner.h"
+#include "tools/zephctl/planner_threads.h"
 
 using namespace zephctl;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 
 namespace {

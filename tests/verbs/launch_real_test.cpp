@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "launch_support.h"
-#include "support/services_fixture.h"
+#include "tests/verbs/launch_support.h"
+#include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 
 using namespace launchtest;

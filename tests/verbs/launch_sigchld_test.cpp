@@ -12,8 +12,8 @@
 #include <tuple>
 
 #include "config/config.h"
-#include "launch_support.h"
-#include "support/services_fixture.h"
+#include "tests/verbs/launch_support.h"
+#include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 
 using namespace launchtest;

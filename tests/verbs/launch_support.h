@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "support/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace launchtest {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "APPCCFG.h"
-#include "ZEPHAPI.h"
+#include "node/APPCCFG.h"
+#include "api/ZEPHAPI.h"
 #include "names/names.h"
 #include "standin/node_home.h"
 

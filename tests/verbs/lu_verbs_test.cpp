@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 #include "names/names.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // and status results, and the bound on the poll.
 #include <string.h>
 
-#include "start_fixture.h"
+#include "tests/verbs/start_fixture.h"
 
 using namespace starttest;
 

@@ -3,7 +3,7 @@
 // with the running values. It writes nothing and starts nothing.
 #include <string.h>
 
-#include "start_fixture.h"
+#include "tests/verbs/start_fixture.h"
 
 using namespace starttest;
 

@@ -3,7 +3,7 @@
 // and timer defaults; and the block keeps them whatever fails afterwards.
 #include <string.h>
 
-#include "start_fixture.h"
+#include "tests/verbs/start_fixture.h"
 
 using namespace starttest;
 

@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <string>
 
-#include "ZEPHAPI.h"
-#include "launch_support.h"
+#include "api/ZEPHAPI.h"
+#include "tests/verbs/launch_support.h"
 #include "names/names.h"
 #include "standin/node_home.h"
-#include "support/services_fixture.h"
+#include "tests/support/services_fixture.h"
 
 using namespace launchtest;
 

@@ -1,12 +1,12 @@
 // The fakes and files behind StartTest.
-#include "start_fixture.h"
+#include "tests/verbs/start_fixture.h"
 
 #include <arpa/inet.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
-#include "launch_support.h"
+#include "tests/verbs/launch_support.h"
 #include "names/names.h"
 
 namespace starttest {

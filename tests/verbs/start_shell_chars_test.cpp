@@ -5,8 +5,8 @@
 // twice, so the second start in the same process finds the queue free.
 #include <string.h>
 
-#include "launch_support.h"
-#include "start_fixture.h"
+#include "tests/verbs/launch_support.h"
+#include "tests/verbs/start_fixture.h"
 
 using namespace starttest;
 using namespace launchtest;

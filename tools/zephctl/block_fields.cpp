@@ -1,12 +1,12 @@
 // Field access for the verb control blocks.
-#include "block_fields.h"
+#include "tools/zephctl/block_fields.h"
 
 #include <arpa/inet.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "names.h"
+#include "names/names.h"
 
 namespace zephctl {
 

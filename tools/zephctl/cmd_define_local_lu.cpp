@@ -2,10 +2,10 @@
 // input field, the node's own fields included.
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "verb_options.h"
-#include "verb_report.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

@@ -3,11 +3,11 @@
 #include <iostream>
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "exit_codes.h"
-#include "verb_options.h"
-#include "verb_report.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

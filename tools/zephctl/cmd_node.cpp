@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_fields.h"
-#include "json_out.h"
-#include "exit_codes.h"
-#include "node_home.h"
-#include "node_programs.h"
-#include "shell_quote.h"
-#include "verb_options.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/exit_codes.h"
+#include "standin/node_home.h"
+#include "tools/zephctl/node_programs.h"
+#include "tools/zephctl/shell_quote.h"
+#include "tools/zephctl/verb_options.h"
 
 namespace zephctl {
 

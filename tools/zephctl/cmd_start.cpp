@@ -2,13 +2,13 @@
 #include <cstring>
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
 #include "config/keyword_table.h"
-#include "progress.h"
-#include "start_phase.h"
-#include "verb_options.h"
-#include "verb_report.h"
+#include "tools/zephctl/progress.h"
+#include "tools/zephctl/start_phase.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

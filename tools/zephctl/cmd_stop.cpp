@@ -1,10 +1,10 @@
 // zephctl stop: STOP_ZEPH, which runs the node's stop command.
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "verb_options.h"
-#include "verb_report.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

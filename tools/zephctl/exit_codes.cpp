@@ -1,9 +1,9 @@
 // Maps a verb's primary return code onto zephctl's exit statuses. The node's
 // own codes (LU verbs) map the same way: 0 is success, a parameter check is
 // a parameter check, anything else is a failure.
-#include "exit_codes.h"
+#include "tools/zephctl/exit_codes.h"
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 namespace zephctl {
 

@@ -1,12 +1,12 @@
 // Field lists of the verb control blocks, taken from the public header's
 // layouts, and the rendering and comparison of their values.
-#include "field_table.h"
+#include "tools/zephctl/field_table.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
 #include "config/keyword_table.h"
 
 namespace zephctl {

@@ -1,5 +1,5 @@
 // JSON output.
-#include "json_out.h"
+#include "tools/zephctl/json_out.h"
 
 #include <iostream>
 

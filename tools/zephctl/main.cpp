@@ -7,9 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "context.h"
-#include "exit_codes.h"
-#include "verb_options.h"
+#include "tools/zephctl/context.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/verb_options.h"
 
 using namespace zephctl;
 

@@ -1,8 +1,8 @@
 // The node's definition-verb codes by name. They are the node's choice
 // (APPCCFG.h); the library passes them on untouched.
-#include "node_codes.h"
+#include "tools/zephctl/node_codes.h"
 
-#include "APPCCFG.h"
+#include "node/APPCCFG.h"
 
 namespace zephctl {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "exit_codes.h"
+#include "tools/zephctl/exit_codes.h"
 
 namespace zephctl {
 

@@ -1,5 +1,5 @@
 // Finding the node's programs.
-#include "node_programs.h"
+#include "tools/zephctl/node_programs.h"
 
 #include <unistd.h>
 

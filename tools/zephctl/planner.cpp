@@ -1,17 +1,17 @@
 // The name planner: checks the input, works out which host bits the
 // wildcards take, and walks the subnet with the template prepared once
 // (planner_template.h, planner_walk.h).
-#include "planner.h"
+#include "tools/zephctl/planner.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "names.h"
-#include "planner_template.h"
-#include "planner_threads.h"
-#include "planner_walk.h"
+#include "names/names.h"
+#include "tools/zephctl/planner_template.h"
+#include "tools/zephctl/planner_threads.h"
+#include "tools/zephctl/planner_walk.h"
 
 namespace zephctl {
 

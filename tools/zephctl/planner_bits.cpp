@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "planner.h"
+#include "tools/zephctl/planner.h"
 
 namespace zephctl {
 

@@ -1,11 +1,11 @@
 // Preparing a template and filling names from wildcard values.
-#include "planner_template.h"
+#include "tools/zephctl/planner_template.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 
-#include "names.h"
+#include "names/names.h"
 
 namespace zephctl {
 

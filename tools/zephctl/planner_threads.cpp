@@ -1,5 +1,5 @@
 // Worker threads of the planner: a shared counter hands out chunks.
-#include "planner_threads.h"
+#include "tools/zephctl/planner_threads.h"
 
 #include <sched.h>
 

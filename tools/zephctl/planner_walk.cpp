@@ -1,7 +1,7 @@
 // The planner's walks. The hot loop runs over the hosts of one 256-address
 // block at a time: the key bits of the three upper address bytes are looked
 // up once per block, those of the lowest byte once per host.
-#include "planner_walk.h"
+#include "tools/zephctl/planner_walk.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "planner_threads.h"
+#include "tools/zephctl/planner_threads.h"
 
 namespace zephctl {
 

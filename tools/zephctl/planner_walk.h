@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "planner_template.h"
+#include "tools/zephctl/planner_template.h"
 
 namespace zephctl {
 

@@ -1,7 +1,7 @@
 // The progress line. It rewrites one line of the terminal in place twice a
 // second and erases it when the verb returns, so the report that follows
 // starts on a clean line.
-#include "progress.h"
+#include "tools/zephctl/progress.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
 // Names and one-line meanings of the return codes. The library's own pairs
 // come first; for the LU verbs, every other pair is the node's.
-#include "return_codes.h"
+#include "tools/zephctl/return_codes.h"
 
 #include <cstdio>
 
-#include "ZEPHAPI.h"
-#include "node_codes.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/node_codes.h"
 
 namespace zephctl {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "exit_codes.h"
+#include "tools/zephctl/exit_codes.h"
 
 namespace zephctl {
 

@@ -1,6 +1,6 @@
 // Single-quote shell quoting: inside single quotes nothing is special, so
 // only the single quote itself needs care.
-#include "shell_quote.h"
+#include "tools/zephctl/shell_quote.h"
 
 namespace zephctl {
 

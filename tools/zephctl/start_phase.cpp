@@ -1,11 +1,11 @@
 // START_ZEPH's phases seen from outside: the library rewrites ZEPH.RSP, the
 // setup tool accepts it (the node's prepared configuration), the node starts
 // and then reports itself active, after which the library waits 10 s more.
-#include "start_phase.h"
+#include "tools/zephctl/start_phase.h"
 
 #include <sys/stat.h>
 
-#include "node_home.h"
+#include "standin/node_home.h"
 
 namespace zephctl {
 

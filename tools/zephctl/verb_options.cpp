@@ -1,9 +1,9 @@
 // Shared option helpers.
-#include "verb_options.h"
+#include "tools/zephctl/verb_options.h"
 
 #include <sstream>
 
-#include "block_fields.h"
+#include "tools/zephctl/block_fields.h"
 
 namespace zephctl {
 

@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "context.h"
+#include "tools/zephctl/context.h"
 
 namespace zephctl {
 

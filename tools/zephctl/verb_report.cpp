@@ -1,5 +1,5 @@
 // Issues a verb and reports its outcome.
-#include "verb_report.h"
+#include "tools/zephctl/verb_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ZEPHAPI.h"
-#include "exit_codes.h"
-#include "json_out.h"
-#include "return_codes.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/return_codes.h"
 
 namespace zephctl {
 

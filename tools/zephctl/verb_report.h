@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "field_table.h"
+#include "tools/zephctl/field_table.h"
 
 namespace zephctl {
 
