@@ -10,9 +10,12 @@
 
 #include "node/APPCDEF.h"
 
-/* The node's definition verbs. */
-#define AP_DEFINE_LOCAL_LU OP_NODE_DEFINE_LOCAL_LU
-#define AP_DEFINE_PARTNER_LU OP_NODE_DEFINE_PARTNER_LU
+/* The node's definition verbs: the opcodes its APPC entry takes. The
+   library's LU verbs put them into the block (ZEPHAPI.h names them
+   OP_NODE_DEFINE_LOCAL_LU and OP_NODE_DEFINE_PARTNER_LU; the verbs check
+   that both headers agree). */
+#define AP_DEFINE_LOCAL_LU 0x0021u
+#define AP_DEFINE_PARTNER_LU 0x0037u
 
 /* The definition was made, or it repeats an existing one exactly. */
 #define QVN_PRC_OK 0x0000u

@@ -7,8 +7,6 @@
 #ifndef APPCDEF_H
 #define APPCDEF_H
 
-#include "api/ZEPHAPI.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "api/ZEPHAPI.h"
+
 /* The node's return codes for a verb (APPCCFG.h). */
 typedef struct appc_result {
     uint16_t primary_rc;
@@ -19,8 +21,6 @@ APPC_RESULT DefineLocalLuVerb(const unsigned char *block);
 APPC_RESULT DefinePartnerLuVerb(const unsigned char *block);
 
 /* Helpers shared by the two verbs. */
-/* Length of a field without its trailing blanks and NULs. */
-size_t GetTrimmedLength(const unsigned char *field, size_t width);
 /* Copies an alias field without its trailing blanks and NULs into text (at
    least width + 1 bytes); 0, or -1 when a byte left is not printable ASCII
    or, unless mayBeEmpty, nothing is left. */

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ZEPHAPI.h"
 #include "node/APPCCFG.h"
 #include "config/config.h"
 #include "tests/hardening/hardening_support.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "api/ZEPHAPI.h"
 #include "node/APPCCFG.h"
 #include "tests/standin/standin_support.h"
 #include "standin/node_home.h"

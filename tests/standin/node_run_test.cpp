@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "api/ZEPHAPI.h"
 #include "node/QVKAPI.h"
 #include "standin/node_codes.h"
 #include "standin/node_home.h"

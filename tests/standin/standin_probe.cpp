@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ZEPHAPI.h"
 #include "node/APPCDEF.h"
 #include "names/names.h"
 #include "standin/node_home.h"

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/ZEPHAPI.h"
 #include "node/QVKAPI.h"
 #include "names/names.h"
 #include "standin/node_home.h"
