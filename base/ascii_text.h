@@ -3,8 +3,8 @@
  * bytes of 0x80 and above are never changed or folded, so UTF-8 text passes
  * through intact and no locale is consulted.
  */
-#ifndef ZEPH_ASCII_TEXT_H
-#define ZEPH_ASCII_TEXT_H
+#ifndef ZEPH_BASE_ASCII_TEXT_H
+#define ZEPH_BASE_ASCII_TEXT_H
 
 static inline unsigned char AsciiUpper(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 'a' + 'A') : c;
@@ -17,4 +17,4 @@ static inline int AsciiEqualNoCase(const char *a, const char *b) {
     return *a == *b;
 }
 
-#endif /* ZEPH_ASCII_TEXT_H */
+#endif /* ZEPH_BASE_ASCII_TEXT_H */

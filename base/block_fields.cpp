@@ -1,4 +1,5 @@
-// The field rules shared by the verbs and the response-file rewriter.
+// The field rules shared by the verbs, the response-file rewriter, the
+// stand-in node and zephctl.
 #include <string.h>
 
 #include "base/block_fields.h"
@@ -9,11 +10,15 @@ int IsBlankField(const unsigned char *field, size_t width) {
     return 1;
 }
 
+size_t TrimmedFieldLength(const unsigned char *field, size_t width) {
+    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0'))
+        --width;
+    return width;
+}
+
 void CopyTrimmedField(char *dst, size_t dstSize, const unsigned char *field, size_t width) {
     if (dstSize == 0) return;
-    size_t len = width;
-    while (len > 0 && (field[len - 1] == ' ' || field[len - 1] == '\0'))
-        --len;
+    size_t len = TrimmedFieldLength(field, width);
     if (len > dstSize - 1) len = dstSize - 1;
     memcpy(dst, field, len);
     dst[len] = '\0';

@@ -32,8 +32,9 @@ typedef struct watched_program {
    process group gets SIGKILL. */
 #define SPAWN_END_GRACE_MS 2000u
 
-/* Finds program along PATH as execvp would (a name with '/' is taken as
-   it is); 0 and the path in buf when an executable regular file is found. */
+/* Finds program along PATH (a name with '/' is taken as it is; empty
+   entries of PATH name no directory, base/path_list.h); 0 and the path in buf when an executable
+   regular file is found. */
 int ResolveProgram(const char *program, char *buf, size_t size);
 
 /* Starts program in a process group of its own under a waiter. 0 once the

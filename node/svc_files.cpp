@@ -12,35 +12,26 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/path_list.h"
 #include "node/services.h"
 
-// Directories of a ':'-separated list, in order; empty entries name no
-// directory (the current directory counts only when listed, as "."). An
-// entry too long to be joined with the name ends the search: passing over
-// it would take the file of a later entry, another node's.
+// Directories of a ':'-separated list, in order (base/path_list.h: empty
+// entries name no directory). An entry too long to be joined with the name
+// ends the search: passing over it would take the file of a later entry,
+// another node's.
 int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t pathSize) {
     if (!envVar || !fileName || !path || pathSize == 0) return SVC_PATH_NOT_FOUND;
     path[0] = '\0';
     const char *list = getenv(envVar);
     if (!list) return SVC_PATH_NOT_FOUND;
-    size_t nameLen = strlen(fileName);
-    for (const char *dir = list; *dir;) {
-        size_t dirLen = strcspn(dir, ":");
-        int slash = dirLen > 0 && dir[dirLen - 1] != '/';
-        size_t len = dirLen + (size_t)slash + nameLen;
-        if (dirLen > 0 && len >= pathSize) return SVC_PATH_TOO_LONG;
-        if (dirLen > 0) {
-            memcpy(path, dir, dirLen);
-            if (slash) path[dirLen] = '/';
-            memcpy(path + dirLen + slash, fileName, nameLen);
-            path[len] = '\0';
-            struct stat st;
-            // Unreachable or unreadable directories are passed over.
-            // Only a regular file counts: a FIFO would block its reader.
-            if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return SVC_PATH_FOUND;
-        }
-        dir += dirLen;
-        if (*dir == ':') ++dir;
+    const char *dir;
+    size_t dirLen;
+    for (const char *cursor = list; NextPathEntry(&cursor, &dir, &dirLen);) {
+        if (JoinPathEntry(path, pathSize, dir, dirLen, fileName) != 0) return SVC_PATH_TOO_LONG;
+        struct stat st;
+        // Unreachable or unreadable directories are passed over.
+        // Only a regular file counts: a FIFO would block its reader.
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return SVC_PATH_FOUND;
     }
     path[0] = '\0';
     return SVC_PATH_NOT_FOUND;

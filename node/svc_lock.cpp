@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/sleep_ms.h"
 #include "node/services.h"
 
 // Longest pause between two tries while another process holds the lock.
@@ -43,9 +44,7 @@ int PosixLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock) {
         }
         uint64_t left = deadline - now;
         uint32_t ms = left < pause ? (uint32_t)left : pause;
-        struct timespec t = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-        while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-        }
+        SleepMs(ms);
         if (pause < LOCK_RETRY_MAX_MS) pause *= 2;
     }
     close(fd);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include "base/sleep_ms.h"
 #include "node/services.h"
 #include "node/program_start.h"
 
@@ -26,7 +27,5 @@ int PosixStartDetached(const char *program, char *const argv[]) {
 }
 
 void PosixSleepMs(uint32_t ms) {
-    struct timespec left = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    SleepMs(ms);
 }

@@ -24,6 +24,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/path_list.h"
+#include "base/sleep_ms.h"
 #include "node/program_start.h"
 
 extern char **environ;
@@ -80,16 +82,10 @@ int ResolveProgram(const char *program, char *buf, size_t size) {
     }
     const char *path = getenv("PATH");
     if (!path || !*path) path = "/usr/local/bin:/usr/bin:/bin";
-    while (*path) {
-        const char *colon = strchr(path, ':');
-        size_t dirLen = colon ? (size_t)(colon - path) : strlen(path);
-        const char *dir = dirLen ? path : ".";
-        if (dirLen == 0) dirLen = 1;
-        int n = snprintf(buf, size, "%.*s/%s", (int)dirLen, dir, program);
-        if (n > 0 && (size_t)n < size && IsExecutableFile(buf)) return 0;
-        if (!colon) break;
-        path = colon + 1;
-    }
+    const char *dir;
+    size_t dirLen;
+    for (const char *cursor = path; NextPathEntry(&cursor, &dir, &dirLen);)
+        if (JoinPathEntry(buf, size, dir, dirLen, program) == 0 && IsExecutableFile(buf)) return 0;
     return -1;
 }
 
@@ -151,10 +147,7 @@ static void EndFromWaiter(pid_t pid, int pidfd) {
     if (pidfd >= 0) {
         if (AwaitPidfd(pidfd, SPAWN_END_GRACE_MS)) return;
     } else {
-        struct timespec t = {SPAWN_END_GRACE_MS / 1000,
-                             (long)(SPAWN_END_GRACE_MS % 1000) * 1000000L};
-        while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-        }
+        SleepMs(SPAWN_END_GRACE_MS);
     }
     if (kill(-pid, SIGKILL) != 0) (void)kill(pid, SIGKILL);
 }

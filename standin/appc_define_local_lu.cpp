@@ -2,6 +2,7 @@
 // definition with the block's other fields.
 #include <string.h>
 
+#include "base/block_fields.h"
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"
@@ -15,7 +16,7 @@ APPC_RESULT DefineLocalLuVerb(const unsigned char *block) {
 
     unsigned char name[8];
     Bcd2Asc(name, vcb.lu_name, sizeof name);
-    size_t nameLen = GetTrimmedLength(name, sizeof name);
+    size_t nameLen = TrimmedFieldLength(name, sizeof name);
     // A wildcard left unfilled or a NUL inside the name is no name.
     if (ValidateLuName(name) != 0 || nameLen == 0 || memchr(name, '*', nameLen) ||
         memchr(name, '\0', nameLen))

@@ -2,6 +2,7 @@
 // and the alternate aliases behind the fixed part, and records them.
 #include <string.h>
 
+#include "base/block_fields.h"
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"
@@ -15,7 +16,7 @@ APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
 
     unsigned char name[17], netId[8], luName[8];
     Bcd2Asc(name, vcb.fqplu_name, sizeof name);
-    size_t nameLen = GetTrimmedLength(name, sizeof name);
+    size_t nameLen = TrimmedFieldLength(name, sizeof name);
     if (ParseFqName(name, netId, luName) != 0 || memchr(name, '*', nameLen) ||
         memchr(name, '\0', nameLen))
         return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_FQ_NAME};

@@ -2,18 +2,13 @@
 // the verbs' codes for the results of the definition store.
 #include <string.h>
 
+#include "base/block_fields.h"
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/node_home.h"
 
-size_t GetTrimmedLength(const unsigned char *field, size_t width) {
-    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0'))
-        --width;
-    return width;
-}
-
 int TakeAlias(const unsigned char *field, size_t width, char *text, int mayBeEmpty) {
-    size_t len = GetTrimmedLength(field, width);
+    size_t len = TrimmedFieldLength(field, width);
     if (len == 0 && !mayBeEmpty) return -1;
     for (size_t i = 0; i < len; ++i)
         if (field[i] < 0x20 || field[i] > 0x7E) return -1;

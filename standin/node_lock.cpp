@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/sleep_ms.h"
 #include "standin/node_state.h"
 
 pid_t GetNodeLockHolder(const char *home) {
@@ -39,8 +40,7 @@ int HoldNodeLock(const char *home, int *lockFd) {
             return NODE_HOME_OK;
         }
         if (errno != EACCES && errno != EAGAIN && errno != EINTR) break;
-        struct timespec t = {0, 10 * 1000000L};
-        nanosleep(&t, nullptr);
+        SleepMs(10);
     }
     close(fd);
     return NODE_HOME_BUSY;

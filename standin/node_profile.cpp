@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/path_list.h"
 #include "standin/node_state.h"
 
 // A profile larger than this is not one of ours.
@@ -17,14 +18,10 @@ static const off_t maxProfileSize = 1024 * 1024;
 int FindNodeHome(char *home, size_t homeSize) {
     const char *list = getenv("DPATH");
     if (!list || !*list) return NODE_HOME_NOT_FOUND;
-    std::string dpath(list);
-    size_t pos = 0;
-    while (pos <= dpath.size()) {
-        size_t end = dpath.find(':', pos);
-        if (end == std::string::npos) end = dpath.size();
-        std::string dir = dpath.substr(pos, end - pos);
-        pos = end + 1;
-        if (dir.empty()) continue;
+    const char *entry;
+    size_t entryLen;
+    for (const char *cursor = list; NextPathEntry(&cursor, &entry, &entryLen);) {
+        std::string dir(entry, entryLen);
         std::string profile = dir + "/" NODE_PROFILE;
         struct stat st;
         if (stat(profile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -8,13 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/sleep_ms.h"
 #include "standin/node_state.h"
-
-static void SleepMs(long ms) {
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
 
 int LockNodeState(const char *home, int *lockFd) {
     char dir[NODE_PATH_LEN], path[NODE_PATH_LEN];

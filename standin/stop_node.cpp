@@ -8,17 +8,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/sleep_ms.h"
 #include "standin/node_state.h"
 
 // How long the node gets to end after SIGTERM, and after SIGKILL.
 static const long termWaitMs = 5000;
 static const long killWaitMs = 3000;
-
-static void SleepMs(long ms) {
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
 
 // Sends sig to holder if it still holds the node lock.
 static void SignalHolder(const char *home, pid_t holder, int sig) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/block_fields.h"
 #include "names/names.h"
 
 namespace zephctl {
@@ -24,10 +25,7 @@ bool PutEbcdic(unsigned char *field, size_t width, const std::string &text) {
 }
 
 std::string GetAscii(const unsigned char *field, size_t width) {
-    size_t n = width;
-    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0'))
-        n--;
-    return std::string(reinterpret_cast<const char *>(field), n);
+    return std::string(reinterpret_cast<const char *>(field), TrimmedFieldLength(field, width));
 }
 
 std::string GetEbcdic(const unsigned char *field, size_t width) {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/path_list.h"
+
 namespace zephctl {
 
 namespace {
@@ -32,15 +34,12 @@ std::string FindNodeProgramDir() {
     if (!own.empty() && HoldsNodePrograms(own)) return own;
     const char *path = getenv("PATH");
     if (!path) return "";
-    std::string list = path;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t colon = list.find(':', start);
-        std::string dir =
-            list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!dir.empty() && dir[0] == '/' && HoldsNodePrograms(dir)) return dir;
-        if (colon == std::string::npos) break;
-        start = colon + 1;
+    const char *entry;
+    size_t entryLen;
+    for (const char *cursor = path; NextPathEntry(&cursor, &entry, &entryLen);) {
+        std::string dir(entry, entryLen);
+        // Only absolute directories: the one printed must work from anywhere.
+        if (dir[0] == '/' && HoldsNodePrograms(dir)) return dir;
     }
     return "";
 }
