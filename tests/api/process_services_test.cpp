@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "node/program_start.h"
 #include "node/services.h"
 #include "tests/support/test_files.h"
 
@@ -160,6 +161,33 @@ TEST(ProcessServices, StartOfAFileThatIsNotExecutableFails) {
     char *argv[] = {program.data(), nullptr};
     EXPECT_NE(PosixStartDetached(program.c_str(), argv), 0);
     EXPECT_EQ(PosixRunProgram(program.c_str(), argv, 5000), -1);
+    zephtest::RemoveTree(dir);
+}
+
+// Programs are found along PATH by its non-empty entries only: an empty
+// entry does not stand for the current directory.
+TEST(ProcessServices, ProgramsAreFoundAlongTheNonEmptyEntriesOfPath) {
+    std::string dir = TempDir();
+    ASSERT_TRUE(zephtest::WriteFile(dir + "/zeph-probe-prog", "#!/bin/sh\nexit 0\n", 0755));
+    const char *oldPath = getenv("PATH");
+    std::string savedPath = oldPath ? oldPath : "";
+    char oldCwd[4096];
+    ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    struct Case {
+        std::string path;
+        bool found;
+    } cases[] = {
+        {dir, true},  {"::" + dir + "::", true}, {"/nonexistent:" + dir, true},
+        {":", false}, {"/nonexistent::", false}, {".", true},
+    };
+    for (const Case &c : cases) {
+        setenv("PATH", c.path.c_str(), 1);
+        char found[4096];
+        EXPECT_EQ(ResolveProgram("zeph-probe-prog", found, sizeof found) == 0, c.found) << c.path;
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(chdir(oldCwd), 0);
     zephtest::RemoveTree(dir);
 }
 
