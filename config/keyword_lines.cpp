@@ -110,10 +110,7 @@ void ReadKeywordValue(START_ZEPH *vcbP, const RSP_KEYWORD *row, const char *val)
 // A NUL before the field's last character that is neither blank nor NUL
 // would cut the written value short: such a field cannot be written.
 static int HoldsInnerNul(const unsigned char *field, size_t width) {
-    size_t n = width;
-    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0'))
-        --n;
-    return memchr(field, '\0', n) != nullptr;
+    return memchr(field, '\0', TrimmedFieldLength(field, width)) != nullptr;
 }
 
 // Length of what snprintf wrote, or -1 when it did not fit.
