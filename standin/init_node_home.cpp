@@ -11,6 +11,9 @@
 #include "standin/node_state.h"
 #include "standin/sample_config.h"
 
+#include <string>
+#include <vector>
+
 // The library reads QVCONFIGPATH into 260 bytes.
 static const size_t maxConfigPathLen = 259;
 
@@ -22,9 +25,9 @@ static bool IsUsableDir(const char *dir) {
     return true;
 }
 
-static int MakeDirectory(const char *path, bool *made = nullptr) {
+static int MakeDirectory(const char *path, std::vector<std::string> *created) {
     if (mkdir(path, 0755) == 0) {
-        if (made) *made = true;
+        if (created) created->push_back(path);
         return NODE_HOME_OK;
     }
     struct stat st;
@@ -32,50 +35,88 @@ static int MakeDirectory(const char *path, bool *made = nullptr) {
     return NODE_HOME_IO_ERROR;
 }
 
-int InitNodeHome(const char *dir, const char *defaultConfigName) {
+// A file that is not there yet; NODE_HOME_IO_ERROR when that cannot be told.
+static int IsMissing(const char *path, bool *missing) {
+    struct stat st;
+    if (lstat(path, &st) == 0) {
+        *missing = false;
+        return NODE_HOME_OK;
+    }
+    *missing = errno == ENOENT;
+    return *missing ? NODE_HOME_OK : NODE_HOME_IO_ERROR;
+}
+
+int InitNodeHome(const char *dir, const char *defaultConfigName,
+                 std::vector<std::string> *created) {
+    if (created) created->clear();
     if (!dir || !*dir || !defaultConfigName || CheckConfigName(defaultConfigName) != NODE_HOME_OK ||
         strcasecmp(defaultConfigName, "ZEPH") == 0 || !IsUsableDir(dir))
         return NODE_HOME_BAD_ARGUMENT;
-    bool made = false;
+    std::vector<std::string> made;
     int rc = MakeDirectory(dir, &made);
     if (rc != NODE_HOME_OK) return rc;
     char home[PATH_MAX];
     if (!realpath(dir, home)) return NODE_HOME_IO_ERROR;
-    std::string configDir = std::string(home) + "/config";
-    if (!IsUsableDir(home) || configDir.size() > maxConfigPathLen) {
-        if (made) rmdir(home); // nothing of a refused home stays behind
+    if (!made.empty()) made[0] = home;
+    char stateDir[NODE_PATH_LEN], profile[NODE_PATH_LEN], nodeCfg[NODE_PATH_LEN];
+    if (!IsUsableDir(home) ||
+        FormHomePath(stateDir, sizeof stateDir, home, NODE_STATE_DIR) != NODE_HOME_OK ||
+        FormHomePath(profile, sizeof profile, home, NODE_PROFILE) != NODE_HOME_OK ||
+        FormStatePath(nodeCfg, sizeof nodeCfg, home, NODE_CFG_FILE) != NODE_HOME_OK) {
+        if (!made.empty()) rmdir(home); // nothing of a refused home stays behind
         return NODE_HOME_BAD_ARGUMENT;
     }
 
-    char stateDir[NODE_PATH_LEN], profile[NODE_PATH_LEN];
-    if (FormHomePath(stateDir, sizeof stateDir, home, NODE_STATE_DIR) != NODE_HOME_OK ||
-        FormHomePath(profile, sizeof profile, home, NODE_PROFILE) != NODE_HOME_OK)
-        return NODE_HOME_BAD_ARGUMENT;
-    if ((rc = MakeDirectory(configDir.c_str())) != NODE_HOME_OK ||
-        (rc = MakeDirectory(stateDir)) != NODE_HOME_OK)
+    // An existing profile stays as it is, and names the configuration
+    // directory; a new one names <home>/config.
+    bool newProfile = false;
+    if ((rc = IsMissing(profile, &newProfile)) != NODE_HOME_OK) return rc;
+    char configDir[NODE_PATH_LEN];
+    if (newProfile) {
+        std::string own = std::string(home) + "/config";
+        if (own.size() > maxConfigPathLen) {
+            if (!made.empty()) rmdir(home);
+            return NODE_HOME_BAD_ARGUMENT;
+        }
+        strcpy(configDir, own.c_str());
+    } else {
+        rc = GetProfileValue(home, NODE_PROFILE_KEY, configDir, sizeof configDir);
+        if (rc != NODE_HOME_OK) return rc == NODE_HOME_NOT_FOUND ? NODE_HOME_IO_ERROR : rc;
+        if (!configDir[0]) return NODE_HOME_CORRUPT;
+    }
+    if ((rc = MakeDirectory(configDir, &made)) != NODE_HOME_OK ||
+        (rc = MakeDirectory(stateDir, &made)) != NODE_HOME_OK)
         return rc;
+    if (newProfile) {
+        // The key stands first: the library takes its first occurrence.
+        rc = ReplaceFileAtomically(profile, NODE_PROFILE_KEY "=" + std::string(configDir) + "\r\n",
+                                   0644);
+        if (rc != NODE_HOME_OK) return rc;
+        made.push_back(profile);
+    }
 
-    // The key stands first: the library takes its first occurrence.
-    rc = ReplaceFileAtomically(profile, NODE_PROFILE_KEY "=" + configDir + "\r\n", 0644);
-    if (rc != NODE_HOME_OK) return rc;
-
-    std::string sample = configDir + "/" + defaultConfigName + ".RSP";
-    struct stat st;
-    if (lstat(sample.c_str(), &st) != 0) {
-        if (errno != ENOENT) return NODE_HOME_IO_ERROR;
+    std::string sample = std::string(configDir) + "/" + defaultConfigName + ".RSP";
+    bool newSample = false;
+    if ((rc = IsMissing(sample.c_str(), &newSample)) != NODE_HOME_OK) return rc;
+    if (newSample) {
         rc = ReplaceFileAtomically(sample.c_str(), GetSampleConfig(defaultConfigName), 0644);
         if (rc != NODE_HOME_OK) return rc;
+        made.push_back(sample);
     }
 
     int lockFd;
     rc = LockNodeState(home, &lockFd);
     if (rc != NODE_HOME_OK) return rc;
+    bool newCfg = false;
     NODE_CONFIG config;
-    rc = ReadNodeConfig(home, &config);
-    if (rc == NODE_HOME_OK) {
+    rc = IsMissing(nodeCfg, &newCfg);
+    if (rc == NODE_HOME_OK) rc = ReadNodeConfig(home, &config);
+    if (rc == NODE_HOME_OK && (newCfg || strcmp(config.default_config, defaultConfigName) != 0)) {
         strcpy(config.default_config, defaultConfigName);
         rc = WriteNodeConfig(home, &config);
+        if (rc == NODE_HOME_OK && newCfg) made.push_back(nodeCfg);
     }
     UnlockNodeState(lockFd);
+    if (created) *created = made;
     return rc;
 }

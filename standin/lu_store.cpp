@@ -63,10 +63,15 @@ static int RecordToLocal(const STATE_RECORD &r, NODE_LOCAL_LU *lu) {
     return NODE_HOME_OK;
 }
 
-static std::string AltKey(unsigned i) {
-    char key[16];
-    snprintf(key, sizeof key, "alt_%03u", i);
+// prefix and a three-digit index: alt_000, drop_000.
+static std::string NumberedKey(const char *prefix, unsigned i) {
+    char key[32];
+    snprintf(key, sizeof key, "%s%03u", prefix, i);
     return key;
+}
+
+static std::string AltKey(unsigned i) {
+    return NumberedKey("alt_", i);
 }
 
 static STATE_RECORD PartnerToRecord(const NODE_PARTNER_LU &lu) {
@@ -96,11 +101,56 @@ static int RecordToPartner(const STATE_RECORD &r, NODE_PARTNER_LU *lu) {
     return NODE_HOME_OK;
 }
 
+// Why a definition may not be added beside an existing one of another
+// name: NODE_HOME_OK when it may.
+typedef int (*CONFLICT_CHECK)(const STATE_RECORD &existing, const STATE_RECORD &wanted);
+
+static int CheckLocalConflict(const STATE_RECORD &existing, const STATE_RECORD &wanted) {
+    return GetStateField(existing, "alias") == GetStateField(wanted, "alias")
+               ? NODE_HOME_ALIAS_IN_USE
+               : NODE_HOME_OK;
+}
+
+// The alternate aliases of a partner record, empty ones included.
+static std::vector<std::string> GetAltAliases(const STATE_RECORD &r, const char *countKey,
+                                              const char *keyPrefix) {
+    std::vector<std::string> alts;
+    uint8_t n = 0;
+    if (DecodeByte(GetStateField(r, countKey), &n) != 0) return alts;
+    for (unsigned i = 0; i < n; ++i)
+        alts.push_back(GetStateField(r, NumberedKey(keyPrefix, i).c_str()));
+    return alts;
+}
+
+static bool HoldsAlias(const std::vector<std::string> &aliases, const std::string &alias) {
+    for (const std::string &a : aliases)
+        if (a == alias) return true;
+    return false;
+}
+
+// One alias names one partner LU: its alias and its alternate aliases may
+// be no alias or alternate alias of another. Empty alternate aliases name
+// nothing.
+static int CheckPartnerConflict(const STATE_RECORD &existing, const STATE_RECORD &wanted) {
+    std::string alias = GetStateField(wanted, "alias");
+    std::vector<std::string> taken = GetAltAliases(existing, "alts", "alt_");
+    if (GetStateField(existing, "alias") == alias || HoldsAlias(taken, alias))
+        return NODE_HOME_ALIAS_IN_USE;
+    taken.push_back(GetStateField(existing, "alias"));
+    for (const std::string &alt : GetAltAliases(wanted, "alts", "alt_"))
+        if (!alt.empty() && HoldsAlias(taken, alt)) return NODE_HOME_ALT_ALIAS_IN_USE;
+    return NODE_HOME_OK;
+}
+
 // Adds the definition, or replaces the one of the same name and alias,
-// under the state lock; every stored line is checked on the way.
-template <typename LU, typename ToRecord, typename FromRecord>
-static int DefineLu(const char *home, const char *file, const LU &lu, ToRecord toRecord,
-                    FromRecord fromRecord, const char *name, const char *alias) {
+// under the state lock; every stored line is checked on the way. *previous
+// receives the replaced record (empty when the name is new).
+template <typename LU, typename FromRecord>
+static int DefineLu(const char *home, const char *file, STATE_RECORD record, FromRecord fromRecord,
+                    CONFLICT_CHECK conflict, STATE_RECORD *previous,
+                    void (*annotate)(STATE_RECORD *record, const STATE_RECORD &previous)) {
+    const std::string name = GetStateField(record, "name");
+    const std::string alias = GetStateField(record, "alias");
     int lockFd;
     int rc = LockNodeState(home, &lockFd);
     if (rc != NODE_HOME_OK) return rc;
@@ -115,13 +165,15 @@ static int DefineLu(const char *home, const char *file, const LU &lu, ToRecord t
         bool sameAlias = GetStateField(records[i], "alias") == alias;
         if (sameName && !sameAlias)
             rc = NODE_HOME_NAME_DEFINED;
-        else if (!sameName && sameAlias)
-            rc = NODE_HOME_ALIAS_IN_USE;
         else if (sameName)
             same = i;
+        else
+            rc = conflict(records[i], record);
     }
     if (rc == NODE_HOME_OK) {
-        STATE_RECORD record = toRecord(lu);
+        previous->clear();
+        if (same != records.size()) *previous = records[same];
+        if (annotate) annotate(&record, *previous);
         if (same == records.size()) {
             records.push_back(record);
             rc = WriteStateFile(home, file, records);
@@ -135,13 +187,76 @@ static int DefineLu(const char *home, const char *file, const LU &lu, ToRecord t
 }
 
 int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu) {
-    return DefineLu(home, NODE_LOCAL_LUS_FILE, *lu, LocalToRecord, RecordToLocal, lu->lu_name,
-                    lu->lu_alias);
+    STATE_RECORD previous;
+    return DefineLu<NODE_LOCAL_LU>(home, NODE_LOCAL_LUS_FILE, LocalToRecord(*lu), RecordToLocal,
+                                   CheckLocalConflict, &previous, nullptr);
+}
+
+// A redefinition records the alternate aliases it dropped beside the
+// definition ("dropped", "drop_NNN"), so that the definer can say which.
+static void NoteDroppedAliases(STATE_RECORD *record, const STATE_RECORD &previous) {
+    std::vector<std::string> kept = GetAltAliases(*record, "alts", "alt_");
+    std::vector<std::string> dropped;
+    for (const std::string &alt : GetAltAliases(previous, "alts", "alt_"))
+        if (!alt.empty() && !HoldsAlias(kept, alt) && !HoldsAlias(dropped, alt))
+            dropped.push_back(alt);
+    for (unsigned i = 0; i < dropped.size(); ++i)
+        (*record)[NumberedKey("drop_", i)] = dropped[i];
+    if (!dropped.empty()) (*record)["dropped"] = std::to_string(dropped.size());
 }
 
 int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu) {
-    return DefineLu(home, NODE_PARTNER_LUS_FILE, *lu, PartnerToRecord, RecordToPartner,
-                    lu->fqplu_name, lu->plu_alias);
+    for (unsigned i = 0; i < lu->num_of_alt_aliases; ++i)
+        if (strcmp(lu->alt_aliases[i], lu->plu_alias) == 0) return NODE_HOME_ALT_ALIAS_IS_ALIAS;
+    STATE_RECORD previous;
+    return DefineLu<NODE_PARTNER_LU>(home, NODE_PARTNER_LUS_FILE, PartnerToRecord(*lu),
+                                     RecordToPartner, CheckPartnerConflict, &previous,
+                                     NoteDroppedAliases);
+}
+
+int GetDroppedAltAliases(const char *dir, const char *fqpluName,
+                         std::vector<std::string> *dropped) {
+    if (!dir || !fqpluName || !dropped) return NODE_HOME_BAD_ARGUMENT;
+    dropped->clear();
+    int rc = CheckNodeHome(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    std::vector<STATE_RECORD> records;
+    rc = ReadStateFile(dir, NODE_PARTNER_LUS_FILE, &records);
+    if (rc != NODE_HOME_OK) return rc;
+    for (const STATE_RECORD &r : records)
+        if (GetStateField(r, "name") == fqpluName) *dropped = GetAltAliases(r, "dropped", "drop_");
+    return NODE_HOME_OK;
+}
+
+// Removes the definitions of name under the state lock; *deleted tells
+// whether there was one.
+static int DeleteLu(const char *dir, const char *file, const char *name, int *deleted) {
+    if (!dir || !name || !deleted) return NODE_HOME_BAD_ARGUMENT;
+    *deleted = 0;
+    int rc = CheckNodeHome(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    int lockFd;
+    if ((rc = LockNodeState(dir, &lockFd)) != NODE_HOME_OK) return rc;
+    std::vector<STATE_RECORD> records, kept;
+    rc = ReadStateFile(dir, file, &records);
+    for (size_t i = 0; rc == NODE_HOME_OK && i < records.size(); ++i) {
+        if (GetStateField(records[i], "name") == name)
+            *deleted = 1;
+        else
+            kept.push_back(records[i]);
+    }
+    if (rc == NODE_HOME_OK && *deleted) rc = WriteStateFile(dir, file, kept);
+    if (rc != NODE_HOME_OK) *deleted = 0;
+    UnlockNodeState(lockFd);
+    return rc;
+}
+
+int DeleteLocalLu(const char *dir, const char *luName, int *deleted) {
+    return DeleteLu(dir, NODE_LOCAL_LUS_FILE, luName, deleted);
+}
+
+int DeletePartnerLu(const char *dir, const char *fqpluName, int *deleted) {
+    return DeleteLu(dir, NODE_PARTNER_LUS_FILE, fqpluName, deleted);
 }
 
 template <typename LU, typename FromRecord>

@@ -4,7 +4,9 @@
  *
  * A name may be defined once, with one alias, and an alias belongs to one
  * name; defining a name again with the same alias is accepted and takes
- * the definition's other fields.
+ * the definition's other fields. Among partner LUs an alias or alternate
+ * alias names one LU: no alternate alias repeats the LU's own alias or is
+ * an alias or alternate alias of another partner LU.
  */
 #ifndef ZEPH_STANDIN_LU_STORE_H
 #define ZEPH_STANDIN_LU_STORE_H
@@ -12,7 +14,9 @@
 #include "standin/node_home.h"
 
 /* NODE_HOME_OK, NODE_HOME_ALIAS_IN_USE, NODE_HOME_NAME_DEFINED, or an
-   error of the state files. */
+   error of the state files; for a partner LU also NODE_HOME_ALT_ALIAS_IS_ALIAS
+   and NODE_HOME_ALT_ALIAS_IN_USE. A partner LU's redefinition records the
+   alternate aliases it dropped (GetDroppedAltAliases). */
 int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu);
 int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu);
 

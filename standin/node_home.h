@@ -25,18 +25,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 /* Results of the node-home routines. */
 #define NODE_HOME_OK 0
-#define NODE_HOME_NOT_FOUND 1    /* no QV.INI in the directory, or none along DPATH */
-#define NODE_HOME_BAD_ARGUMENT 2 /* a directory or name the node cannot use */
-#define NODE_HOME_IO_ERROR 3     /* a file could not be created, read or written */
-#define NODE_HOME_CORRUPT 4      /* a state file is not in the node's format */
-#define NODE_HOME_BUSY 5         /* the state lock could not be had in time */
-#define NODE_HOME_STOP_FAILED 6  /* the node process did not end */
-#define NODE_HOME_ALIAS_IN_USE 7 /* the alias is defined for another name */
-#define NODE_HOME_NAME_DEFINED 8 /* the name is defined with another alias */
+#define NODE_HOME_NOT_FOUND 1          /* no QV.INI in the directory, or none along DPATH */
+#define NODE_HOME_BAD_ARGUMENT 2       /* a directory or name the node cannot use */
+#define NODE_HOME_IO_ERROR 3           /* a file could not be created, read or written */
+#define NODE_HOME_CORRUPT 4            /* a state file is not in the node's format */
+#define NODE_HOME_BUSY 5               /* the state lock could not be had in time */
+#define NODE_HOME_STOP_FAILED 6        /* the node process did not end */
+#define NODE_HOME_ALIAS_IN_USE 7       /* the alias is defined for another name */
+#define NODE_HOME_NAME_DEFINED 8       /* the name is defined with another alias */
+#define NODE_HOME_ALT_ALIAS_IS_ALIAS 9 /* an alternate alias is the LU's own alias */
+#define NODE_HOME_ALT_ALIAS_IN_USE 10  /* an alternate alias names another partner LU */
 
 /* Sizes: paths, configuration names (8 characters and a NUL). */
 #define NODE_PATH_LEN 4096
@@ -88,16 +91,20 @@ int FindNodeHome(char *home, size_t homeSize);
 
 /*
  * Creates a ready node home in dir (created if missing, its parent must
- * exist): QV.INI with QVCONFIGPATH=<dir>/config, the configuration
- * directory with a sample default configuration <defaultConfigName>.RSP,
- * and the state with that default configuration name. Idempotent: an
- * existing response file and existing definitions are kept. The name has 1
- * to 8 characters of A-Z a-z 0-9 $ @ # _ - and is not ZEPH (the name of
- * the file START_ZEPH writes). dir must give a configuration path of at
+ * exist), or completes one: QV.INI with QVCONFIGPATH=<dir>/config, the
+ * configuration directory with a sample default configuration
+ * <defaultConfigName>.RSP, and the state with that default configuration
+ * name. What is there stays: an existing QV.INI is kept as it is and names
+ * the configuration directory (NODE_HOME_CORRUPT when it names none);
+ * existing response files and definitions are kept. created, when given,
+ * receives the paths of the directories and files it created. The name
+ * has 1 to 8 characters of A-Z a-z 0-9 $ @ # _ - and is not ZEPH (the name
+ * of the file START_ZEPH writes). dir must give a configuration path of at
  * most 259 characters and hold no ':' (it goes into DPATH) or control
  * characters.
  */
-int InitNodeHome(const char *dir, const char *defaultConfigName);
+int InitNodeHome(const char *dir, const char *defaultConfigName,
+                 std::vector<std::string> *created = nullptr);
 
 /* Stops a running node and erases the definitions, the running and the
    prepared state; the default configuration name and the files stay. */
@@ -109,6 +116,17 @@ int GetNodeStatus(const char *dir, NODE_STATUS *status);
 /* The definitions, in the order they were made. */
 int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus);
 int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus);
+
+/* Removes the definition of a local LU (its name, as listed) or of a
+   partner LU (NETID.NAME, as listed), under the state lock. *deleted is 1
+   when there was one, 0 when the name was not defined (not an error). */
+int DeleteLocalLu(const char *dir, const char *luName, int *deleted);
+int DeletePartnerLu(const char *dir, const char *fqpluName, int *deleted);
+
+/* The alternate aliases that the last definition of the partner LU
+   fqpluName dropped from the definition it replaced; empty when it
+   dropped none or the LU is not defined. */
+int GetDroppedAltAliases(const char *dir, const char *fqpluName, std::vector<std::string> *dropped);
 
 /* A short English text for a NODE_HOME_* code. */
 const char *DescribeNodeHomeResult(int rc);

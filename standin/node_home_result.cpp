@@ -21,6 +21,10 @@ const char *DescribeNodeHomeResult(int rc) {
         return "the alias is defined for another name";
     case NODE_HOME_NAME_DEFINED:
         return "the name is defined with another alias";
+    case NODE_HOME_ALT_ALIAS_IS_ALIAS:
+        return "an alternate alias is the LU's own alias";
+    case NODE_HOME_ALT_ALIAS_IN_USE:
+        return "an alternate alias is an alias of another partner LU";
     default:
         return "unknown result";
     }
