@@ -5,6 +5,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/dropped_aliases.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/verb_report.h"
@@ -55,7 +56,9 @@ int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     ov->ip_address_mask = DottedValue(o.mask);
     ov->partner_ip_addr = DottedValue(o.partnerIp);
     PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
-    return RunVerb(call, json);
+    // A redefinition may drop alternate aliases: say which.
+    return RunVerb(call, json, {},
+                   [&call](nlohmann::ordered_json *j) { ReportDroppedAltAliases(call.block, j); });
 }
 
 } // namespace

@@ -1,7 +1,16 @@
-// zephctl node: the stand-in node's home. "init" creates a ready home and
-// prints the DPATH and PATH settings to use with it; "status" shows the
-// node's state, its configurations and its LU definitions; "reset" erases
-// the definitions and the running and prepared state.
+// zephctl node: the stand-in node's home. "init" creates or completes a
+// home and prints the DPATH and PATH settings to use with it; "check" looks
+// at everything START_ZEPH needs; "status" shows the node's state, its
+// configurations and its LU definitions, with an exit status as service
+// managers read it; "reset" erases the definitions and the running and
+// prepared state.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -9,10 +18,15 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_failure.h"
+#include "config/config.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/node_check.h"
 #include "standin/node_home.h"
 #include "tools/zephctl/node_programs.h"
+#include "tools/zephctl/home_choice.h"
+#include "tools/zephctl/lu_listing.h"
 #include "tools/zephctl/shell_quote.h"
 #include "tools/zephctl/verb_options.h"
 
@@ -22,30 +36,20 @@ namespace {
 
 struct NodeOptions {
     std::string dir;
-    std::string defaultConfig = "DEFAULT";
-    std::string home; // status and reset: the home, else along DPATH
+    std::string defaultConfig; // empty: the home's own, else DEFAULT
+    bool force = false;
 };
 
-int NodeFailure(const char *what, const std::string &dir, int rc) {
-    std::cerr << "zephctl: " << what << " '" << Printable(dir)
-              << "': " << DescribeNodeHomeResult(rc) << "\n";
-    return rc == NODE_HOME_BAD_ARGUMENT ? ExitUsage : ExitFailure;
-}
+// node status: what a service manager reads.
+enum StatusExit : int { StatusActive = 0, StatusStopped = 3, StatusNoHome = 4 };
 
-// The home to work on: --home, else the one along DPATH.
-bool ResolveHome(const NodeOptions &o, std::string &home) {
-    if (!o.home.empty()) {
-        home = o.home;
-        return true;
-    }
-    char found[NODE_PATH_LEN];
-    if (FindNodeHome(found, sizeof found) != NODE_HOME_OK) {
-        std::cerr << "zephctl: no node home along DPATH (no directory of it holds QV.INI); "
-                     "give --home DIR or set DPATH as 'zephctl node init' prints it\n";
-        return false;
-    }
-    home = found;
-    return true;
+const char *const fallbackDefaultConfig = "DEFAULT";
+
+std::string NodeResultText(const char *what, const std::string &dir, int rc, int err) {
+    std::string text =
+        std::string(what) + " '" + Printable(dir) + "': " + DescribeNodeHomeResult(rc);
+    if (rc == NODE_HOME_IO_ERROR && err != 0) text += " (" + std::string(strerror(err)) + ")";
+    return text;
 }
 
 const char *PhaseName(uint32_t phase) {
@@ -61,12 +65,67 @@ const char *PhaseName(uint32_t phase) {
     }
 }
 
+// A directory with entries of its own (dot files count). false when it is
+// missing or empty.
+bool HoldsEntries(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) {
+            any = true;
+            break;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+bool IsNodeHome(const std::string &dir) {
+    struct stat st;
+    return stat((dir + "/QV.INI").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsRootDirectory(const std::string &dir) {
+    char real[PATH_MAX];
+    return realpath(dir.c_str(), real) && strcmp(real, "/") == 0;
+}
+
 int RunInit(const NodeOptions &o, bool json) {
-    int rc = InitNodeHome(o.dir.c_str(), o.defaultConfig.c_str());
-    if (rc != NODE_HOME_OK) return NodeFailure("cannot set up the node home", o.dir, rc);
+    if (IsRootDirectory(o.dir))
+        return ReportFailure(json, ExitUsage,
+                             "node init: '" + Printable(o.dir) +
+                                 "' is the root directory; a node home needs a directory of "
+                                 "its own, e.g. zephctl node init /srv/zeph-node");
+    const bool existing = IsNodeHome(o.dir);
+    if (!existing && !o.force && HoldsEntries(o.dir))
+        return ReportFailure(json, ExitFailure,
+                             "node init: '" + Printable(o.dir) +
+                                 "' is not empty and is no node home (it holds no QV.INI); "
+                                 "give an empty or new directory, or --force to add a node "
+                                 "home beside what it holds");
+    // An existing home keeps its default configuration unless one is asked for.
+    std::string name = o.defaultConfig;
     NODE_STATUS st;
-    rc = GetNodeStatus(o.dir.c_str(), &st);
-    if (rc != NODE_HOME_OK) return NodeFailure("cannot read the node home", o.dir, rc);
+    if (name.empty() && existing && GetNodeStatus(o.dir.c_str(), &st) == NODE_HOME_OK)
+        name = st.default_config;
+    if (name.empty()) name = fallbackDefaultConfig;
+
+    std::vector<std::string> created;
+    errno = 0;
+    int rc = InitNodeHome(o.dir.c_str(), name.c_str(), &created);
+    int err = errno;
+    if (rc == NODE_HOME_CORRUPT && existing)
+        return ReportFailure(json, ExitFailure,
+                             "node init: the profile '" + Printable(o.dir + "/QV.INI") +
+                                 "' names no configuration directory (QVCONFIGPATH=DIR); it is "
+                                 "kept as it is: add the key or remove the file");
+    if (rc != NODE_HOME_OK)
+        return ReportFailure(json, rc == NODE_HOME_BAD_ARGUMENT ? ExitUsage : ExitFailure,
+                             NodeResultText("cannot set up the node home", o.dir, rc, err));
+    if ((rc = GetNodeStatus(o.dir.c_str(), &st)) != NODE_HOME_OK)
+        return ReportFailure(json, ExitFailure,
+                             NodeResultText("cannot read the node home", o.dir, rc, errno));
 
     std::string bin = FindNodeProgramDir();
     std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
@@ -77,15 +136,22 @@ int RunInit(const NodeOptions &o, bool json) {
                                     {"default_config", st.default_config},
                                     {"dpath", st.home},
                                     {"node_program_dir", bin},
-                                    {"exports", nlohmann::ordered_json::array()}};
+                                    {"exports", nlohmann::ordered_json::array()},
+                                    {"existing", existing},
+                                    {"created", created},
+                                    {"changed", !created.empty()}};
         j["exports"].push_back(dpathLine);
         if (!pathLine.empty()) j["exports"].push_back(pathLine);
         PrintJson(j);
     } else {
         // Comment lines, so that the whole output can go through eval.
-        std::cout << "# node home " << st.home << " is ready; default configuration "
-                  << st.default_config << " in " << st.config_dir << "\n"
-                  << "# use it with: eval \"$(zephctl node init " << ShellQuote(o.dir) << ")\"\n"
+        std::cout << "# node home " << Printable(st.home)
+                  << (existing ? " (existing) is ready" : " is ready") << "; default configuration "
+                  << st.default_config << " in " << Printable(st.config_dir) << "\n";
+        for (const std::string &path : created)
+            std::cout << "# created " << Printable(path) << "\n";
+        if (created.empty()) std::cout << "# nothing created: the node home was complete\n";
+        std::cout << "# use it with: eval \"$(zephctl node init " << ShellQuote(o.dir) << ")\"\n"
                   << dpathLine << "\n";
         if (!pathLine.empty()) std::cout << pathLine << "\n";
     }
@@ -93,6 +159,32 @@ int RunInit(const NodeOptions &o, bool json) {
         std::cerr << "zephctl: the node's programs (QVSETUP.EXE, QVSTART, QVSTOP) are neither "
                      "beside zephctl nor along PATH; put their directory on PATH\n";
     return ExitOk;
+}
+
+int RunCheck(const Context &ctx) {
+    ApplyHomeOption(ctx);
+    std::vector<NodeCheck> checks = RunNodeChecks();
+    size_t failed = 0;
+    for (const NodeCheck &c : checks)
+        failed += c.ok ? 0 : 1;
+    if (ctx.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const NodeCheck &c : checks)
+            list.push_back(
+                {{"what", c.what}, {"ok", c.ok}, {"subject", c.subject}, {"reason", c.reason}});
+        PrintJson({{"ok", failed == 0}, {"failed", failed}, {"checks", list}});
+    } else {
+        for (const NodeCheck &c : checks) {
+            std::cout << (c.ok ? "ok    " : "FAIL  ") << c.what << ": " << c.subject;
+            if (!c.ok) std::cout << ": " << c.reason;
+            std::cout << "\n";
+        }
+        if (failed == 0)
+            std::cout << "all " << checks.size() << " checks passed\n";
+        else
+            std::cout << failed << " of " << checks.size() << " checks failed\n";
+    }
+    return failed == 0 ? ExitOk : ExitFailure;
 }
 
 std::string Since(int64_t started) {
@@ -104,25 +196,47 @@ std::string Since(int64_t started) {
     return buf;
 }
 
-std::string Bytes(const unsigned char *p, size_t n) {
-    return Printable(GetAscii(p, n));
+// The configuration directory by the library's own profile lookup.
+std::string LibraryConfigDir(std::string *why) {
+    char value[ZEPH_PATH_MAX] = "";
+    switch (GetINIValue("QVCONFIGPATH", value)) {
+    case INI_OK:
+        value[sizeof value - 1] = '\0';
+        return value;
+    case INI_NO_PROFILE:
+        *why = "the library finds no QV.INI along DPATH";
+        break;
+    case INI_NO_KEY:
+        *why = "QV.INI holds no QVCONFIGPATH with a value";
+        break;
+    default:
+        *why = "QV.INI cannot be read, or its QVCONFIGPATH value is too long";
+        break;
+    }
+    return "";
 }
 
-int RunStatus(const NodeOptions &o, bool json) {
-    std::string home;
-    if (!ResolveHome(o, home)) return ExitFailure;
+int RunStatus(const Context &ctx) {
+    std::string home, why;
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, StatusNoHome, why);
     NODE_STATUS st;
+    errno = 0;
     int rc = GetNodeStatus(home.c_str(), &st);
-    if (rc != NODE_HOME_OK) return NodeFailure("cannot read the node home", home, rc);
-    std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
-    if ((rc = ListLocalLus(home.c_str(), &locals)) != NODE_HOME_OK ||
-        (rc = ListPartnerLus(home.c_str(), &partners)) != NODE_HOME_OK)
-        return NodeFailure("cannot read the LU definitions of", home, rc);
+    if (rc != NODE_HOME_OK)
+        return ReportFailure(ctx.json, StatusNoHome,
+                             NodeResultText("cannot read the node home", home, rc, errno));
+    NodeLus lus;
+    errno = 0;
+    if ((rc = ReadNodeLus(home, &lus)) != NODE_HOME_OK)
+        return ReportFailure(ctx.json, StatusNoHome,
+                             NodeResultText("cannot read the LU definitions of", home, rc, errno));
+    std::string dirWhy;
+    std::string configDir = LibraryConfigDir(&dirWhy);
+    int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
 
-    if (json) {
+    if (ctx.json) {
         nlohmann::ordered_json j = {{"home", st.home},
-                                    {"config_dir", st.config_dir},
+                                    {"config_dir", configDir},
                                     {"state", PhaseName(st.phase)},
                                     {"pid", st.pid},
                                     {"started", st.started},
@@ -131,69 +245,43 @@ int RunStatus(const NodeOptions &o, bool json) {
                                     {"prepared_file", st.prepared_file},
                                     {"active_config", st.active_config},
                                     {"active_file", st.active_file}};
-        nlohmann::ordered_json l = nlohmann::ordered_json::array(),
-                               p = nlohmann::ordered_json::array();
-        for (const NODE_LOCAL_LU &lu : locals)
-            l.push_back({{"lu_name", Printable(lu.lu_name)},
-                         {"lu_alias", Printable(lu.lu_alias)},
-                         {"nau_address", lu.nau_address},
-                         {"external_support", lu.external_support},
-                         {"host_link_name", Bytes(lu.host_link_name, sizeof lu.host_link_name)},
-                         {"lu_model_name", Bytes(lu.lu_model_name, sizeof lu.lu_model_name)},
-                         {"register_to_dns", lu.register_to_dns}});
-        for (const NODE_PARTNER_LU &lu : partners) {
-            nlohmann::ordered_json alt = nlohmann::ordered_json::array();
-            for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-                alt.push_back(Printable(lu.alt_aliases[i]));
-            p.push_back({{"fqplu_name", Printable(lu.fqplu_name)},
-                         {"plu_alias", Printable(lu.plu_alias)},
-                         {"default_routing_preference", lu.default_routing_preference},
-                         {"alt_aliases", alt}});
-        }
-        j["local_lus"] = l;
-        j["partner_lus"] = p;
+        if (!dirWhy.empty()) j["config_dir_error"] = dirWhy;
+        j["local_lus"] = LocalLusJson(lus.locals);
+        j["partner_lus"] = PartnerLusJson(lus.partners);
         PrintJson(j);
-        return ExitOk;
+        return status;
     }
 
     auto config = [](const char *name, const char *file) {
         if (!name[0]) return std::string("none");
         return std::string(name) + (file[0] ? std::string("  (") + file + ")" : "");
     };
-    std::cout << "node home        " << st.home << "\n"
-              << "config directory " << st.config_dir << "\n"
+    std::cout << "node home        " << Printable(st.home) << "\n"
+              << "config directory " << (dirWhy.empty() ? Printable(configDir) : "none: " + dirWhy)
+              << "\n"
               << "state            " << PhaseName(st.phase);
     if (st.pid) std::cout << ", pid " << st.pid;
     if (st.started) std::cout << ", since " << Since(st.started);
     std::cout << "\n"
               << "default config   " << config(st.default_config, "") << "\n"
               << "prepared config  " << config(st.prepared_config, st.prepared_file) << "\n"
-              << "active config    " << config(st.active_config, st.active_file) << "\n"
-              << "local LUs        " << locals.size() << "\n";
-    for (const NODE_LOCAL_LU &lu : locals)
-        std::cout << "  " << Printable(lu.lu_name) << "  alias " << Printable(lu.lu_alias) << "\n";
-    std::cout << "partner LUs      " << partners.size() << "\n";
-    for (const NODE_PARTNER_LU &lu : partners) {
-        std::cout << "  " << Printable(lu.fqplu_name) << "  alias " << Printable(lu.plu_alias);
-        if (lu.num_of_alt_aliases) {
-            std::cout << "  alternate:";
-            for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-                std::cout << " " << Printable(lu.alt_aliases[i]);
-        }
-        std::cout << "\n";
-    }
-    return ExitOk;
+              << "active config    " << config(st.active_config, st.active_file) << "\n";
+    PrintLusText(std::cout, lus);
+    return status;
 }
 
-int RunReset(const NodeOptions &o, bool json) {
-    std::string home;
-    if (!ResolveHome(o, home)) return ExitFailure;
+int RunReset(const Context &ctx) {
+    std::string home, why;
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, ExitFailure, why);
+    errno = 0;
     int rc = ResetNode(home.c_str());
-    if (rc != NODE_HOME_OK) return NodeFailure("cannot reset the node", home, rc);
-    if (json)
+    if (rc != NODE_HOME_OK)
+        return ReportFailure(ctx.json, ExitFailure,
+                             NodeResultText("cannot reset the node", home, rc, errno));
+    if (ctx.json)
         PrintJson({{"home", home}, {"reset", true}});
     else
-        std::cout << "node in " << home
+        std::cout << "node in " << Printable(home)
                   << " reset: stopped, definitions and prepared "
                      "configuration erased\n";
     return ExitOk;
@@ -203,39 +291,56 @@ int RunReset(const NodeOptions &o, bool json) {
 
 void AddNodeCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<NodeOptions>();
-    CLI::App *node = app.add_subcommand("node", "Set up and look at the stand-in node's home");
+    CLI::App *node = app.add_subcommand("node", "Set up, check and look at the node's home");
     Describe(node, "The stand-in node keeps its profile QV.INI, its response files and its "
                    "state in a\nnode home; the library and the node find it along DPATH.");
     node->require_subcommand(1, 1);
 
-    CLI::App *init = node->add_subcommand("init", "Create a ready node home and print the "
+    CLI::App *init = node->add_subcommand("init", "Create or complete a node home and print the "
                                                   "DPATH and PATH settings for it");
     Describe(
         init,
         "Creates DIR (its parent must exist) with QV.INI, a configuration directory holding a\n"
-        "sample default configuration, and the node's state; an existing home keeps its\n"
-        "files and definitions. Prints shell lines that set DPATH to the home and put the\n"
+        "sample default configuration, and the node's state, and lists what it created. An\n"
+        "existing home keeps every file it has (QV.INI included) and its definitions, and only\n"
+        "gets what is missing. DIR may not be / nor, without --force, a directory that holds\n"
+        "files but is no node home. Prints shell lines that set DPATH to the home and put the\n"
         "node's programs on PATH:  eval \"$(zephctl node init DIR)\"");
-    init->add_option("dir", o->dir, "The node home to create")->required();
+    init->add_option("dir", o->dir, "The node home to create or complete")->required();
     init->add_option("-d,--default", o->defaultConfig,
-                     "Name of the default configuration (1-8 characters, not ZEPH)")
-        ->capture_default_str();
+                     "Name of the default configuration (1-8 characters, not ZEPH); default: "
+                     "the home's own, else DEFAULT");
+    init->add_flag("--force", o->force,
+                   "Make a node home also in a directory that holds other files");
     AddJsonFlag(init, ctx);
     init->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunInit(*o, ctx.json); }; });
 
+    CLI::App *check = node->add_subcommand(
+        "check", "Check everything START_ZEPH needs; exit 0 when all is there");
+    Describe(check,
+             "Checks, in order: DPATH; QV.INI along it, a regular readable file of sane size;\n"
+             "QVCONFIGPATH in it, a writable directory; the node's default configuration and\n"
+             "its response file, read by the library's reader; QVSETUP.EXE, QVSTART and QVSTOP\n"
+             "on PATH and executable; the host name resolving to an IPv4 address that is not\n"
+             "loopback. Each line says ok or FAIL, with the file or program and the reason.\n"
+             "Exit status 0 when every check passes, 1 otherwise.");
+    AddJsonFlag(check, ctx);
+    check->callback([&ctx] { ctx.run = [&ctx] { return RunCheck(ctx); }; });
+
     CLI::App *status =
         node->add_subcommand("status", "Show the node's state, configurations and LUs");
-    Describe(status, "Shows whether the node is stopped, starting or active, its default,\n"
-                     "prepared and active configurations and the LUs defined at it.");
-    status->add_option("--home", o->home, "The node home; default: the one along DPATH");
+    Describe(status,
+             "Shows whether the node is stopped, starting or active, the configuration\n"
+             "directory the library uses (its own QV.INI lookup), the default, prepared and\n"
+             "active configurations and the LUs defined at the node. Exit status, as service\n"
+             "managers read it: 0 active, 3 stopped or starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
-    status->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunStatus(*o, ctx.json); }; });
+    status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");
-    reset->add_option("--home", o->home, "The node home; default: the one along DPATH");
     AddJsonFlag(reset, ctx);
-    reset->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunReset(*o, ctx.json); }; });
+    reset->callback([&ctx] { ctx.run = [&ctx] { return RunReset(ctx); }; });
 }
 
 } // namespace zephctl

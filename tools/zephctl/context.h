@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace CLI {
 class App;
@@ -12,6 +13,7 @@ namespace zephctl {
 
 struct Context {
     bool json = false;        // one JSON object on stdout instead of text
+    std::string home;         // --home: the node home; empty: the DPATH search
     std::function<int()> run; // set by the subcommand that was given
 };
 
@@ -21,6 +23,7 @@ void AddStopCommand(CLI::App &app, Context &ctx);
 void AddDefineLocalLuCommand(CLI::App &app, Context &ctx);
 void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx);
 void AddNodeCommand(CLI::App &app, Context &ctx);
+void AddLuCommand(CLI::App &app, Context &ctx);
 void AddNamesCommand(CLI::App &app, Context &ctx);
 
 } // namespace zephctl

@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
     AddDefineLocalLuCommand(app, ctx);
     AddDefinePartnerLuCommand(app, ctx);
     AddNodeCommand(app, ctx);
+    AddLuCommand(app, ctx);
     AddNamesCommand(app, ctx);
 
     if (!CheckCommandWords(app, argc, argv)) return ExitUsage;

@@ -71,7 +71,8 @@ void PrintReportText(const VerbCall &call, const std::vector<unsigned char> &bef
 }
 
 void PrintReportJson(const VerbCall &call, const std::vector<unsigned char> &before,
-                     const Header &h, const CodeDescription &d, int exitCode, double seconds) {
+                     const Header &h, const CodeDescription &d, int exitCode, double seconds,
+                     const std::function<void(nlohmann::ordered_json *json)> &addToReport) {
     nlohmann::ordered_json j;
     j["verb"] = call.verb;
     j["opcode"] = h.opcode;
@@ -93,13 +94,15 @@ void PrintReportJson(const VerbCall &call, const std::vector<unsigned char> &bef
     for (const FieldInfo &f : call.fields)
         block[f.name] = FieldJson(f, call.block.data());
     j["block"] = block;
+    if (addToReport) addToReport(&j);
     PrintJson(j);
 }
 
 } // namespace
 
 int RunVerb(VerbCall &call, bool json,
-            const std::function<void(const std::function<void()> &)> &around) {
+            const std::function<void(const std::function<void()> &)> &around,
+            const std::function<void(nlohmann::ordered_json *json)> &addToReport) {
     const std::vector<unsigned char> before = call.block;
     auto t0 = std::chrono::steady_clock::now();
     std::function<void()> issue = [&call] { ZEPHAPI(call.block.data()); };
@@ -117,9 +120,11 @@ int RunVerb(VerbCall &call, bool json,
         d.meaning = NoLocalAddressMeaning(LocalHostName());
     int exitCode = d.exitCode;
     if (json)
-        PrintReportJson(call, before, h, d, exitCode, seconds);
-    else
+        PrintReportJson(call, before, h, d, exitCode, seconds, addToReport);
+    else {
         PrintReportText(call, before, h, d);
+        if (addToReport) addToReport(nullptr);
+    }
     std::cout.flush();
     return exitCode;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/zephctl/field_table.h"
 
 namespace zephctl {
@@ -21,7 +23,10 @@ struct VerbCall {
 // Issues the verb with ZEPHAPI, exactly as any caller would, prints the
 // report on stdout and returns zephctl's exit status for the outcome.
 // around, when given, wraps the call (START_ZEPH shows progress with it).
+// addToReport, when given, adds to the report after the verb: keys of the
+// JSON object (json given), or lines on stdout (json null).
 int RunVerb(VerbCall &call, bool json,
-            const std::function<void(const std::function<void()> &)> &around = {});
+            const std::function<void(const std::function<void()> &)> &around = {},
+            const std::function<void(nlohmann::ordered_json *json)> &addToReport = {});
 
 } // namespace zephctl

@@ -1,0 +1,191 @@
+// zephctl lu: the LU definitions of the stand-in node's home. "list" shows
+// the local and partner LUs with their aliases; "delete" removes one
+// through the node's own administration (there is no verb for it), after
+// filling the name's wildcards exactly as the define verb would.
+#include <iostream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_failure.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/lu_completion.h"
+#include "standin/node_home.h"
+#include "tools/zephctl/home_choice.h"
+#include "tools/zephctl/lu_listing.h"
+#include "tools/zephctl/return_codes.h"
+#include "tools/zephctl/verb_options.h"
+
+namespace zephctl {
+
+namespace {
+
+struct LuDeleteOptions {
+    std::string name;
+    std::string mask = "0.0.0.0";
+    std::string partnerHost;
+    std::string partnerIp = "0.0.0.0";
+    bool dryRun = false;
+    bool partnerGiven = false; // --partner-host or --partner-ip
+};
+
+int RunList(const Context &ctx) {
+    std::string home, why;
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, ExitFailure, why);
+    NodeLus lus;
+    int rc = ReadNodeLus(home, &lus);
+    if (rc != NODE_HOME_OK)
+        return ReportFailure(ctx.json, ExitFailure,
+                             "cannot read the LU definitions of '" + Printable(home) +
+                                 "': " + DescribeNodeHomeResult(rc));
+    if (ctx.json)
+        PrintJson({{"local_lus", LocalLusJson(lus.locals)},
+                   {"partner_lus", PartnerLusJson(lus.partners)}});
+    else
+        PrintLusText(std::cout, lus);
+    return ExitOk;
+}
+
+// The name the define verb would give: the library's completion.
+int CompleteName(const LuDeleteOptions &o, bool partner, bool json, std::string *name) {
+    LuCompletion c;
+    uint16_t opcode;
+    if (partner) {
+        std::vector<unsigned char> raw(DEFINE_PARTNER_LU_SIZE(0));
+        DEFINE_PARTNER_LU *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw.data());
+        b->opcode = opcode = OP_DEFINE_PARTNER_LU;
+        PutEbcdic(b->fqplu_name, sizeof b->fqplu_name, o.name);
+        auto *ov = reinterpret_cast<DEFINE_PARTNER_LU_ZEPH_OVERLAY *>(
+            raw.data() + DEFINE_PARTNER_LU_OVERLAY_OFFSET(0));
+        ov->ip_address_mask = DottedValue(o.mask);
+        ov->partner_ip_addr = DottedValue(o.partnerIp);
+        PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
+        c = CompletePartnerLu(raw);
+    } else {
+        std::vector<unsigned char> raw(sizeof(DEFINE_LOCAL_LU_ZEPH));
+        DEFINE_LOCAL_LU_ZEPH *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw.data());
+        b->opcode = opcode = OP_DEFINE_LOCAL_LU_ZEPH;
+        PutEbcdic(b->lu_name, sizeof b->lu_name, o.name);
+        b->ip_address_mask = DottedValue(o.mask);
+        c = CompleteLocalLu(raw);
+    }
+    if (c.primaryRc == PRC_OK && c.secondaryRc == 0) {
+        *name = c.name;
+        return ExitOk;
+    }
+    CodeDescription d = DescribeCodes(opcode, c.primaryRc, c.secondaryRc);
+    return ReportFailure(
+        json, d.exitCode,
+        "lu delete: cannot complete '" + Printable(o.name) + "' as " +
+            (partner ? "DEFINE_PARTNER_LU" : "DEFINE_LOCAL_LU_ZEPH") + " would: " + d.primaryName +
+            (d.secondaryName.empty() ? "" : ", " + d.secondaryName) + ": " + d.meaning);
+}
+
+bool IsDefined(const NodeLus &lus, bool partner, const std::string &name) {
+    if (partner) {
+        for (const NODE_PARTNER_LU &lu : lus.partners)
+            if (name == lu.fqplu_name) return true;
+    } else {
+        for (const NODE_LOCAL_LU &lu : lus.locals)
+            if (name == lu.lu_name) return true;
+    }
+    return false;
+}
+
+int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
+    const bool partner = o.name.find('.') != std::string::npos;
+    const char *kind = partner ? "partner" : "local";
+    size_t width = partner ? ZEPH_FQ_NAME_LEN : ZEPH_LU_NAME_LEN;
+    if (o.name.size() > width)
+        return ReportFailure(ctx.json, ExitUsage,
+                             "lu delete: NAME '" + Printable(o.name) + "' is " +
+                                 std::to_string(o.name.size()) + " bytes long; a " + kind +
+                                 " LU name holds at most " + std::to_string(width) +
+                                 (partner ? " (e.g. NETA.PLU1)" : " (e.g. LU1)"));
+    if (!partner && o.partnerGiven)
+        return ReportFailure(ctx.json, ExitUsage,
+                             "lu delete: --partner-host and --partner-ip are for partner LU "
+                             "names (NETID.NAME, e.g. NETA.PL**); '" +
+                                 Printable(o.name) + "' is a local LU name");
+    std::string home, why;
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, ExitFailure, why);
+    std::string name;
+    int rc = CompleteName(o, partner, ctx.json, &name);
+    if (rc != ExitOk) return rc;
+
+    int deleted = 0;
+    if (o.dryRun) {
+        NodeLus lus;
+        if ((rc = ReadNodeLus(home, &lus)) == NODE_HOME_OK) deleted = IsDefined(lus, partner, name);
+    } else {
+        rc = partner ? DeletePartnerLu(home.c_str(), name.c_str(), &deleted)
+                     : DeleteLocalLu(home.c_str(), name.c_str(), &deleted);
+    }
+    if (rc != NODE_HOME_OK)
+        return ReportFailure(ctx.json, ExitFailure,
+                             "lu delete: cannot change the LU definitions of '" + Printable(home) +
+                                 "': " + DescribeNodeHomeResult(rc));
+    if (ctx.json) {
+        PrintJson({{"changed", deleted != 0},
+                   {"kind", kind},
+                   {"name", Printable(name)},
+                   {"dry_run", o.dryRun}});
+    } else if (deleted) {
+        std::cout << (o.dryRun ? "would delete " : "deleted ") << kind << " LU " << Printable(name)
+                  << "\n";
+    } else {
+        std::cout << kind << " LU " << Printable(name) << " is not defined; nothing "
+                  << (o.dryRun ? "to delete" : "deleted") << "\n";
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+void AddLuCommand(CLI::App &app, Context &ctx) {
+    CLI::App *lu = app.add_subcommand("lu", "List and delete the LUs defined at the node");
+    Describe(lu, "The LU definitions that the stand-in node keeps in its node home.");
+    lu->require_subcommand(1, 1);
+
+    CLI::App *list =
+        lu->add_subcommand("list", "List the local and partner LUs with their aliases");
+    AddJsonFlag(list, ctx);
+    list->callback([&ctx] { ctx.run = [&ctx] { return RunList(ctx); }; });
+
+    auto o = std::make_shared<LuDeleteOptions>();
+    CLI::App *del = lu->add_subcommand("delete", "Delete a local or a partner LU definition");
+    Describe(del,
+             "NAME without a '.' is a local LU name, with one a fully qualified partner LU\n"
+             "name. Its '*' wildcards are filled as the define verb would fill them: from the\n"
+             "local host's address for a local name, from the partner's (--partner-host, else\n"
+             "--partner-ip) for a partner name, under --mask. Deleting a name that is not\n"
+             "defined changes nothing and succeeds. --dry-run tells what would be deleted.");
+    del->add_option("name", o->name, "The LU name, LU1 or NETA.PLU1; may hold '*' wildcards")
+        ->required()
+        ->type_name("NAME");
+    del->add_option("-m,--mask", o->mask, "Address mask for the wildcards")
+        ->type_name("A.B.C.D")
+        ->check(DottedIpv4())
+        ->capture_default_str();
+    CLI::Option *host =
+        del->add_option("--partner-host", o->partnerHost,
+                        "Partner's host name for a partner name's wildcards, up to 220 bytes")
+            ->type_name("HOST")
+            ->check(FitsField(ZEPH_HOSTNAME_LEN));
+    CLI::Option *ip = del->add_option("--partner-ip", o->partnerIp,
+                                      "Partner's IPv4 address for a partner name's wildcards")
+                          ->type_name("A.B.C.D")
+                          ->check(DottedIpv4());
+    host->excludes(ip);
+    del->add_flag("--dry-run", o->dryRun, "Tell what would be deleted; change nothing");
+    AddJsonFlag(del, ctx);
+    del->callback([&ctx, o, host, ip] {
+        o->partnerGiven = host->count() > 0 || ip->count() > 0;
+        ctx.run = [&ctx, o] { return RunDelete(*o, ctx); };
+    });
+}
+
+} // namespace zephctl

@@ -1,0 +1,40 @@
+// The alternate aliases a partner LU's redefinition dropped, read from the
+// node's record of the definition.
+#include "tools/zephctl/dropped_aliases.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "standin/node_home.h"
+
+namespace zephctl {
+
+void ReportDroppedAltAliases(const std::vector<unsigned char> &block,
+                             nlohmann::ordered_json *json) {
+    DEFINE_PARTNER_LU b;
+    if (block.size() < sizeof b) return;
+    std::memcpy(&b, block.data(), sizeof b);
+    if (b.primary_rc != PRC_OK || b.secondary_rc != 0) return;
+    std::vector<std::string> dropped;
+    char home[NODE_PATH_LEN];
+    std::string name = GetEbcdic(b.fqplu_name, sizeof b.fqplu_name);
+    if (FindNodeHome(home, sizeof home) == NODE_HOME_OK)
+        (void)GetDroppedAltAliases(home, name.c_str(), &dropped);
+    if (json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const std::string &a : dropped)
+            list.push_back(Printable(a));
+        (*json)["dropped_alt_aliases"] = list;
+        return;
+    }
+    if (dropped.empty()) return;
+    std::cout << "dropped alternate aliases (the previous definition had them):";
+    for (const std::string &a : dropped)
+        std::cout << " " << Printable(a);
+    std::cout << "\n";
+}
+
+} // namespace zephctl

@@ -1,0 +1,17 @@
+// dropped_aliases.h - what a partner LU's redefinition dropped: the node
+// records the alternate aliases that the new definition no longer has, and
+// zephctl reports them after DEFINE_PARTNER_LU.
+#pragma once
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zephctl {
+
+// After DEFINE_PARTNER_LU (block as the verb left it): adds
+// "dropped_alt_aliases": [...] to json, or, with json null, a line on
+// stdout when the redefinition dropped any. Nothing when the verb failed.
+void ReportDroppedAltAliases(const std::vector<unsigned char> &block, nlohmann::ordered_json *json);
+
+} // namespace zephctl

@@ -1,0 +1,31 @@
+// The node home a command works on.
+#include "tools/zephctl/home_choice.h"
+
+#include <cstdlib>
+
+#include "tools/zephctl/block_fields.h"
+#include "standin/node_home.h"
+
+namespace zephctl {
+
+void ApplyHomeOption(const Context &ctx) {
+    if (!ctx.home.empty()) setenv("DPATH", ctx.home.c_str(), 1);
+}
+
+bool ResolveNodeHome(const Context &ctx, std::string *home, std::string *why) {
+    ApplyHomeOption(ctx);
+    char found[NODE_PATH_LEN];
+    if (FindNodeHome(found, sizeof found) == NODE_HOME_OK) {
+        *home = found;
+        return true;
+    }
+    if (!ctx.home.empty())
+        *why = "no node home in '" + Printable(ctx.home) +
+               "' (it holds no QV.INI); create one with 'zephctl node init DIR'";
+    else
+        *why = "no node home along DPATH (no directory of it holds QV.INI); give --home DIR "
+               "or set DPATH as 'zephctl node init' prints it";
+    return false;
+}
+
+} // namespace zephctl

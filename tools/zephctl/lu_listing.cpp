@@ -1,0 +1,67 @@
+// The node home's LU definitions as shown.
+#include "tools/zephctl/lu_listing.h"
+
+#include <ostream>
+
+#include "tools/zephctl/block_fields.h"
+
+namespace zephctl {
+
+int ReadNodeLus(const std::string &home, NodeLus *lus) {
+    int rc = ListLocalLus(home.c_str(), &lus->locals);
+    if (rc == NODE_HOME_OK) rc = ListPartnerLus(home.c_str(), &lus->partners);
+    return rc;
+}
+
+namespace {
+
+std::string Bytes(const unsigned char *p, size_t n) {
+    return Printable(GetAscii(p, n));
+}
+
+} // namespace
+
+nlohmann::ordered_json LocalLusJson(const std::vector<NODE_LOCAL_LU> &lus) {
+    nlohmann::ordered_json l = nlohmann::ordered_json::array();
+    for (const NODE_LOCAL_LU &lu : lus)
+        l.push_back({{"lu_name", Printable(lu.lu_name)},
+                     {"lu_alias", Printable(lu.lu_alias)},
+                     {"nau_address", lu.nau_address},
+                     {"external_support", lu.external_support},
+                     {"host_link_name", Bytes(lu.host_link_name, sizeof lu.host_link_name)},
+                     {"lu_model_name", Bytes(lu.lu_model_name, sizeof lu.lu_model_name)},
+                     {"register_to_dns", lu.register_to_dns}});
+    return l;
+}
+
+nlohmann::ordered_json PartnerLusJson(const std::vector<NODE_PARTNER_LU> &lus) {
+    nlohmann::ordered_json p = nlohmann::ordered_json::array();
+    for (const NODE_PARTNER_LU &lu : lus) {
+        nlohmann::ordered_json alt = nlohmann::ordered_json::array();
+        for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
+            alt.push_back(Printable(lu.alt_aliases[i]));
+        p.push_back({{"fqplu_name", Printable(lu.fqplu_name)},
+                     {"plu_alias", Printable(lu.plu_alias)},
+                     {"default_routing_preference", lu.default_routing_preference},
+                     {"alt_aliases", alt}});
+    }
+    return p;
+}
+
+void PrintLusText(std::ostream &out, const NodeLus &lus) {
+    out << "local LUs        " << lus.locals.size() << "\n";
+    for (const NODE_LOCAL_LU &lu : lus.locals)
+        out << "  " << Printable(lu.lu_name) << "  alias " << Printable(lu.lu_alias) << "\n";
+    out << "partner LUs      " << lus.partners.size() << "\n";
+    for (const NODE_PARTNER_LU &lu : lus.partners) {
+        out << "  " << Printable(lu.fqplu_name) << "  alias " << Printable(lu.plu_alias);
+        if (lu.num_of_alt_aliases) {
+            out << "  alternate:";
+            for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
+                out << " " << (lu.alt_aliases[i][0] ? Printable(lu.alt_aliases[i]) : "\"\"");
+        }
+        out << "\n";
+    }
+}
+
+} // namespace zephctl
