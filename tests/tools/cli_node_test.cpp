@@ -12,7 +12,7 @@ TEST_F(NodeHomeTest, InitMakesAHomeThatStatusReads) {
     EXPECT_TRUE(std::filesystem::exists(home_ + "/QV.INI"));
     EXPECT_TRUE(std::filesystem::exists(home_ + "/config/DEFAULT.RSP"));
     CliResult r = Run({"node", "status", "--json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 3) << r.err; // stopped
     nlohmann::json j = r.Json();
     EXPECT_EQ(j["state"], "stopped");
     EXPECT_EQ(j["default_config"], "DEFAULT");
@@ -21,7 +21,7 @@ TEST_F(NodeHomeTest, InitMakesAHomeThatStatusReads) {
     EXPECT_TRUE(j["partner_lus"].empty());
 
     CliResult text = Run({"node", "status"});
-    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.exitCode, 3); // stopped
     EXPECT_NE(text.out.find("state            stopped"), std::string::npos) << text.out;
 
     // init again keeps the home; reset erases the definitions.
@@ -73,7 +73,7 @@ TEST(CliNode, StatusWithoutAHomeFails) {
     CliOptions o;
     o.env = {"DPATH=/nonexistent"};
     CliResult r = RunZephctl({"node", "status"}, o);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.err.find("no node home along DPATH"), std::string::npos) << r.err;
     char dir[] = "/tmp/zephctl-bad-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);

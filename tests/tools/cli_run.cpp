@@ -36,8 +36,12 @@ std::vector<std::string> MergedEnv(const std::vector<std::string> &changes) {
         std::string kv = *e;
         env[kv.substr(0, kv.find('='))] = kv;
     }
-    for (const std::string &kv : changes)
-        env[kv.substr(0, kv.find('='))] = kv;
+    for (const std::string &kv : changes) {
+        if (kv.find('=') == std::string::npos)
+            env.erase(kv); // a bare NAME removes the variable
+        else
+            env[kv.substr(0, kv.find('='))] = kv;
+    }
     std::vector<std::string> out;
     for (auto &[k, kv] : env)
         out.push_back(kv);

@@ -17,7 +17,7 @@ struct CliResult {
 };
 
 struct CliOptions {
-    std::vector<std::string> env; // NAME=value added or replaced
+    std::vector<std::string> env; // NAME=value added or replaced; NAME removed
     bool stderrTerminal = false;  // stderr on a pseudo-terminal
     int timeoutSeconds = 120;     // the child is killed past it
     // When set, zephctl runs as a host of its own: this host name (UTS

@@ -72,7 +72,7 @@ TEST_F(CliVerbs, DefinesALocalLuAndReportsTheDefaultedAlias) {
     EXPECT_NE(text.out.find("DEFINE_LOCAL_LU_ZEPH: PRC_OK (0x0000)"), std::string::npos)
         << text.out;
 
-    CliResult status = Run({"node", "status", "--json"});
+    CliResult status = Run({"lu", "list", "--json"});
     ASSERT_EQ(status.exitCode, 0) << status.err;
     nlohmann::json lus = status.Json()["local_lus"];
     ASSERT_EQ(lus.size(), 2u) << status.out;

@@ -1,0 +1,205 @@
+// zephctl node status and node init as an administrator's scripts meet
+// them: status exit statuses as service managers read them and the
+// library's own configuration directory; init's refusals, and an existing
+// home kept file for file, getting only what it misses.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/tools/cli_run.h"
+
+namespace {
+
+void WriteText(const std::string &path, const std::string &text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+std::string ReadText(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A temporary directory of the test's own, removed at the end.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char dir[] = "/tmp/zephctl-home-XXXXXX";
+        if (mkdtemp(dir)) path = dir;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+TEST_F(NodeHomeTest, StatusExitStatusFollowsTheNodeFromStoppedToActive) {
+    CliResult stopped = Run({"node", "status"});
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.err;
+    EXPECT_NE(stopped.out.find("state            stopped"), std::string::npos);
+
+    // The node started directly: starting, then active after about 1 s.
+    std::string qvstart = BinDir() + "/QVSTART";
+    ASSERT_EQ(system(("DPATH='" + home_ + "' '" + qvstart + "' '" + home_ +
+                      "/config/DEFAULT.RSP' >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const std::map<std::string, int> statusOf = {{"starting", 3}, {"active", 0}};
+    std::string state;
+    for (int i = 0; i < 100 && state != "active"; i++) {
+        CliResult r = Run({"node", "status", "--json"});
+        state = r.Json()["state"].get<std::string>();
+        ASSERT_TRUE(statusOf.count(state)) << r.out;
+        EXPECT_EQ(r.exitCode, statusOf.at(state)) << state;
+        if (state != "active") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(state, "active");
+    ASSERT_EQ(Run({"stop"}).exitCode, 0);
+    EXPECT_EQ(Run({"node", "status"}).exitCode, 3);
+}
+
+TEST_F(NodeHomeTest, StatusWithoutAUsableHomeIsFourWithTheReason) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> env;
+        std::function<void()> breakIt;
+        const char *reason;
+    };
+    const std::string home = home_;
+    const Case cases[] = {
+        {"no home along DPATH", {"DPATH=/nonexistent"}, [] {}, "no node home along DPATH"},
+        {"DPATH unset", {"DPATH"}, [] {}, "no node home along DPATH"},
+        {"state not in the node's format",
+         {},
+         [home] { WriteText(home + "/state/node.cfg", "no record\n"); },
+         "not in the node's format"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakIt();
+        CliOptions o;
+        o.env = c.env;
+        CliResult text = Run({"node", "status"}, o);
+        EXPECT_EQ(text.exitCode, 4);
+        EXPECT_NE(text.err.find(c.reason), std::string::npos) << text.err;
+        CliResult json = Run({"node", "status", "--json"}, o);
+        EXPECT_EQ(json.exitCode, 4);
+        nlohmann::json j = json.Json();
+        EXPECT_EQ(j["error"]["exit_status"], 4) << json.out;
+        EXPECT_NE(j["error"]["message"].get<std::string>().find(c.reason), std::string::npos);
+    }
+}
+
+TEST_F(NodeHomeTest, StatusShowsTheConfigurationDirectoryTheLibraryUses) {
+    // The library takes the first place where the key's text stands; the
+    // node's own reading takes the line whose key is QVCONFIGPATH.
+    std::filesystem::create_directory(home_ + "/libdir");
+    WriteText(home_ + "/QV.INI",
+              "OLDQVCONFIGPATH=" + home_ + "/libdir\r\nQVCONFIGPATH=" + home_ + "/config\r\n");
+    nlohmann::json j = Run({"node", "status", "--json"}).Json();
+    EXPECT_EQ(j["config_dir"], home_ + "/libdir");
+    EXPECT_EQ(j["state"], "stopped");
+
+    WriteText(home_ + "/QV.INI", "OTHER=1\r\n");
+    CliResult r = Run({"node", "status", "--json"});
+    EXPECT_EQ(r.exitCode, 3);
+    j = r.Json();
+    EXPECT_EQ(j["config_dir"], "");
+    EXPECT_NE(j["config_dir_error"].get<std::string>().find("QVCONFIGPATH"), std::string::npos);
+}
+
+TEST(CliNodeInit, RefusesTheRootAndForeignDirectoriesUnlessForced) {
+    TempDir t;
+    ASSERT_FALSE(t.path.empty());
+    std::string foreign = t.path + "/foreign";
+    std::filesystem::create_directory(foreign);
+    WriteText(foreign + "/notes.txt", "mine\n");
+    std::string hidden = t.path + "/hidden";
+    std::filesystem::create_directory(hidden);
+    WriteText(hidden + "/.profile", "x\n");
+    std::string empty = t.path + "/empty";
+    std::filesystem::create_directory(empty);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string madeHome; // "" when nothing may be created
+    };
+    const bool rootHadProfile = std::filesystem::exists("/QV.INI");
+    const Case cases[] = {
+        {{"node", "init", "/"}, 2, ""},
+        {{"node", "init", "/", "--force"}, 2, ""},
+        {{"node", "init", t.path + "/foreign/.."}, 1, ""}, // t.path: not empty
+        {{"node", "init", foreign}, 1, ""},
+        {{"node", "init", hidden}, 1, ""},
+        {{"node", "init", empty}, 0, empty},
+        {{"node", "init", foreign, "--force"}, 0, foreign},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[2] + (c.args.size() > 3 ? " " + c.args[3] : ""));
+        CliResult r = RunZephctl(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.err.find(c.args[2]), std::string::npos) << r.err;
+            CliResult j = RunZephctl({c.args[0], c.args[1], c.args[2], "--json"});
+            EXPECT_EQ(j.Json()["error"]["exit_status"], c.exitCode) << j.out;
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(c.madeHome + "/QV.INI"));
+        }
+    }
+    EXPECT_EQ(std::filesystem::exists("/QV.INI"), rootHadProfile);
+    EXPECT_FALSE(std::filesystem::exists(hidden + "/QV.INI"));
+    EXPECT_EQ(ReadText(foreign + "/notes.txt"), "mine\n");
+}
+
+TEST(CliNodeInit, AnExistingHomeKeepsEveryFileAndGetsOnlyWhatIsMissing) {
+    TempDir t;
+    std::string home = t.path + "/home";
+    CliResult first = RunZephctl({"node", "init", home, "--default", "MYCFG", "--json"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    nlohmann::json j = first.Json();
+    EXPECT_FALSE(j["existing"].get<bool>());
+    std::vector<std::string> created = j["created"];
+    for (const char *part : {"", "/QV.INI", "/config", "/config/MYCFG.RSP", "/state"})
+        EXPECT_NE(std::find(created.begin(), created.end(), home + part), created.end()) << part;
+
+    // Hand-edited: the profile names a directory of the administrator's.
+    std::string own = t.path + "/own-config";
+    std::string profile = "; edited by hand\r\nQVCONFIGPATH=" + own + "\r\nOTHER=kept\r\n";
+    WriteText(home + "/QV.INI", profile);
+    WriteText(home + "/config/MYCFG.RSP", "edited\r\n");
+
+    CliResult again = RunZephctl({"node", "init", home, "--json"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    j = again.Json();
+    EXPECT_TRUE(j["existing"].get<bool>());
+    EXPECT_EQ(j["default_config"], "MYCFG") << "the home's own default stays";
+    EXPECT_EQ(j["created"], (nlohmann::json{own, own + "/MYCFG.RSP"}));
+    EXPECT_EQ(ReadText(home + "/QV.INI"), profile);
+    EXPECT_EQ(ReadText(home + "/config/MYCFG.RSP"), "edited\r\n");
+    EXPECT_FALSE(std::filesystem::exists(home + "/config/DEFAULT.RSP"));
+
+    CliResult third = RunZephctl({"node", "init", home});
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_NE(third.out.find("# nothing created"), std::string::npos) << third.out;
+
+    // A profile that names no directory is kept; nothing is added beside it.
+    WriteText(home + "/QV.INI", "OTHER=1\r\n");
+    std::filesystem::remove(home + "/config/MYCFG.RSP");
+    CliResult broken = RunZephctl({"node", "init", home});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("QVCONFIGPATH"), std::string::npos) << broken.err;
+    EXPECT_EQ(ReadText(home + "/QV.INI"), "OTHER=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(home + "/config/MYCFG.RSP"));
+}
+
+} // namespace

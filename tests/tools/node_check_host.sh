@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# zephctl node check, its host-address check on hosts of the test's own: a
+# UTS namespace with its own host name, a private mount namespace with its
+# own hosts file and a name service that reads files only, and an empty
+# network namespace, so that no lookup can leave the host.
+#
+# Usage: node_check_host.sh ZEPHCTL
+# Exits 0 when every case holds, 1 when one does not, 77 (skipped) where
+# namespaces cannot be made.
+set -u
+
+zephctl=${1:?usage: node_check_host.sh ZEPHCTL}
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "namespaces with a hosts file of their own need root"
+command -v unshare >/dev/null 2>&1 || skip "no 'unshare' command (util-linux)"
+command -v python3 >/dev/null 2>&1 || skip "no python3 to read the JSON"
+unshare --uts --mount --net true 2>/dev/null || skip "namespaces cannot be made here"
+
+work=$(mktemp -d /tmp/zeph-check-host-XXXXXX) || exit 1
+trap 'rm -rf -- "$work"' EXIT
+printf 'hosts: files\n' >"$work/nsswitch.conf"
+
+failed=0
+# case NAME HOSTS-LINES EXPECT-OK EVIDENCE
+case_() {
+    local name=$1 lines=$2 want=$3 evidence=$4
+    printf '%b' "$lines" >"$work/hosts"
+    local out
+    # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
+    out=$(unshare --uts --mount --net --propagation private sh -c '
+        hostname zephcheck &&
+        mount --bind "$1/hosts" /etc/hosts &&
+        mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf &&
+        exec "$2" node check --json' sh "$work" "$zephctl")
+    local got
+    got=$(printf '%s' "$out" | python3 -c '
+import json, sys
+c = json.load(sys.stdin)["checks"][-1]
+print("ok" if c["ok"] else "fail")
+print(c["subject"] + " " + c["reason"])')
+    local verdict=${got%%$'\n'*} said=${got#*$'\n'}
+    if [ "$verdict" != "$want" ] || [[ "$said" != *"$evidence"* ]]; then
+        echo "FAIL: $name: got '$verdict' '$said', want '$want' with '$evidence'"
+        failed=1
+    else
+        echo "ok: $name"
+    fi
+}
+
+case_ "own address" '127.0.0.1 localhost\n10.9.8.7 zephcheck\n' ok "zephcheck (10.9.8.7)"
+case_ "loopback only" '127.0.0.1 localhost\n127.0.1.1 zephcheck\n' fail \
+    "only to the loopback address 127.0.1.1"
+case_ "loopback first, then its own" '127.0.1.1 zephcheck\n10.9.8.7 zephcheck\n' ok \
+    "zephcheck (10.9.8.7)"
+case_ "not resolvable" '127.0.0.1 localhost\n' fail "does not resolve"
+exit $failed
