@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "api/ZEPHAPI.h"
+#include "base/path_list.h"
 #include "tools/zephctl/block_fields.h"
 #include "config/config.h"
 #include "names/names.h"
@@ -39,16 +40,13 @@ std::string Reason(int err) {
     return std::strerror(err);
 }
 
-// The directories of a ':'-separated list; empty entries name none.
+// The directories of a ':'-separated list, walked as the library walks it.
 std::vector<std::string> SplitPathList(const std::string &list) {
     std::vector<std::string> dirs;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t colon = list.find(':', start);
-        if (colon == std::string::npos) colon = list.size();
-        if (colon > start) dirs.push_back(list.substr(start, colon - start));
-        start = colon + 1;
-    }
+    const char *cursor = list.c_str(), *dir = nullptr;
+    size_t len = 0;
+    while (NextPathEntry(&cursor, &dir, &len))
+        dirs.emplace_back(dir, len);
     return dirs;
 }
 
