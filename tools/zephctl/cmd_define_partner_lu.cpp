@@ -3,12 +3,12 @@
 #include <iostream>
 #include <memory>
 
-#include "api/ZEPHAPI.h"
-#include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/dropped_aliases.h"
-#include "tools/zephctl/exit_codes.h"
-#include "tools/zephctl/verb_options.h"
-#include "tools/zephctl/verb_report.h"
+#include "ZEPHAPI.h"
+#include "block_fields.h"
+#include "command_error.h"
+#include "exit_codes.h"
+#include "verb_options.h"
+#include "verb_report.h"
 
 namespace zephctl {
 
@@ -128,9 +128,10 @@ void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx) {
     cmd->callback([&ctx, o] {
         ctx.run = [&ctx, o]() -> int {
             if (o->altAliases.size() > maxAltAliases) {
-                std::cerr << "zephctl: --alt-alias given " << o->altAliases.size()
-                          << " times; the block holds at most " << maxAltAliases << "\n";
-                return ExitUsage;
+                return ReportError(ctx.json, ExitUsage,
+                                   "--alt-alias given " + std::to_string(o->altAliases.size()) +
+                                       " times; the block holds at most " +
+                                       std::to_string(maxAltAliases));
             }
             return RunDefinePartnerLu(*o, ctx.json);
         };

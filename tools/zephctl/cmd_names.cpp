@@ -9,11 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/json_out.h"
-#include "tools/zephctl/exit_codes.h"
-#include "tools/zephctl/planner.h"
-#include "tools/zephctl/verb_options.h"
+#include "block_fields.h"
+#include "command_error.h"
+#include "json_out.h"
+#include "exit_codes.h"
+#include "planner.h"
+#include "verb_options.h"
 
 namespace zephctl {
 
@@ -107,14 +108,16 @@ int RunNames(const NamesOptions &o, bool json) {
     in.allAddresses = o.allAddresses;
     in.maxExamples = o.examples;
     if (!ParseCidr(o.subnet, in.subnet, in.prefix)) {
-        std::cerr << "zephctl: --subnet '" << Printable(o.subnet)
-                  << "' is not of the form A.B.C.D/PREFIX\n";
-        return ExitUsage;
+        return ReportError(
+            json, ExitUsage,
+            "--subnet '" + Printable(o.subnet) +
+                "' is not of the form A.B.C.D/PREFIX; for example: -s 192.168.5.0/24");
     }
     if (o.list && in.prefix < 16) {
-        std::cerr << "zephctl: --list names every host; it takes subnets of at most "
-                  << maxListedHosts << " addresses (/16 or smaller)\n";
-        return ExitUsage;
+        return ReportError(json, ExitUsage,
+                           "--list names every host; it takes subnets of at most " +
+                               std::to_string(maxListedHosts) +
+                               " addresses (/16 or smaller), for example: -s 10.1.0.0/16");
     }
 
     nlohmann::ordered_json listed = nlohmann::ordered_json::array();
@@ -132,25 +135,28 @@ int RunNames(const NamesOptions &o, bool json) {
     case PlanResult::Ok:
         break;
     case PlanResult::TemplateTooLong:
-        std::cerr << "zephctl: template '" << Printable(o.nameTemplate) << "' is longer than "
-                  << (p.fullyQualified ? "17 bytes (NETID.NAME)" : "8 bytes (an LU name)") << "\n";
-        return ExitUsage;
+        return ReportError(json, ExitUsage,
+                           "template '" + Printable(o.nameTemplate) + "' is longer than " +
+                               (p.fullyQualified ? "17 bytes (NETID.NAME), for example NETA.CP***"
+                                                 : "8 bytes (an LU name), for example LU***"));
     case PlanResult::BadTemplate:
-        std::cerr << "zephctl: template '" << Printable(o.nameTemplate) << "' is not a valid "
-                  << (p.fullyQualified ? "fully qualified name" : "LU name")
-                  << " (1 to 8 of A-Z 0-9 $ # @ per part, no leading digit, '*' only in the "
-                     "name and not first)\n";
-        return ExitParameterCheck;
+        return ReportError(json, ExitParameterCheck,
+                           "template '" + Printable(o.nameTemplate) + "' is not a valid " +
+                               (p.fullyQualified ? "fully qualified name" : "LU name") +
+                               " (1 to 8 of A-Z 0-9 $ # @ per part, no leading digit, '*' only "
+                               "in the name and not first), for example " +
+                               (p.fullyQualified ? "NETA.CP***" : "LU***"));
     case PlanResult::SubnetTooLarge:
-        std::cerr << "zephctl: --subnet '" << o.subnet << "' is larger than the /" << minPrefix
-                  << " the planner takes\n";
-        return ExitUsage;
+        return ReportError(json, ExitUsage,
+                           "--subnet '" + Printable(o.subnet) + "' is larger than the /" +
+                               std::to_string(minPrefix) +
+                               " the planner takes; for example: -s 10.0.0.0/8");
     case PlanResult::HostBitsSet: {
         uint32_t varying = in.prefix == 32 ? 0 : (0xFFFFFFFFu >> in.prefix);
-        std::cerr << "zephctl: --subnet '" << o.subnet << "' has bits set past its prefix; "
-                  << "did you mean " << HostText(ntohl(in.subnet) & ~varying) << "/" << in.prefix
-                  << "?\n";
-        return ExitUsage;
+        return ReportError(
+            json, ExitUsage,
+            "--subnet '" + Printable(o.subnet) + "' has bits set past its prefix; did you mean " +
+                HostText(ntohl(in.subnet) & ~varying) + "/" + std::to_string(in.prefix) + "?");
     }
     }
 

@@ -1,5 +1,5 @@
-// context.h - what the commands share: the output form and the one action
-// that the parsed command line selected.
+// context.h - what the commands share: the global options (output form,
+// node home) and the one action that the parsed command line selected.
 #pragma once
 
 #include <functional>
@@ -12,8 +12,8 @@ class App;
 namespace zephctl {
 
 struct Context {
-    bool json = false;        // one JSON object on stdout instead of text
-    std::string home;         // --home: the node home; empty: the DPATH search
+    bool json = false;        // --json: one JSON object on stdout instead of text
+    std::string home;         // --home DIR: the node home; empty: the DPATH search
     std::function<int()> run; // set by the subcommand that was given
 };
 

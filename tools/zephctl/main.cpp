@@ -1,52 +1,131 @@
 // zephctl: the command-line front end of the zeph verb library. Parses the
 // command line, runs the one command it names and exits with a status that
 // tells scripts the outcome (exit_codes.h).
+#include <cstdlib>
 #include <exception>
-#include <string>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "tools/zephctl/context.h"
-#include "tools/zephctl/exit_codes.h"
-#include "tools/zephctl/verb_options.h"
+#include "command_error.h"
+#include "command_words.h"
+#include "completion_script.h"
+#include "context.h"
+#include "exit_codes.h"
+#include "json_out.h"
+#include "verb_options.h"
+#include "version_info.h"
 
 using namespace zephctl;
 
-static const char exitStatusHelp[] = R"(Exit status:
+static const char exitStatusHelp[] = R"(Global options (before or after the command words):
+  --json      print one JSON object on stdout, errors included
+  --home DIR  the node home (DIR/QV.INI); default: the first directory of DPATH holding QV.INI
+
+Exit status (every command):
   0  success
   1  failure: the verb failed (PRC_ZEPH_FAILURE or a node code) or the command could not work
   2  invalid invocation: unknown command or option, a malformed or too long value
   3  parameter check: the library or the node refused a parameter, or a template is no valid name
   4  names: hosts of the subnet would get the same name
+  node status only: 0 active, 3 stopped or starting, 4 no usable node home
 
-Run 'zephctl COMMAND --help' for the options of a command; see also zephctl(1).)";
+Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
 
-// CLI11 reports an unknown command as a missing one; name it instead. Looks
-// at the first word after the program and after each command group.
-static bool CheckCommandWords(CLI::App &app, int argc, char **argv) {
-    CLI::App *group = &app;
-    for (int i = 1; i < argc && group; i++) {
-        std::string word = argv[i];
-        if (word.empty() || word[0] == '-') return true; // options: CLI11's business
-        CLI::App *sub = nullptr;
-        for (CLI::App *s : group->get_subcommands({}))
-            if (s->get_name() == word) sub = s;
-        if (!sub) {
-            std::string known;
-            for (CLI::App *s : group->get_subcommands({}))
-                known += (known.empty() ? "" : ", ") + s->get_name();
-            std::cerr << "zephctl: unknown command '" << word << "'; the commands are: " << known
-                      << "\nRun with --help for more information.\n";
-            return false;
-        }
-        if (sub->get_subcommands({}).empty()) return true;
-        group = sub;
+namespace {
+
+// --version: zephctl's version and the library's.
+struct VersionRequested {};
+
+int PrintVersion(bool json) {
+    VersionInfo v = GetVersionInfo();
+    if (json) {
+        PrintJson({{"version", v.version},
+                   {"library_soname", v.soname},
+                   {"library_path", v.libraryPath}});
+        return ExitOk;
     }
-    return true;
+    std::cout << "zephctl " << v.version << "\n"
+              << "library " << v.soname;
+    if (!v.libraryPath.empty()) std::cout << " (" << v.libraryPath << ")";
+    std::cout << "\n";
+    return ExitOk;
 }
 
+// Help text of the command that words name, below app.
+int PrintHelpFor(const CLI::App &app, const std::vector<std::string> &words, bool json) {
+    const CLI::App *cmd = &app;
+    std::string path = app.get_name();
+    for (const std::string &w : words) {
+        const CLI::App *sub = nullptr;
+        std::vector<std::string> names;
+        for (const CLI::App *s : VisibleSubcommands(cmd)) {
+            names.push_back(s->get_name());
+            if (s->get_name() == w) sub = s;
+        }
+        if (!sub) {
+            std::string near = NearestName(w, names);
+            return ReportError(json, ExitUsage,
+                               "help: no command '" + w + "'" +
+                                   (near.empty() ? "" : "; did you mean '" + near + "'?") +
+                                   " (for example: zephctl help start)");
+        }
+        path += " " + w;
+        cmd = sub;
+    }
+    std::string text = cmd->get_formatter()->make_help(cmd, path, CLI::AppFormatMode::Normal);
+    if (json)
+        PrintJson({{"help", text}});
+    else
+        std::cout << text;
+    return ExitOk;
+}
+
+void AddHelpCommand(CLI::App &app, Context &ctx) {
+    auto words = std::make_shared<std::vector<std::string>>();
+    CLI::App *cmd = app.add_subcommand("help", "Show the help of zephctl or of one command");
+    cmd->add_option("command", *words, "The command words, as in: zephctl help node init");
+    cmd->callback([&app, &ctx, words] {
+        ctx.run = [&app, &ctx, words] { return PrintHelpFor(app, *words, ctx.json); };
+    });
+}
+
+// The hidden command that prints the bash completion script, made from the
+// app itself so that it lists every command and option there is.
+void AddCompletionCommand(CLI::App &app, Context &ctx) {
+    CLI::App *cmd = app.add_subcommand(completionCommand, "Print the bash completion script");
+    cmd->group("");
+    cmd->callback([&app, &ctx] {
+        ctx.run = [&app] {
+            std::cout << BashCompletionScript(app);
+            return int(ExitOk);
+        };
+    });
+}
+
+// --home DIR: the library and the node find the home along DPATH, so it
+// becomes the process's DPATH. ':' would split it into two directories.
+int ApplyHome(const Context &ctx) {
+    if (ctx.home.empty()) return ExitOk;
+    if (ctx.home.find(':') != std::string::npos)
+        return ReportError(ctx.json, ExitUsage,
+                           "--home '" + ctx.home +
+                               "': a node home cannot hold ':' (DPATH separates directories "
+                               "with it); for example: --home /srv/zeph/node");
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(ctx.home, ec);
+    if (ec) return ReportError(ctx.json, ExitFailure, "--home '" + ctx.home + "': " + ec.message());
+    if (setenv("DPATH", dir.c_str(), 1) != 0)
+        return ReportError(ctx.json, ExitFailure, "cannot set DPATH for --home");
+    return ExitOk;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+    const bool jsonEarly = JsonRequested(argc, argv);
     CLI::App app{"zephctl - configure the ZEPH feature of the SNA node through the zeph library.\n"
                  "Issues the verbs START_ZEPH, STOP_ZEPH, DEFINE_LOCAL_LU_ZEPH and "
                  "DEFINE_PARTNER_LU,\nsets up a stand-in node home, and plans the names that "
@@ -55,8 +134,17 @@ int main(int argc, char **argv) {
     app.formatter(std::make_shared<HelpFormatter>());
     app.footer(exitStatusHelp);
     app.require_subcommand(1, 1);
-
+    // The global options are the app's; every command passes them up to it,
+    // so they may stand before or after the command words.
     Context ctx;
+    app.fallthrough();
+    app.add_flag("--json", ctx.json, "Print one JSON object on stdout instead of text");
+    app.add_option("--home", ctx.home, "The node home (holding QV.INI); default: the DPATH search")
+        ->type_name("DIR");
+    app.add_flag_callback(
+        "--version", [] { throw VersionRequested{}; },
+        "Print zephctl's version and the library's, and exit");
+
     AddStartCommand(app, ctx);
     AddStopCommand(app, ctx);
     AddDefineLocalLuCommand(app, ctx);
@@ -64,24 +152,35 @@ int main(int argc, char **argv) {
     AddNodeCommand(app, ctx);
     AddLuCommand(app, ctx);
     AddNamesCommand(app, ctx);
+    AddHelpCommand(app, ctx);
+    AddCompletionCommand(app, ctx);
 
-    if (!CheckCommandWords(app, argc, argv)) return ExitUsage;
+    std::string unknown = CheckCommandWords(app, argc, argv);
+    if (!unknown.empty()) return ReportError(jsonEarly, ExitUsage, unknown);
     try {
         app.parse(argc, argv);
+    } catch (const VersionRequested &) {
+        return PrintVersion(jsonEarly);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        if (!jsonEarly) return app.exit(e);
+        PrintJson({{"help", app.help()}});
+        return ExitOk;
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        if (!jsonEarly) return app.exit(e);
+        PrintJson({{"help", app.help("", CLI::AppFormatMode::All)}});
+        return ExitOk;
     } catch (const CLI::ParseError &e) {
-        std::cerr << "zephctl: " << e.what() << "\n"
-                  << "Run with --help for more information.\n";
-        return ExitUsage;
+        return ReportError(jsonEarly, ExitUsage,
+                           std::string(e.what()) + "\nRun 'zephctl help' for more information.");
     }
-    if (!ctx.run) return ExitUsage; // a command group given without its subcommand
+    if (!ctx.run) // a command group given without its subcommand
+        return ReportError(ctx.json, ExitUsage, "a subcommand is required");
+    if (int rc = ApplyHome(ctx); rc != ExitOk) return rc;
     try {
         return ctx.run();
+    } catch (const CommandError &e) {
+        return ReportError(ctx.json, e.status, e.message);
     } catch (const std::exception &e) {
-        std::cerr << "zephctl: " << e.what() << "\n";
-        return ExitFailure;
+        return ReportError(ctx.json, ExitFailure, e.what());
     }
 }

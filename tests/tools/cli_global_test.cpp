@@ -1,0 +1,87 @@
+// zephctl's global options and its failures as JSON: --json and --home stand
+// before or after the command words; with --json every failure is the one
+// JSON object {"error": {"message", "exit_status"}} on stdout.
+#include "cli_run.h"
+
+class CliGlobal : public NodeHomeTest {};
+
+TEST_F(CliGlobal, HomeAndJsonStandAnywhere) {
+    // DPATH leads nowhere: only --home can bring the verb to this node home.
+    CliOptions o;
+    o.env = {"DPATH=/nonexistent", "PATH=" + BinDir() + ":/usr/bin:/bin"};
+    const std::vector<std::vector<std::string>> lines = {
+        {"--home", home_, "--json", "define-local-lu", "-n", "LUA"},
+        {"define-local-lu", "-n", "LUB", "--json", "--home", home_},
+        {"--json", "define-local-lu", "--home=" + home_, "-n", "LUC"},
+    };
+    for (const std::vector<std::string> &args : lines) {
+        CliResult r = RunZephctl(args, o);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << " " << r.out << r.err;
+        EXPECT_EQ(r.Json()["primary_rc_name"], "PRC_OK") << r.out;
+    }
+    nlohmann::json lus = Run({"node", "status", "--json"}).Json()["local_lus"];
+    ASSERT_EQ(lus.size(), 3u) << lus.dump();
+    EXPECT_EQ(lus[2]["lu_name"], "LUC");
+}
+
+TEST(CliJsonErrors, EveryFailureIsOneJsonObjectWithItsStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{"--json"}, 2, "subcommand is required"},
+        {{"strat", "--json"}, 2, "did you mean 'start'"},
+        {{"--json", "node", "stauts"}, 2, "did you mean 'status'"},
+        {{"start", "--json"}, 2, "--fqcp-name is required"},
+        {{"stop", "--force", "--json"}, 2, "--force"},
+        {{"start", "-n", "NETA.CP", "-m", "255.255.0", "--json"}, 2, "--mask"},
+        {{"--json", "names", "LU*", "-m", "255.0.0.0", "-s", "10.0.0.0"}, 2, "192.168.5.0/24"},
+        {{"names", "1LU*", "-m", "255.0.0.0", "-s", "10.0.0.0/24", "--json"}, 3, "LU***"},
+        {{"--home", "/srv/a:b", "stop", "--json"}, 2, "cannot hold ':'"},
+        {{"help", "strat", "--json"}, 2, "did you mean 'start'"},
+    };
+    for (const Case &c : cases) {
+        CliResult r = RunZephctl(c.args);
+        std::string line;
+        for (const std::string &a : c.args)
+            line += " " + a;
+        EXPECT_EQ(r.exitCode, c.status) << line << "\n" << r.out << r.err;
+        nlohmann::json j = r.Json();
+        ASSERT_TRUE(j.contains("error")) << line << "\n" << r.out;
+        EXPECT_EQ(j.size(), 1u) << r.out;
+        EXPECT_EQ(j["error"]["exit_status"], c.status) << line;
+        std::string message = j["error"]["message"];
+        EXPECT_NE(message.find(c.says), std::string::npos) << line << "\n" << message;
+    }
+}
+
+TEST(CliVersionHelp, VersionAndHelpCommand) {
+    CliResult v = RunZephctl({"--version"});
+    EXPECT_EQ(v.exitCode, 0) << v.err;
+    EXPECT_NE(v.out.find("zephctl 1."), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("libzeph.so.1"), std::string::npos) << v.out;
+    nlohmann::json j = RunZephctl({"--version", "--json"}).Json();
+    EXPECT_EQ(j["library_soname"], "libzeph.so.1");
+    EXPECT_NE(j["library_path"].get<std::string>().find("libzeph.so"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char *usage;
+    } cases[] = {
+        {{"help"}, "Usage: zephctl [OPTIONS] SUBCOMMAND"},
+        {{"help", "start"}, "Usage: zephctl start [OPTIONS]"},
+        {{"help", "node", "init"}, "Usage: zephctl node init [OPTIONS] dir"},
+    };
+    for (const Case &c : cases) {
+        CliResult r = RunZephctl(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.usage << r.err;
+        EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
+    }
+    // The exit-status table stands in the top-level help, once.
+    CliResult top = RunZephctl({"help"});
+    size_t first = top.out.find("Exit status");
+    ASSERT_NE(first, std::string::npos) << top.out;
+    EXPECT_EQ(top.out.find("Exit status", first + 1), std::string::npos);
+    EXPECT_EQ(RunZephctl({"help", "start"}).out.find("Exit status"), std::string::npos);
+}
