@@ -58,6 +58,15 @@ std::optional<uint32_t> ParseDotted(const std::string &text) {
     return a.s_addr;
 }
 
+std::optional<uint32_t> ParsePrefixMask(const std::string &text) {
+    if (text.size() < 2 || text.size() > 3 || text[0] != '/') return std::nullopt;
+    if (text.find_first_not_of("0123456789", 1) != std::string::npos) return std::nullopt;
+    unsigned bits = (unsigned)std::stoul(text.substr(1));
+    if (bits > 32) return std::nullopt;
+    uint32_t host = bits == 0 ? 0 : 0xFFFFFFFFu << (32 - bits);
+    return htonl(host);
+}
+
 std::string FormatDotted(uint32_t networkOrder) {
     in_addr a{};
     a.s_addr = networkOrder;

@@ -31,6 +31,9 @@ std::string Printable(const std::string &bytes);
 // Parses a dotted IPv4 value ("255.255.255.0"); the result is in network
 // byte order, as the blocks hold it.
 std::optional<uint32_t> ParseDotted(const std::string &text);
+// Parses a prefix length "/N" (N from 0 to 32) as the mask of N leading 1
+// bits, network byte order.
+std::optional<uint32_t> ParsePrefixMask(const std::string &text);
 // Formats a network-byte-order IPv4 value in dotted form.
 std::string FormatDotted(uint32_t networkOrder);
 

@@ -2,10 +2,11 @@
 // input field, the node's own fields included.
 #include <memory>
 
-#include "api/ZEPHAPI.h"
-#include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/verb_options.h"
-#include "tools/zephctl/verb_report.h"
+#include "ZEPHAPI.h"
+#include "block_fields.h"
+#include "verb_options.h"
+#include "define_flow.h"
+#include "lu_dry_run.h"
 
 namespace zephctl {
 
@@ -21,9 +22,11 @@ struct LocalLuOptions {
     unsigned nauAddress = 0;
     unsigned externalSupport = 0;
     unsigned registerToDns = 0;
+    bool dryRun = false;
 };
 
 int RunDefineLocalLu(const LocalLuOptions &o, bool json) {
+    WarnIfNonContiguous("--mask", o.mask);
     VerbCall call{"DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
                   std::vector<unsigned char>(sizeof(DEFINE_LOCAL_LU_ZEPH))};
     DEFINE_LOCAL_LU_ZEPH *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(call.block.data());
@@ -37,7 +40,19 @@ int RunDefineLocalLu(const LocalLuOptions &o, bool json) {
     PutAscii(b->lu_model_name, sizeof b->lu_model_name, o.luModelName);
     b->ip_address_mask = DottedValue(o.mask);
     b->register_to_dns = (unsigned char)o.registerToDns;
-    return RunVerb(call, json);
+    DefineSteps steps;
+    steps.complete = [](unsigned char *raw) {
+        CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw));
+    };
+    steps.wouldChange = [](const LuSnapshot &now, const unsigned char *raw) {
+        return WouldChange(now,
+                           LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(raw)));
+    };
+    steps.describe = [](const unsigned char *raw) {
+        NODE_LOCAL_LU lu = LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(raw));
+        return "local LU " + Printable(lu.lu_name) + " (alias " + Printable(lu.lu_alias) + ")";
+    };
+    return RunDefineVerb(call, json, o.dryRun, steps);
 }
 
 } // namespace
@@ -56,28 +71,32 @@ void AddDefineLocalLuCommand(CLI::App &app, Context &ctx) {
                     "LU name, up to 8 bytes; may hold '*' wildcards (not first)")
         ->required()
         ->type_name("NAME")
-        ->check(FitsField(ZEPH_LU_NAME_LEN));
+        ->check(FitsField(ZEPH_LU_NAME_LEN, "LU***"));
     cmd->add_option("-a,--lu-alias", o->luAlias, "LU alias, up to 8 bytes; absent: the LU name")
         ->type_name("ALIAS")
-        ->check(FitsField(ZEPH_ALIAS_LEN));
-    cmd->add_option("-m,--mask", o->mask, "Address mask for the wildcards")
-        ->type_name("A.B.C.D")
-        ->check(DottedIpv4())
+        ->check(FitsField(ZEPH_ALIAS_LEN, "LUALIAS1"));
+    cmd->add_option("-m,--mask", o->mask,
+                    "Address mask for the wildcards, dotted or as a prefix length (/24)")
+        ->type_name("MASK")
+        ->transform(MaskValue())
         ->capture_default_str();
     cmd->add_option("--nau-address", o->nauAddress, "Node's nau_address byte (0-255)")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "1"));
     cmd->add_option("--external-support", o->externalSupport,
                     "Node's external_support byte (0-255)")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "1"));
     cmd->add_option("--host-link-name", o->hostLinkName, "Node's host_link_name, up to 8 bytes")
-        ->check(FitsField(8));
+        ->check(FitsField(8, "HOSTLINK"));
     cmd->add_option("--lu-model-name", o->luModelName, "Node's lu_model_name, up to 7 bytes")
-        ->check(FitsField(7));
+        ->check(FitsField(7, "MODEL01"));
     cmd->add_option("--register-to-dns", o->registerToDns, "Node's register_to_dns byte (0-255)")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "1"));
+    cmd->add_flag("--dry-run", o->dryRun,
+                  "Complete the name and alias as the verb would and tell whether the "
+                  "definition would change the node's; the node is not called");
     AddKeyOption(cmd, o->key);
     AddJsonFlag(cmd, ctx);
     cmd->footer("Example:\n  zephctl define-local-lu -n 'LU***' -m 255.255.255.0\n"

@@ -8,7 +8,8 @@
 #include "command_error.h"
 #include "exit_codes.h"
 #include "verb_options.h"
-#include "verb_report.h"
+#include "define_flow.h"
+#include "lu_dry_run.h"
 
 namespace zephctl {
 
@@ -27,12 +28,14 @@ struct PartnerLuOptions {
     unsigned convSecurityVer = 0;
     unsigned parallelSessSupp = 0;
     unsigned defaultRoutingPreference = 0;
+    bool dryRun = false;
 };
 
 // The fixed part, then the aliases, then the overlay.
 const size_t maxAltAliases = 255;
 
 int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
+    WarnIfNonContiguous("--mask", o.mask);
     const unsigned n = (unsigned)o.altAliases.size();
     VerbCall call{"DEFINE_PARTNER_LU", DefinePartnerLuFields(n),
                   std::vector<unsigned char>(DEFINE_PARTNER_LU_SIZE(n))};
@@ -56,9 +59,19 @@ int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     ov->ip_address_mask = DottedValue(o.mask);
     ov->partner_ip_addr = DottedValue(o.partnerIp);
     PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
-    // A redefinition may drop alternate aliases: say which.
-    return RunVerb(call, json, {},
-                   [&call](nlohmann::ordered_json *j) { ReportDroppedAltAliases(call.block, j); });
+    DefineSteps steps;
+    steps.complete = [](unsigned char *raw) {
+        CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(raw));
+    };
+    steps.wouldChange = [](const LuSnapshot &now, const unsigned char *raw) {
+        return WouldChange(now, PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(raw)));
+    };
+    steps.describe = [](const unsigned char *raw) {
+        NODE_PARTNER_LU lu = PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(raw));
+        return "partner LU " + Printable(lu.fqplu_name) + " (alias " + Printable(lu.plu_alias) +
+               ")";
+    };
+    return RunDefineVerb(call, json, o.dryRun, steps);
 }
 
 } // namespace
@@ -79,48 +92,53 @@ void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx) {
                     "may hold '*' wildcards (not first)")
         ->required()
         ->type_name("NAME")
-        ->check(FitsField(ZEPH_FQ_NAME_LEN));
+        ->check(FitsField(ZEPH_FQ_NAME_LEN, "NETA.PL**"));
     cmd->add_option("-a,--plu-alias", o->pluAlias,
                     "Partner LU alias, up to 8 bytes; absent: the LU name part")
         ->type_name("ALIAS")
-        ->check(FitsField(ZEPH_ALIAS_LEN));
+        ->check(FitsField(ZEPH_ALIAS_LEN, "PLALIAS1"));
     cmd->add_option("-m,--mask", o->mask,
-                    "Address mask for the wildcards, applied to the partner's address")
-        ->type_name("A.B.C.D")
-        ->check(DottedIpv4())
+                    "Address mask for the wildcards, applied to the partner's address; dotted "
+                    "or as a prefix length (/16)")
+        ->type_name("MASK")
+        ->transform(MaskValue())
         ->capture_default_str();
     cmd->add_option("--partner-host", o->partnerHost,
                     "Partner's host name, up to 220 bytes, resolved when the name holds "
                     "wildcards; takes precedence over --partner-ip")
         ->type_name("HOST")
-        ->check(FitsField(ZEPH_HOSTNAME_LEN));
+        ->check(FitsField(ZEPH_HOSTNAME_LEN, "partner.example.org"));
     cmd->add_option("--partner-ip", o->partnerIp,
                     "Partner's IPv4 address, used when no host name is given; 0.0.0.0: none")
         ->type_name("A.B.C.D")
-        ->check(DottedIpv4())
+        ->check(Ipv4Address())
         ->capture_default_str();
     cmd->add_option("--alt-alias", o->altAliases,
                     "Alternate alias, up to 8 bytes; repeat for more (at most 255)")
         ->type_name("ALIAS")
-        ->check(FitsField(DEFINE_PARTNER_LU_ALIAS_LEN))
+        ->check(FitsField(DEFINE_PARTNER_LU_ALIAS_LEN, "ALTALIAS"))
         ->take_all()
         ->allow_extra_args(false);
     cmd->add_option("--plu-un-name", o->pluUnName, "Node's plu_un_name, up to 8 bytes")
-        ->check(FitsField(8));
+        ->check(FitsField(8, "UNNAME01"));
     cmd->add_option("--max-mc-ll-send-size", o->maxMcLlSendSize,
-                    "Node's max_mc_ll_send_size (0-4294967295)");
+                    "Node's max_mc_ll_send_size (0-4294967295)")
+        ->check(NumberIn(0, 4294967295ul, "32767"));
     cmd->add_option("--conv-security-ver", o->convSecurityVer,
                     "Node's conv_security_ver byte (0-255)")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "1"));
     cmd->add_option("--parallel-sess-supp", o->parallelSessSupp,
                     "Node's parallel_sess_supp byte (0-255)")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "1"));
     cmd->add_option("--default-routing-preference", o->defaultRoutingPreference,
                     "default_routing_preference byte (0-255); the library always sends 1")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "1"));
+    cmd->add_flag("--dry-run", o->dryRun,
+                  "Complete the name and alias as the verb would and tell whether the "
+                  "definition would change the node's; the node is not called");
     AddKeyOption(cmd, o->key);
     AddJsonFlag(cmd, ctx);
     cmd->footer("Example:\n  zephctl define-partner-lu -n 'NETA.PL**' -m 255.255.0.0 "

@@ -120,10 +120,16 @@ int RunNames(const NamesOptions &o, bool json) {
                                " addresses (/16 or smaller), for example: -s 10.1.0.0/16");
     }
 
+    WarnIfNonContiguous("--mask", o.mask);
     nlohmann::ordered_json listed = nlohmann::ordered_json::array();
     std::function<void(uint32_t, const std::string &)> each;
+    // One host (/32): its name is the answer.
+    std::string hostName;
+    if (in.prefix == 32 && !o.list)
+        each = [&](uint32_t, const std::string &name) { hostName = Trimmed(name); };
     if (o.list)
         each = [&](uint32_t a, const std::string &name) {
+            if (in.prefix == 32) hostName = Trimmed(name);
             if (json)
                 listed.push_back({{"address", HostText(a)}, {"name", Trimmed(name)}});
             else
@@ -195,6 +201,7 @@ int RunNames(const NamesOptions &o, bool json) {
         j["verdict"] = verdict;
         j["exit_code"] = exitCode;
         if (o.list) j["names"] = listed;
+        if (in.prefix == 32) j["name"] = Printable(hostName);
         PrintJson(j);
         return exitCode;
     }
@@ -209,6 +216,7 @@ int RunNames(const NamesOptions &o, bool json) {
               << (p.hosts == 1 ? "" : "s")
               << (!o.allAddresses && in.prefix <= 30 ? ", network and broadcast left out" : "")
               << ")\n";
+    if (in.prefix == 32) std::cout << "name          " << Printable(hostName) << "\n";
     std::cout << "names         " << p.distinctNames << " distinct, " << p.sharedNames
               << " shared by " << p.hostsSharing << " hosts\n";
     std::cout << "host bits     taken " << BitsText(p.coveringBits) << "; unused "
@@ -249,22 +257,27 @@ void AddNamesCommand(CLI::App &app, Context &ctx) {
     cmd->add_option("template", o->nameTemplate,
                     "An LU name (up to 8 bytes) or NETID.NAME (up to 17) with '*' wildcards")
         ->required();
-    cmd->add_option("-m,--mask", o->mask, "Address mask as the verb block would carry it")
+    cmd->add_option("-m,--mask", o->mask,
+                    "Address mask as the verb block would carry it, dotted or as a prefix "
+                    "length (/24)")
         ->required()
-        ->type_name("A.B.C.D")
-        ->check(DottedIpv4());
-    cmd->add_option("-s,--subnet", o->subnet, "The hosts, as A.B.C.D/PREFIX (a /8 or smaller)")
+        ->type_name("MASK")
+        ->transform(MaskValue());
+    cmd->add_option("-s,--subnet", o->subnet,
+                    "The hosts, as A.B.C.D/PREFIX (a /8 or smaller); A.B.C.D/32: the one host, "
+                    "whose name is printed")
         ->required();
     cmd->add_flag("--all-addresses", o->allAddresses,
                   "Also name the subnet's network and broadcast addresses");
     cmd->add_option("--examples", o->examples, "Shared names to show (0-1000)")
         ->capture_default_str()
-        ->check(CLI::Range(0, 1000));
+        ->check(NumberIn(0, 1000, "3"));
     cmd->add_flag("--list", o->list, "Also list every host with its name (subnets up to /16)");
     AddJsonFlag(cmd, ctx);
     cmd->footer("Examples:\n"
                 "  zephctl names 'LU***' -m 255.255.255.0 -s 192.168.5.0/24\n"
-                "  zephctl names 'NETA.CP**' -m 255.255.0.0 -s 10.1.0.0/16 --json");
+                "  zephctl names 'NETA.CP**' -m /16 -s 10.1.0.0/16 --json\n"
+                "  zephctl names 'NETA.CP***' -m /24 -s 192.168.5.77/32   (that host's name)");
     cmd->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunNames(*o, ctx.json); }; });
 }
 

@@ -1,14 +1,22 @@
-// zephctl start: START_ZEPH with an option for every input field.
+// zephctl start: START_ZEPH with an option for every input field; with
+// --dry-run only what it would do, with --restart a running configuration
+// that differs from the request is stopped first.
 #include <cstring>
+#include <iostream>
 #include <memory>
 
-#include "api/ZEPHAPI.h"
-#include "tools/zephctl/block_fields.h"
+#include "ZEPHAPI.h"
+#include "block_fields.h"
+#include "command_error.h"
 #include "config/keyword_table.h"
-#include "tools/zephctl/progress.h"
-#include "tools/zephctl/start_phase.h"
-#include "tools/zephctl/verb_options.h"
-#include "tools/zephctl/verb_report.h"
+#include "json_out.h"
+#include "node_check.h"
+#include "progress.h"
+#include "start_phase.h"
+#include "start_plan.h"
+#include "stop_flow.h"
+#include "verb_options.h"
+#include "verb_report.h"
 
 namespace zephctl {
 
@@ -22,9 +30,11 @@ struct StartOptions {
     std::string mask = "0.0.0.0";
     std::string key;
     unsigned updateCfgFile = 0;
+    bool dryRun = false;
+    bool restart = false;
 };
 
-int RunStart(const StartOptions &o, bool json) {
+VerbCall StartCall(const StartOptions &o) {
     VerbCall call{"START_ZEPH", StartZephFields(), std::vector<unsigned char>(sizeof(START_ZEPH))};
     START_ZEPH *b = reinterpret_cast<START_ZEPH *>(call.block.data());
     b->opcode = OP_START_ZEPH;
@@ -42,12 +52,137 @@ int RunStart(const StartOptions &o, bool json) {
         else
             PutAscii(field, row.width, o.text[i]);
     }
+    return call;
+}
 
-    return RunVerb(call, json, [](const std::function<void()> &issue) {
+const unsigned char *Bytes(const START_ZEPH &b) {
+    return reinterpret_cast<const unsigned char *>(&b);
+}
+
+int PrintDryRun(const StartPlan &p, bool json) {
+    if (!p.ok) {
+        CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
+        std::string codes = d.primaryName + (d.secondaryName.empty() ? "" : "/" + d.secondaryName);
+        return ReportError(json, d.exitCode,
+                           "start --dry-run: " + p.problem + "; START_ZEPH would report " + codes +
+                               ": " + d.meaning);
+    }
+    const std::vector<FieldInfo> fields = StartZephFields();
+    std::vector<FieldChange> changes;
+    if (p.branch != "start") changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
+    const bool rewrite = p.branch != "compare";
+
+    if (json) {
+        nlohmann::ordered_json j;
+        j["dry_run"] = true;
+        j["branch"] = p.branch;
+        j["changed"] = p.changed;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const FieldChange &c : changes)
+            list.push_back({{"field", c.field->name},
+                            {"from", FieldJson(*c.field, Bytes(p.completed))},
+                            {"to", FieldJson(*c.field, Bytes(p.running))}});
+        j["changes"] = list;
+        j["diff"] = p.diff;
+        j["rsp_path"] = p.configDir + "/ZEPH.RSP";
+        j["rsp_before"] = p.rspBefore;
+        j["rsp_after"] = p.rspAfter;
+        j["diff_base"] = p.diffBasePath;
+        j["config_dir"] = p.configDir;
+        j["default_config"] = p.defaultConfig;
+        j["active_config"] = p.activeConfig;
+        nlohmann::ordered_json block = nlohmann::ordered_json::object();
+        for (const FieldInfo &f : fields)
+            block[f.name] = FieldJson(f, Bytes(p.completed));
+        j["block"] = block;
+        PrintJson(j);
+        return ExitOk;
+    }
+
+    std::cout << "START_ZEPH (dry run): branch " << p.branch << ": ";
+    if (p.branch == "start")
+        std::cout << "the node runs no configuration; the verb would write ZEPH.RSP from the "
+                     "default configuration "
+                  << p.defaultConfig << ", run the setup tool and start the node\n";
+    else if (p.branch == "compare")
+        std::cout << "the node runs configuration " << p.activeConfig
+                  << "; the verb would change nothing and report the running values\n";
+    else
+        std::cout << "the node runs configuration " << p.activeConfig
+                  << ", which differs from the request; --restart would stop the node and start "
+                     "it with the request\n";
+    if (p.branch != "start") {
+        if (p.secondaryRc == SRC_NOT_CONFIGURED)
+            std::cout << "the running configuration has no ZEPH settings (SRC_NOT_CONFIGURED)\n";
+        else if (changes.empty())
+            std::cout << "the running configuration equals the request\n";
+        else
+            std::cout << "running values that differ from the request (requested -> running):\n";
+        for (const FieldChange &c : changes)
+            std::cout << "  " << c.field->name << "  " << c.before << " -> " << c.after << "\n";
+    }
+    if (rewrite) {
+        std::cout << "ZEPH.RSP as the verb would write it, against " << p.diffBasePath << ":\n";
+        std::cout << (p.diff.empty() ? "  (no difference)\n" : p.diff);
+    }
+    std::cout << "nothing was created or changed, no program was run\n";
+    return ExitOk;
+}
+
+// After a failed start: the first failing node check, as the likely cause.
+void AddLikelyCause(ReportExtras &extras) {
+    for (const NodeCheck &c : RunNodeChecks()) {
+        if (c.ok) continue;
+        extras.json["likely_cause"] = {
+            {"what", c.what}, {"subject", c.subject}, {"reason", c.reason}};
+        std::string line = "likely cause: " + c.what;
+        if (!c.subject.empty()) line += ": " + c.subject;
+        if (!c.reason.empty()) line += ": " + c.reason;
+        extras.lines.push_back(line + " (see zephctl node check)");
+        return;
+    }
+}
+
+int RunStart(const StartOptions &o, bool json) {
+    WarnIfNonContiguous("--mask", o.mask);
+    VerbCall call = StartCall(o);
+    const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
+    if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
+
+    std::string branch = "start", defaultConfig, activeConfig;
+    if (QueryNodeConfigNames(defaultConfig, activeConfig) && !activeConfig.empty())
+        branch = "compare";
+    bool restarted = false;
+    if (o.restart && branch == "compare") {
+        StartPlan plan = PlanStart(request, true);
+        if (plan.ok && plan.branch == "restart") {
+            StopOutcome stop = IssueStop(o.key);
+            if (stop.activeAfter)
+                return ReportError(json, ExitFailure,
+                                   "start --restart: cannot stop the node running configuration " +
+                                       activeConfig + ": " + stop.message);
+            branch = "restart";
+            restarted = true;
+        }
+    }
+
+    VerbResult r = IssueVerb(call, [](const std::function<void()> &issue) {
         StartPhaseWatch watch;
         ProgressLine progress([&watch] { return watch.Phase(); });
         issue();
     });
+    ReportExtras extras;
+    extras.json["changed"] = branch != "compare" && r.primaryRc == PRC_OK;
+    extras.json["branch"] = branch;
+    extras.json["restarted"] = restarted;
+    if (restarted)
+        extras.lines.push_back("restarted: the node ran configuration " + activeConfig +
+                               ", which differed from the request");
+    else if (branch == "compare")
+        extras.lines.push_back("unchanged: the node runs configuration " + activeConfig +
+                               "; the request was compared with it");
+    if (r.primaryRc != PRC_OK) AddLikelyCause(extras);
+    return PrintVerbReport(call, r, json, extras, r.codes.exitCode);
 }
 
 void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &value,
@@ -56,7 +191,14 @@ void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &va
                     std::string(what) + " in seconds; 0 or absent: the library's default (" +
                         std::to_string(def) + ")")
         ->type_name(argName)
-        ->check(CLI::Range(0, 65535));
+        ->check(NumberIn(0, 65535, std::to_string(def)));
+}
+
+// A value of the kind the field takes, for the message that refuses one.
+std::string ExampleFor(const RSP_KEYWORD &row) {
+    if (row.kind == RSP_FQ_NAME) return "NETA.CP***";
+    if (row.width <= 8) return "CPALIAS1";
+    return "sna.example.org";
 }
 
 // The option of keyword row i. The control-point name is the one field
@@ -69,7 +211,7 @@ void AddFieldOption(CLI::App *cmd, StartOptions &o, size_t i) {
     }
     CLI::Option *opt = cmd->add_option(row.option, o.text[i], row.help)
                            ->type_name(row.argName)
-                           ->check(FitsField(row.width));
+                           ->check(FitsField(row.width, ExampleFor(row)));
     if (row.kind == RSP_FQ_NAME) opt->required();
 }
 
@@ -87,22 +229,32 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         "runs a configuration, nothing is changed: every value that differs from the running\n"
         "one is replaced by it and reported (SRC_VALUES_REPLACED).\n"
         "Wildcards '*' in the control-point name are filled from the local host's address\n"
-        "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.");
+        "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.\n"
+        "--dry-run tells which branch the verb would take and what it would write, and\n"
+        "changes nothing; --restart makes the node run the request.");
     for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++)
         if (rspKeywords[i].option) AddFieldOption(cmd, *o, i);
     cmd->add_option("-m,--mask", o->mask,
-                    "Address mask for the wildcards; its 0 bits are the host bits that fill them")
-        ->type_name("A.B.C.D")
-        ->check(DottedIpv4())
+                    "Address mask for the wildcards, dotted or as a prefix length (/24); its 0 "
+                    "bits are the host bits that fill them")
+        ->type_name("MASK")
+        ->transform(MaskValue())
         ->capture_default_str();
     cmd->add_option("--update-cfg-file", o->updateCfgFile,
                     "The block's update_cfg_file byte (0-255), carried unchanged")
         ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+        ->check(NumberIn(0, 255, "0"));
+    cmd->add_flag("--dry-run", o->dryRun,
+                  "Tell the branch the verb would take and show the ZEPH.RSP it would write (a "
+                  "diff) or the running values that differ; create, change and run nothing");
+    cmd->add_flag("--restart", o->restart,
+                  "When a configuration that differs from the request runs, stop the node "
+                  "and start it with the request");
     AddKeyOption(cmd, o->key);
     AddJsonFlag(cmd, ctx);
-    cmd->footer("Example:\n  zephctl start -n 'NETA.CP***' -m 255.255.255.0\n"
-                "  gives NETA.CP02D on the host 192.168.5.77.");
+    cmd->footer("Examples:\n  zephctl start -n 'NETA.CP***' -m /24\n"
+                "  gives NETA.CP02D on the host 192.168.5.77.\n"
+                "  zephctl start -n 'NETA.CP***' -m /24 --dry-run");
     cmd->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunStart(*o, ctx.json); }; });
 }
 

@@ -132,6 +132,11 @@ nlohmann::ordered_json FieldJson(const FieldInfo &f, const unsigned char *block)
     case FieldKind::U16:
     case FieldKind::U32:
         return LoadLe(block + f.offset, f.width);
+    case FieldKind::Secret: {
+        // Only whether a key was given, never the key.
+        std::string shown = FieldText(f, block);
+        return shown == "(set)" ? shown : "";
+    }
     default:
         return FieldText(f, block);
     }

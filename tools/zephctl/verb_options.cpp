@@ -1,29 +1,75 @@
 // Shared option helpers.
 #include "tools/zephctl/verb_options.h"
 
+#include <arpa/inet.h>
+
 #include <sstream>
 
-#include "tools/zephctl/block_fields.h"
+#include "block_fields.h"
+#include "command_error.h"
 
 namespace zephctl {
 
-CLI::Validator FitsField(size_t width) {
+CLI::Validator FitsField(size_t width, const std::string &example) {
     return CLI::Validator(
-        [width](std::string &value) -> std::string {
+        [width, example](std::string &value) -> std::string {
             if (value.size() <= width) return "";
             return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
-                   " bytes long; the field holds at most " + std::to_string(width);
+                   " bytes long; the field holds at most " + std::to_string(width) +
+                   " (for example " + example + ")";
         },
         "");
 }
 
-CLI::Validator DottedIpv4() {
+CLI::Validator Ipv4Address() {
     return CLI::Validator(
         [](std::string &value) -> std::string {
             if (ParseDotted(value)) return "";
-            return "'" + Printable(value) + "' is not a dotted IPv4 value such as 255.255.255.0";
+            return "'" + Printable(value) +
+                   "' is not a dotted IPv4 address; give four numbers 0-255, for example "
+                   "10.1.200.37";
         },
         "");
+}
+
+CLI::Validator MaskValue() {
+    return CLI::Validator(
+        [](std::string &value) -> std::string {
+            if (ParseDotted(value)) return "";
+            if (std::optional<uint32_t> m = ParsePrefixMask(value)) {
+                value = FormatDotted(*m);
+                return "";
+            }
+            return "'" + Printable(value) +
+                   "' is not a mask; give it dotted or as a prefix length, for example "
+                   "255.255.255.0 or /24";
+        },
+        "");
+}
+
+CLI::Validator NumberIn(unsigned long min, unsigned long max, const std::string &example) {
+    return CLI::Validator(
+        [min, max, example](std::string &value) -> std::string {
+            bool digits = !value.empty() && value.size() <= 10 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits) {
+                unsigned long n = std::stoul(value);
+                if (n >= min && n <= max) return "";
+            }
+            return "'" + Printable(value) + "' is not a whole number from " + std::to_string(min) +
+                   " to " + std::to_string(max) + " (for example " + example + ")";
+        },
+        "");
+}
+
+void WarnIfNonContiguous(const std::string &option, const std::string &mask) {
+    std::optional<uint32_t> m = ParseDotted(mask);
+    if (!m) return;
+    uint32_t host = ntohl(*m);
+    if ((host | (host - 1)) == 0xFFFFFFFFu) return; // 1...10...0 (or 0)
+    Warn(option + " " + mask +
+         " is not contiguous (its 1 bits are not all on the left); the wildcards take the "
+         "host bits wherever the mask has 0 bits");
 }
 
 void Describe(CLI::App *cmd, const std::string &details) {

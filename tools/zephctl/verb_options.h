@@ -12,10 +12,20 @@
 
 namespace zephctl {
 
-// Refuses a value longer than a field of width bytes (no silent cut).
-CLI::Validator FitsField(size_t width);
-// Refuses anything but four dotted decimal octets.
-CLI::Validator DottedIpv4();
+// Refuses a value longer than a field of width bytes (no silent cut); the
+// message shows example, a value of that kind that fits.
+CLI::Validator FitsField(size_t width, const std::string &example);
+// An IPv4 address: four dotted decimal octets.
+CLI::Validator Ipv4Address();
+// A mask: dotted (255.255.255.0) or a prefix length (/24), which it turns
+// into the dotted form.
+CLI::Validator MaskValue();
+// A whole number from min to max.
+CLI::Validator NumberIn(unsigned long min, unsigned long max, const std::string &example);
+
+// Warns on stderr when the dotted mask's 1 bits are not all on the left:
+// allowed, but seldom meant.
+void WarnIfNonContiguous(const std::string &option, const std::string &mask);
 
 // Adds the details to a command's one-line description; lists of commands
 // show the first line only (HelpFormatter).
@@ -27,7 +37,7 @@ class HelpFormatter : public CLI::Formatter {
     std::string make_subcommand(const CLI::App *sub) const override;
 };
 
-// Adds --json to a command.
+// Adds --json to a command's own help; it is a global option (main.cpp).
 void AddJsonFlag(CLI::App *cmd, Context &ctx);
 // Adds --key, the 8-byte key of the common header. It may also come from
 // the environment variable ZEPH_KEY, so that it need not stand on a command

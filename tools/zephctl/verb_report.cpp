@@ -20,18 +20,6 @@ namespace zephctl {
 
 namespace {
 
-struct Header {
-    uint16_t opcode;
-    uint16_t primaryRc;
-    uint32_t secondaryRc;
-};
-
-Header ReadHeader(const unsigned char *block) {
-    ZEPH_HDR h;
-    memcpy(&h, block, sizeof h);
-    return {h.opcode, h.primary_rc, h.secondary_rc};
-}
-
 // The local host's name as the library looks it up; "" when it cannot be had.
 std::string LocalHostName() {
     char name[256] = {0};
@@ -47,12 +35,13 @@ std::string Shown(const FieldInfo &f, const std::string &text) {
     return IsText(f.kind) ? "\"" + text + "\"" : text;
 }
 
-void PrintReportText(const VerbCall &call, const std::vector<unsigned char> &before,
-                     const Header &h, const CodeDescription &d) {
-    std::string codes = d.primaryName + " (" + Hex16(h.primaryRc) + ")";
-    if (h.secondaryRc != 0 || !d.secondaryName.empty())
-        codes += ", " + (d.secondaryName.empty() ? Hex32(h.secondaryRc) : d.secondaryName) + " (" +
-                 Hex32(h.secondaryRc) + ")";
+void PrintReportText(const VerbCall &call, const VerbResult &r) {
+    const std::vector<unsigned char> &before = r.before;
+    const CodeDescription &d = r.codes;
+    std::string codes = d.primaryName + " (" + Hex16(r.primaryRc) + ")";
+    if (r.secondaryRc != 0 || !d.secondaryName.empty())
+        codes += ", " + (d.secondaryName.empty() ? Hex32(r.secondaryRc) : d.secondaryName) + " (" +
+                 Hex32(r.secondaryRc) + ")";
     std::cout << call.verb << ": " << codes << (d.fromNode ? " [node]" : "") << "\n";
     std::cout << "  " << d.meaning << "\n";
 
@@ -70,20 +59,21 @@ void PrintReportText(const VerbCall &call, const std::vector<unsigned char> &bef
     }
 }
 
-void PrintReportJson(const VerbCall &call, const std::vector<unsigned char> &before,
-                     const Header &h, const CodeDescription &d, int exitCode, double seconds,
-                     const std::function<void(nlohmann::ordered_json *json)> &addToReport) {
+void PrintReportJson(const VerbCall &call, const VerbResult &r, const ReportExtras &extras,
+                     int exitCode) {
+    const std::vector<unsigned char> &before = r.before;
+    const CodeDescription &d = r.codes;
     nlohmann::ordered_json j;
     j["verb"] = call.verb;
-    j["opcode"] = h.opcode;
-    j["primary_rc"] = h.primaryRc;
+    j["opcode"] = r.opcode;
+    j["primary_rc"] = r.primaryRc;
     j["primary_rc_name"] = d.primaryName;
-    j["secondary_rc"] = h.secondaryRc;
+    j["secondary_rc"] = r.secondaryRc;
     j["secondary_rc_name"] = d.secondaryName;
     j["codes_from"] = d.fromNode ? "node" : "library";
     j["meaning"] = d.meaning;
     j["exit_code"] = exitCode;
-    j["elapsed_seconds"] = seconds;
+    j["elapsed_seconds"] = r.seconds;
     nlohmann::ordered_json changes = nlohmann::ordered_json::array();
     for (const FieldChange &c : DiffFields(call.fields, before.data(), call.block.data()))
         changes.push_back({{"field", c.field->name},
@@ -94,36 +84,46 @@ void PrintReportJson(const VerbCall &call, const std::vector<unsigned char> &bef
     for (const FieldInfo &f : call.fields)
         block[f.name] = FieldJson(f, call.block.data());
     j["block"] = block;
-    if (addToReport) addToReport(&j);
+    for (const auto &[k, v] : extras.json.items())
+        j[k] = v;
     PrintJson(j);
 }
 
 } // namespace
 
-int RunVerb(VerbCall &call, bool json,
-            const std::function<void(const std::function<void()> &)> &around,
-            const std::function<void(nlohmann::ordered_json *json)> &addToReport) {
-    const std::vector<unsigned char> before = call.block;
+VerbResult IssueVerb(VerbCall &call,
+                     const std::function<void(const std::function<void()> &)> &around) {
+    VerbResult r;
+    r.before = call.block;
     auto t0 = std::chrono::steady_clock::now();
     std::function<void()> issue = [&call] { ZEPHAPI(call.block.data()); };
     if (around)
         around(issue);
     else
         issue();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-    Header h = ReadHeader(call.block.data());
+    ZEPH_HDR h, given;
+    memcpy(&h, call.block.data(), sizeof h);
+    memcpy(&given, r.before.data(), sizeof given);
+    r.opcode = h.opcode;
+    r.primaryRc = h.primary_rc;
+    r.secondaryRc = h.secondary_rc;
     // Describe by the verb that was issued, whatever the opcode field holds now.
-    uint16_t opcode = ReadHeader(before.data()).opcode;
-    CodeDescription d = DescribeCodes(opcode, h.primaryRc, h.secondaryRc);
-    if (IsNoLocalAddress(opcode, h.primaryRc, h.secondaryRc))
-        d.meaning = NoLocalAddressMeaning(LocalHostName());
-    int exitCode = d.exitCode;
-    if (json)
-        PrintReportJson(call, before, h, d, exitCode, seconds, addToReport);
-    else {
-        PrintReportText(call, before, h, d);
-        if (addToReport) addToReport(nullptr);
+    r.codes = DescribeCodes(given.opcode, h.primary_rc, h.secondary_rc);
+    if (IsNoLocalAddress(given.opcode, h.primary_rc, h.secondary_rc))
+        r.codes.meaning = NoLocalAddressMeaning(LocalHostName());
+    return r;
+}
+
+int PrintVerbReport(const VerbCall &call, const VerbResult &r, bool json,
+                    const ReportExtras &extras, int exitCode) {
+    if (json) {
+        PrintReportJson(call, r, extras, exitCode);
+    } else {
+        PrintReportText(call, r);
+        for (const std::string &line : extras.lines)
+            std::cout << line << "\n";
     }
     std::cout.flush();
     return exitCode;

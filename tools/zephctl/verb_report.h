@@ -1,6 +1,7 @@
 // verb_report.h - running one verb through ZEPHAPI and reporting it: the
 // return codes by name with their meaning, and the fields that the library
 // completed or replaced (before -> after), as text or as one JSON object.
+// The commands add what they know beyond the verb (changed, branch, ...).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/zephctl/field_table.h"
+#include "field_table.h"
+#include "return_codes.h"
 
 namespace zephctl {
 
@@ -20,13 +22,28 @@ struct VerbCall {
     std::vector<unsigned char> block; // the filled block, opcode included
 };
 
-// Issues the verb with ZEPHAPI, exactly as any caller would, prints the
-// report on stdout and returns zephctl's exit status for the outcome.
-// around, when given, wraps the call (START_ZEPH shows progress with it).
-// addToReport, when given, adds to the report after the verb: keys of the
-// JSON object (json given), or lines on stdout (json null).
-int RunVerb(VerbCall &call, bool json,
-            const std::function<void(const std::function<void()> &)> &around = {},
-            const std::function<void(nlohmann::ordered_json *json)> &addToReport = {});
+struct VerbResult {
+    std::vector<unsigned char> before; // the block as it was handed over
+    uint16_t opcode = 0;               // as the block holds it afterwards
+    uint16_t primaryRc = 0;
+    uint32_t secondaryRc = 0;
+    CodeDescription codes; // described by the verb that was issued
+    double seconds = 0;
+};
+
+// Issues the verb with ZEPHAPI, exactly as any caller would. around, when
+// given, wraps the call (START_ZEPH shows progress with it).
+VerbResult IssueVerb(VerbCall &call,
+                     const std::function<void(const std::function<void()> &)> &around = {});
+
+// What a command adds to the verb's report.
+struct ReportExtras {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object(); // keys after the verb's
+    std::vector<std::string> lines;                                 // text lines after it
+};
+
+// Prints the report (one JSON object, or text) and returns exitCode.
+int PrintVerbReport(const VerbCall &call, const VerbResult &r, bool json,
+                    const ReportExtras &extras, int exitCode);
 
 } // namespace zephctl

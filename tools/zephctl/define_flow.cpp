@@ -1,0 +1,64 @@
+// LU definitions with "changed" and --dry-run.
+#include "define_flow.h"
+
+#include <cstring>
+
+#include "ZEPHAPI.h"
+
+namespace zephctl {
+
+namespace {
+
+int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
+    VerbResult r;
+    r.before = call.block;
+    steps.complete(call.block.data());
+    ZEPH_HDR h, given;
+    memcpy(&h, call.block.data(), sizeof h);
+    memcpy(&given, r.before.data(), sizeof given);
+    r.opcode = h.opcode;
+    r.primaryRc = h.primary_rc;
+    r.secondaryRc = h.secondary_rc;
+    r.codes = DescribeCodes(given.opcode, h.primary_rc, h.secondary_rc);
+    if (r.primaryRc == PRC_OK)
+        r.codes.meaning = "the library completed the request (dry run: the node was not called)";
+
+    ReportExtras extras;
+    bool changed = false;
+    if (r.primaryRc == PRC_OK) {
+        LuSnapshot now = TakeLuSnapshot();
+        // Without readable definitions the verb would define it anew, if
+        // the node takes it at all.
+        changed = !now.ok || steps.wouldChange(now, call.block.data());
+        std::string what = steps.describe(call.block.data());
+        extras.lines.push_back(changed ? "the verb would define " + what
+                                       : what + " is defined so already: the verb would change "
+                                                "nothing");
+        if (!now.ok)
+            extras.lines.push_back("  (the node's definitions could not be read along DPATH)");
+    } else {
+        extras.lines.push_back("dry run: the library refuses the request; the node was not called");
+    }
+    extras.json["dry_run"] = true;
+    extras.json["changed"] = changed;
+    return PrintVerbReport(call, r, json, extras, r.codes.exitCode);
+}
+
+} // namespace
+
+int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps) {
+    if (dryRun) return DryRun(call, json, steps);
+    LuSnapshot before = TakeLuSnapshot();
+    VerbResult r = IssueVerb(call);
+    LuSnapshot after = TakeLuSnapshot();
+    const bool changed = before.ok && after.ok && LusDiffer(before, after);
+    ReportExtras extras;
+    extras.json["changed"] = changed;
+    extras.json["dry_run"] = false;
+    if (r.primaryRc == PRC_OK)
+        extras.lines.push_back(changed ? "changed: the node's definitions changed"
+                                       : "unchanged: the node had this definition already");
+    return PrintVerbReport(call, r, json, extras, r.codes.exitCode);
+}
+
+} // namespace zephctl

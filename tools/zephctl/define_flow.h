@@ -1,0 +1,26 @@
+// define_flow.h - the common course of the two LU definition commands:
+// the verb through ZEPHAPI with the node's definitions read before and
+// after ("changed"), or with --dry-run the completion alone and a look at
+// whether the definition would change anything.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "node_view.h"
+#include "verb_report.h"
+
+namespace zephctl {
+
+struct DefineSteps {
+    // Completes the block as the verb would, without calling the node.
+    std::function<void(unsigned char *block)> complete;
+    // Whether the completed block would change the node's definitions.
+    std::function<bool(const LuSnapshot &now, const unsigned char *block)> wouldChange;
+    // "LU02D (alias LU02D)": the definition a completed block makes.
+    std::function<std::string(const unsigned char *block)> describe;
+};
+
+int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps);
+
+} // namespace zephctl

@@ -1,0 +1,87 @@
+// LU verbs run without the node. The library's verb routines are the static
+// copy linked into zephctl; the services record swapped here is that copy's,
+// not the one of libzeph.so that the real verbs go through.
+#include "lu_dry_run.h"
+
+#include <cstring>
+
+#include "api/verbs.h"
+#include "block_fields.h"
+#include "node/services.h"
+
+namespace zephctl {
+
+namespace {
+
+// The node's verb entry while a block is completed: it looks at nothing
+// and leaves the codes at 0, as a node accepting the block would.
+void RecordOnly(void *) {}
+
+template <typename Block, typename Verb> void WithoutNode(Block *block, Verb verb) {
+    ZEPH_SERVICES services = *GetDefaultServices();
+    services.appc = RecordOnly;
+    SetServices(&services);
+    verb(block);
+    SetServices(nullptr);
+}
+
+void CopyText(char *dst, size_t dstSize, const std::string &text) {
+    size_t n = std::min(text.size(), dstSize - 1);
+    memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+}
+
+} // namespace
+
+void CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block) {
+    block->primary_rc = 0;
+    block->secondary_rc = 0;
+    WithoutNode(block, ProcessDefineLocalLuZEPH);
+}
+
+void CompletePartnerLuBlock(DEFINE_PARTNER_LU *block) {
+    block->primary_rc = 0;
+    block->secondary_rc = 0;
+    WithoutNode(block, ProcessDefinePartnerLuZEPH);
+}
+
+NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &b) {
+    NODE_LOCAL_LU lu;
+    memset(&lu, 0, sizeof lu);
+    CopyText(lu.lu_name, sizeof lu.lu_name, GetEbcdic(b.lu_name, sizeof b.lu_name));
+    CopyText(lu.lu_alias, sizeof lu.lu_alias, GetAscii(b.lu_alias, sizeof b.lu_alias));
+    lu.nau_address = b.nau_address;
+    lu.external_support = b.external_support;
+    memcpy(lu.host_link_name, b.host_link_name, sizeof lu.host_link_name);
+    memcpy(lu.lu_model_name, b.lu_model_name, sizeof lu.lu_model_name);
+    lu.register_to_dns = b.register_to_dns;
+    return lu;
+}
+
+NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *b) {
+    NODE_PARTNER_LU lu;
+    memset(&lu, 0, sizeof lu);
+    CopyText(lu.fqplu_name, sizeof lu.fqplu_name, GetEbcdic(b->fqplu_name, sizeof b->fqplu_name));
+    CopyText(lu.plu_alias, sizeof lu.plu_alias, GetAscii(b->plu_alias, sizeof b->plu_alias));
+    lu.default_routing_preference = b->default_routing_preference;
+    lu.num_of_alt_aliases = b->num_of_alt_aliases;
+    const unsigned char *alt = reinterpret_cast<const unsigned char *>(b) + sizeof *b;
+    for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
+        CopyText(lu.alt_aliases[i], sizeof lu.alt_aliases[i],
+                 GetAscii(alt + DEFINE_PARTNER_LU_ALIAS_LEN * i, DEFINE_PARTNER_LU_ALIAS_LEN));
+    return lu;
+}
+
+bool WouldChange(const LuSnapshot &now, const NODE_LOCAL_LU &lu) {
+    for (const NODE_LOCAL_LU &d : now.locals)
+        if (SameLocalLu(d, lu)) return false;
+    return true;
+}
+
+bool WouldChange(const LuSnapshot &now, const NODE_PARTNER_LU &lu) {
+    for (const NODE_PARTNER_LU &d : now.partners)
+        if (SamePartnerLu(d, lu)) return false;
+    return true;
+}
+
+} // namespace zephctl

@@ -1,0 +1,29 @@
+// lu_dry_run.h - what an LU definition verb would do, found out without
+// the node: the library's own verb routine completes the block (name
+// check, wildcards from the address, alias default) while the node's verb
+// entry is replaced by one that only records; then the completed
+// definition is compared with the node's.
+#pragma once
+
+#include <string>
+
+#include "ZEPHAPI.h"
+#include "node_view.h"
+
+namespace zephctl {
+
+// Completes the block in place as the verb would; its return codes are the
+// library's own when it refused (0 and 0 otherwise). The node is not called.
+void CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block);
+void CompletePartnerLuBlock(DEFINE_PARTNER_LU *block);
+
+// The definition the node would keep for a completed block.
+NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &block);
+NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *block);
+
+// True when defining lu would change the node's definitions: no such name
+// yet, or the name defined with other values.
+bool WouldChange(const LuSnapshot &now, const NODE_LOCAL_LU &lu);
+bool WouldChange(const LuSnapshot &now, const NODE_PARTNER_LU &lu);
+
+} // namespace zephctl

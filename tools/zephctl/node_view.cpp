@@ -1,0 +1,67 @@
+// The node's state and definitions, read through the stand-in's routines.
+#include "node_view.h"
+
+#include <cstring>
+
+namespace zephctl {
+
+NodeView LookAtNode() {
+    NodeView v;
+    char home[NODE_PATH_LEN];
+    int rc = FindNodeHome(home, sizeof home);
+    if (rc == NODE_HOME_OK) rc = GetNodeStatus(home, &v.status);
+    if (rc != NODE_HOME_OK) {
+        v.problem = DescribeNodeHomeResult(rc);
+        return v;
+    }
+    v.found = true;
+    return v;
+}
+
+LuSnapshot TakeLuSnapshot() {
+    LuSnapshot s;
+    char home[NODE_PATH_LEN];
+    if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return s;
+    s.ok = ListLocalLus(home, &s.locals) == NODE_HOME_OK &&
+           ListPartnerLus(home, &s.partners) == NODE_HOME_OK;
+    return s;
+}
+
+bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b) {
+    return strcmp(a.lu_name, b.lu_name) == 0 && strcmp(a.lu_alias, b.lu_alias) == 0 &&
+           a.nau_address == b.nau_address && a.external_support == b.external_support &&
+           memcmp(a.host_link_name, b.host_link_name, sizeof a.host_link_name) == 0 &&
+           memcmp(a.lu_model_name, b.lu_model_name, sizeof a.lu_model_name) == 0 &&
+           a.register_to_dns == b.register_to_dns;
+}
+
+bool SamePartnerLu(const NODE_PARTNER_LU &a, const NODE_PARTNER_LU &b) {
+    if (strcmp(a.fqplu_name, b.fqplu_name) != 0 || strcmp(a.plu_alias, b.plu_alias) != 0 ||
+        a.default_routing_preference != b.default_routing_preference ||
+        a.num_of_alt_aliases != b.num_of_alt_aliases)
+        return false;
+    for (unsigned i = 0; i < a.num_of_alt_aliases; i++)
+        if (strcmp(a.alt_aliases[i], b.alt_aliases[i]) != 0) return false;
+    return true;
+}
+
+// The node keeps one definition a name; a redefinition may move it in
+// the list, so the lists are compared by name, not by position.
+template <typename LU, typename Same>
+static bool ListsDiffer(const std::vector<LU> &a, const std::vector<LU> &b, Same same) {
+    if (a.size() != b.size()) return true;
+    for (const LU &x : a) {
+        bool matched = false;
+        for (const LU &y : b)
+            if (same(x, y)) matched = true;
+        if (!matched) return true;
+    }
+    return false;
+}
+
+bool LusDiffer(const LuSnapshot &a, const LuSnapshot &b) {
+    return ListsDiffer(a.locals, b.locals, SameLocalLu) ||
+           ListsDiffer(a.partners, b.partners, SamePartnerLu);
+}
+
+} // namespace zephctl

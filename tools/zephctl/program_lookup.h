@@ -1,0 +1,16 @@
+// program_lookup.h - finding a program along PATH as the library's process
+// services do (posix_spawnp), to name why it could not be run.
+#pragma once
+
+#include <string>
+
+namespace zephctl {
+
+struct ProgramLookup {
+    std::string path;    // the first executable along PATH; "" none
+    std::string problem; // when none: why ("not found along PATH=...", ...)
+};
+
+ProgramLookup FindProgram(const std::string &name);
+
+} // namespace zephctl

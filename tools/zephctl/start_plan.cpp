@@ -1,0 +1,224 @@
+// START_ZEPH looked at without acting. The routines are the library's own
+// (the static copy linked into zephctl), in the order the verb runs them;
+// only the rewrite is pointed at a scratch copy of the default
+// configuration, so that ZEPH.RSP and the configuration directory stay as
+// they are.
+#include "start_plan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "api/block_fields.h"
+#include "config/config.h"
+#include "node/services.h"
+#include "unified_diff.h"
+#include "verbs/start_zeph.h"
+
+namespace zephctl {
+
+namespace {
+
+// The text of a regular file as the node's reader sees it (CR LF as '\n').
+// false and reason when it cannot be read.
+bool ReadResponseText(const std::string &path, std::string &text, std::string &reason) {
+    // O_NONBLOCK: a FIFO in its place must not hold zephctl up.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = fstat(fd, &st) != 0 ? strerror(errno) : "not a regular file";
+        close(fd);
+        return false;
+    }
+    std::string raw;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        raw.append(buf, (size_t)n);
+    }
+    close(fd);
+    text.clear();
+    for (size_t i = 0; i < raw.size(); i++)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+    return true;
+}
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void Fail(StartPlan &p, const std::string &problem, uint16_t prc = PRC_ZEPH_FAILURE,
+          uint32_t src = SRC_CONFIG_FAILED) {
+    p.ok = false;
+    p.problem = problem;
+    p.primaryRc = prc;
+    p.secondaryRc = src;
+}
+
+std::string ProfileProblem(uint32_t rc) {
+    const char *dpath = getenv("DPATH");
+    std::string along = std::string("DPATH=") + (dpath ? dpath : "(not set)");
+    switch (rc) {
+    case INI_NO_PROFILE:
+        return "no node profile QV.INI in the directories of DPATH (" + along + ")";
+    case INI_NO_KEY:
+        return "the node profile QV.INI along DPATH has no QVCONFIGPATH value (" + along + ")";
+    default:
+        return "the node profile QV.INI along DPATH cannot be read, or its QVCONFIGPATH does not "
+               "fit 259 characters (" +
+               along + ")";
+    }
+}
+
+// The start branch's rewrite, into a scratch directory of its own.
+bool PlanRewrite(StartPlan &p) {
+    const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
+    std::string inputText, reason;
+    if (!ReadResponseText(inputPath, inputText, reason)) {
+        Fail(p, "the default configuration's response file " + inputPath + ": " + reason);
+        return false;
+    }
+    p.rspPath = p.configDir + "/ZEPH.RSP";
+    if (Exists(p.rspPath)) {
+        if (!ReadResponseText(p.rspPath, p.rspBefore, reason)) {
+            Fail(p, "the response file " + p.rspPath + ": " + reason);
+            return false;
+        }
+        p.diffBasePath = p.rspPath;
+    } else {
+        p.diffBasePath = inputPath;
+    }
+
+    const char *tmp = getenv("TMPDIR");
+    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zephctl-dry-run-XXXXXX";
+    if (!mkdtemp(scratch.data())) {
+        Fail(p, "cannot create a scratch directory in " + std::string(tmp && *tmp ? tmp : "/tmp") +
+                    ": " + strerror(errno));
+        return false;
+    }
+    std::error_code ec;
+    const std::string copyPath = scratch + "/" + p.defaultConfig + ".RSP";
+    bool copied = std::filesystem::copy_file(inputPath, copyPath, ec);
+    START_ZEPH rewrite = p.completed;
+    rewrite.primary_rc = 0;
+    rewrite.secondary_rc = 0;
+    if (copied) ParseConfig(&rewrite, scratch.c_str(), p.defaultConfig.c_str(), "ZEPH");
+    bool ok = copied && rewrite.primary_rc == PRC_OK &&
+              ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+    std::filesystem::remove_all(scratch, ec);
+    if (!copied) {
+        Fail(p, "cannot copy " + inputPath + " into a scratch directory: " + ec.message());
+        return false;
+    }
+    if (!ok) {
+        Fail(p,
+             "the default configuration's response file " + inputPath +
+                 " cannot be rewritten (the verb would fail with SRC_CONFIG_FAILED)",
+             rewrite.primary_rc ? rewrite.primary_rc : (uint16_t)PRC_ZEPH_FAILURE,
+             rewrite.primary_rc ? rewrite.secondary_rc : (uint32_t)SRC_CONFIG_FAILED);
+        return false;
+    }
+    p.diff = UnifiedDiff(p.diffBasePath == p.rspPath ? p.rspBefore : inputText, p.rspAfter,
+                         p.diffBasePath, p.rspPath + " (as START_ZEPH would write it)");
+    return true;
+}
+
+} // namespace
+
+bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig) {
+    QVKKERNELQSERV kernel;
+    memset(&kernel, 0, sizeof kernel);
+    uint32_t count = 1;
+    if (GetServices()->query_services(QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel, &count) !=
+        0)
+        return false;
+    char name[ZEPH_CONFIG_NAME_MAX];
+    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.DefCfgName,
+                     sizeof kernel.DefCfgName);
+    defaultConfig = name;
+    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.ActCfgName,
+                     sizeof kernel.ActCfgName);
+    activeConfig = name;
+    return true;
+}
+
+StartPlan PlanStart(const START_ZEPH &request, bool restart) {
+    StartPlan p;
+    p.completed = request;
+    p.completed.primary_rc = 0;
+    p.completed.secondary_rc = 0;
+    if (CompleteStartRequest(&p.completed) != 0) {
+        Fail(p, "the library refuses the request", p.completed.primary_rc,
+             p.completed.secondary_rc);
+        return p;
+    }
+
+    if (!QueryNodeConfigNames(p.defaultConfig, p.activeConfig)) {
+        Fail(p, "the node's kernel query failed: no usable node home along DPATH");
+        return p;
+    }
+
+    char configPath[ZEPH_PATH_MAX];
+    memset(configPath, 0, sizeof configPath);
+    uint32_t ini = GetINIValue("QVCONFIGPATH", configPath);
+    if (ini != INI_OK) {
+        Fail(p, ProfileProblem(ini));
+        return p;
+    }
+    configPath[sizeof configPath - 1] = '\0';
+    p.configDir = configPath;
+
+    if (!p.activeConfig.empty()) {
+        // The comparison the verb makes, on a copy of the completed request.
+        p.running = p.completed;
+        snprintf(activeConfigName, sizeof activeConfigName, "%s", p.activeConfig.c_str());
+        CompareRunningConfig(&p.running, configPath);
+        if (p.running.primary_rc != PRC_OK && p.running.secondary_rc != SRC_NOT_CONFIGURED) {
+            std::string file = p.configDir + "/" + p.activeConfig + ".RSP", text, reason;
+            Fail(p,
+                 "the running configuration's response file " + file + " cannot be read: " +
+                     (ReadResponseText(file, text, reason) ? "it is not in the node's format"
+                                                           : reason),
+                 p.running.primary_rc, p.running.secondary_rc);
+            return p;
+        }
+        // Without its ZEPH sections the running configuration is not the request.
+        p.differs = p.running.primary_rc != PRC_OK || p.running.secondary_rc == SRC_VALUES_REPLACED;
+        p.primaryRc = p.running.primary_rc;
+        p.secondaryRc = p.running.secondary_rc;
+        if (!(restart && p.differs)) {
+            p.branch = "compare";
+            p.changed = false;
+            p.ok = true;
+            return p;
+        }
+        p.branch = "restart";
+    } else {
+        p.branch = "start";
+    }
+    if (!PlanRewrite(p)) return p;
+    p.changed = true;
+    p.ok = true;
+    return p;
+}
+
+} // namespace zephctl

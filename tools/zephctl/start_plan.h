@@ -1,0 +1,48 @@
+// start_plan.h - what START_ZEPH would do with a request, found out
+// without acting: the library's own routines complete the request, ask the
+// node for its configurations (the kernel query) and the profile for their
+// directory, read the running configuration, or rewrite the default
+// configuration into a scratch directory outside the configuration
+// directory. Nothing there is created or changed and no program is run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ZEPHAPI.h"
+
+namespace zephctl {
+
+struct StartPlan {
+    // The request could be looked at through to its branch.
+    bool ok = false;
+    std::string problem; // when not ok: what failed, naming the file and the reason
+    // The codes the verb would report for that failure (or for the request).
+    uint16_t primaryRc = 0;
+    uint32_t secondaryRc = 0;
+
+    START_ZEPH completed{}; // the request as the verb completes it
+    START_ZEPH running{};   // compare: the request with the running values taken over
+    std::string defaultConfig, activeConfig, configDir;
+
+    std::string branch;   // "start", "compare" or "restart"
+    bool differs = false; // compare/restart: the running configuration differs
+    bool changed = false; // the verb (with --restart: zephctl) would change the node
+
+    // start and restart: the response file the verb would write.
+    std::string rspPath;      // <config dir>/ZEPH.RSP
+    std::string rspBefore;    // its text now, "" when there is none
+    std::string diffBasePath; // what the diff compares with: ZEPH.RSP, or the default's file
+    std::string rspAfter;     // the text the rewrite would write
+    std::string diff;         // unified diff, "" when equal
+};
+
+// The node's default and active configuration names by the kernel query,
+// as the verb asks for them; false when the query fails.
+bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig);
+
+// restart: a running configuration that differs from the request would be
+// stopped and the node started with the request.
+StartPlan PlanStart(const START_ZEPH &request, bool restart);
+
+} // namespace zephctl

@@ -1,0 +1,25 @@
+// stop_flow.h - STOP_ZEPH with the node's state read before and after; also
+// the first half of "start --restart".
+#pragma once
+
+#include <string>
+
+#include "node_view.h"
+#include "verb_report.h"
+
+namespace zephctl {
+
+struct StopOutcome {
+    VerbCall call;
+    VerbResult result;
+    bool activeBefore;
+    bool activeAfter;
+    std::string message; // when still active: the cause, as far as known
+};
+
+StopOutcome IssueStop(const std::string &key);
+
+// Why the node still runs after a stop.
+std::string StillRunningCause(const NodeView &after);
+
+} // namespace zephctl
