@@ -1,7 +1,9 @@
 // START_ZEPH through zephctl and the real stand-in node: it brings the node
-// up (15 s and more of fixed waits, so this is the one such test), a second
-// START_ZEPH takes the comparison branch, and stop stops the node. Progress
-// appears on stderr only when stderr is a terminal.
+// up (15 s and more of fixed waits, so this is the one such test: it also
+// restarts once), a second START_ZEPH takes the comparison branch, the dry
+// runs and --restart see the running configuration, and stop stops the
+// node, failing truthfully while it cannot. Progress appears on stderr only
+// when stderr is a terminal.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
@@ -33,7 +35,7 @@ std::string LocalAddress() {
 
 } // namespace
 
-TEST_F(NodeHomeTest, StartsComparesAndStops) {
+TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     // The names are filled from the address of a host of the test's own
     // where that can be had; otherwise from this host's real address.
     CliOptions host;
@@ -64,6 +66,8 @@ TEST_F(NodeHomeTest, StartsComparesAndStops) {
     EXPECT_EQ(j["block"]["cp_alias"], expected.substr(5));
     EXPECT_EQ(j["block"]["connection_retry_secs"], 300);
     EXPECT_GE(j["elapsed_seconds"].get<double>(), 15.0);
+    EXPECT_EQ(j["changed"], true);
+    EXPECT_EQ(j["branch"], "start");
     EXPECT_NE(start.err.find("elapsed"), std::string::npos) << start.err;
 
     nlohmann::json status = Run({"node", "status", "--json"}).Json();
@@ -87,9 +91,62 @@ TEST_F(NodeHomeTest, StartsComparesAndStops) {
             EXPECT_EQ(ch["after"], 30);
         }
     EXPECT_TRUE(conwaitReplaced) << compare.out;
+    EXPECT_EQ(c["changed"], false);
+    EXPECT_EQ(c["branch"], "compare");
+
+    // The dry runs against the running configuration: the differing field,
+    // and with --restart the file a restart would write.
+    const std::vector<std::string> request = {"start",          "-n", "NETA.CP***", "-m", "/24",
+                                              "--conwait-secs", "45", "--json"};
+    auto with = [&request](std::vector<std::string> more) {
+        std::vector<std::string> v = request;
+        v.insert(v.end(), more.begin(), more.end());
+        return v;
+    };
+    nlohmann::json dry = Run(with({"--dry-run"}), host).Json();
+    EXPECT_EQ(dry["branch"], "compare");
+    EXPECT_EQ(dry["changed"], false);
+    ASSERT_EQ(dry["changes"].size(), 1u) << dry.dump();
+    EXPECT_EQ(dry["changes"][0],
+              (nlohmann::json{{"field", "conwait_secs"}, {"from", 45}, {"to", 30}}));
+    EXPECT_EQ(dry["diff"], "");
+    nlohmann::json dryRestart = Run(with({"--dry-run", "--restart"}), host).Json();
+    EXPECT_EQ(dryRestart["branch"], "restart");
+    EXPECT_EQ(dryRestart["changed"], true);
+    EXPECT_NE(dryRestart["diff"].get<std::string>().find("+      CONNWAIT_SECS=45"),
+              std::string::npos)
+        << dryRestart["diff"];
+
+    // --restart: the running configuration differs, so the node is stopped
+    // and started with the request; run again, it equals and nothing happens.
+    CliResult restart = Run(with({"--restart"}), terminal);
+    ASSERT_EQ(restart.exitCode, 0) << restart.out << restart.err;
+    nlohmann::json rs = restart.Json();
+    EXPECT_EQ(rs["branch"], "restart");
+    EXPECT_EQ(rs["restarted"], true);
+    EXPECT_EQ(rs["changed"], true);
+    nlohmann::json same = Run(with({"--restart"}), host).Json();
+    EXPECT_EQ(same["branch"], "compare");
+    EXPECT_EQ(same["changed"], false);
+    EXPECT_EQ(same["secondary_rc"], 0);
+
+    // Without QVSTOP along PATH the verb still says 0/0, zephctl does not.
+    CliResult cannot = Run({"stop", "--json"}, {{"PATH=/usr/bin:/bin"}});
+    EXPECT_EQ(cannot.exitCode, 1) << cannot.out;
+    nlohmann::json cs = cannot.Json();
+    EXPECT_EQ(cs["primary_rc"], 0);
+    EXPECT_EQ(cs["active_before"], true);
+    EXPECT_EQ(cs["active_after"], true);
+    EXPECT_EQ(cs["changed"], false);
+    EXPECT_NE(cs["message"].get<std::string>().find("QVSTOP was not found along PATH"),
+              std::string::npos)
+        << cs["message"];
 
     CliResult stop = Run({"stop"});
     EXPECT_EQ(stop.exitCode, 0) << stop.out;
     EXPECT_NE(stop.out.find("STOP_ZEPH: PRC_OK"), std::string::npos) << stop.out;
     EXPECT_EQ(Run({"node", "status", "--json"}).Json()["state"], "stopped");
+    nlohmann::json again = Run({"stop", "--json"}).Json();
+    EXPECT_EQ(again["active_before"], false);
+    EXPECT_EQ(again["changed"], false);
 }
