@@ -62,6 +62,11 @@ std::string BinDir() {
 }
 
 CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &options) {
+    return RunProgram(ZEPHCTL_PATH, args, options);
+}
+
+CliResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const CliOptions &options) {
     CliResult r;
     char dir[] = "/tmp/zephctl-run-XXXXXX";
     if (!mkdtemp(dir)) return r;
@@ -86,7 +91,7 @@ CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &opt
                     options.hostName,
                     hosts};
     }
-    argStore.push_back(ZEPHCTL_PATH);
+    argStore.push_back(program);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : argStore)

@@ -31,6 +31,9 @@ bool OwnHostAvailable();
 
 // Runs zephctl with args; the environment is the test's, changed by env.
 CliResult RunZephctl(const std::vector<std::string> &args, const CliOptions &options = {});
+// Runs another program (an absolute path) the same way.
+CliResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const CliOptions &options = {});
 
 // A fresh node home made by "zephctl node init" in a temporary directory,
 // and the environment (DPATH, PATH) that zephctl printed for it. Stops any

@@ -1,0 +1,76 @@
+// The bash completion script: the installed file is what zephctl makes of
+// its own commands and options (so it cannot drift), and bash, having
+// sourced it, completes commands, options and values with it.
+#include <fstream>
+#include <sstream>
+
+#include "cli_run.h"
+
+namespace {
+
+const std::string scriptPath =
+    std::string(ZEPH_SOURCE_DIR) + "/tools/zephctl/zephctl.bash-completion";
+
+// The completions bash offers for the words typed so far (the last one
+// being completed), one a line.
+std::string Complete(const std::vector<std::string> &words) {
+    std::string line = "COMP_WORDS=(";
+    for (const std::string &w : words)
+        line += "'" + w + "' ";
+    line += "); COMP_CWORD=" + std::to_string(words.size() - 1) +
+            "; _zephctl; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    CliResult r = RunProgram(
+        "/bin/bash", {"--norc", "--noprofile", "-c", "source '" + scriptPath + "' && " + line});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+} // namespace
+
+TEST(CliCompletion, TheScriptIsWhatZephctlMakesOfItsCommands) {
+    std::ifstream f(scriptPath);
+    std::stringstream file;
+    file << f.rdbuf();
+    CliResult made = RunZephctl({"__bash-completion"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(file.str(), made.out)
+        << "tools/zephctl/zephctl.bash-completion is stale; regenerate it with\n"
+           "  zephctl __bash-completion > tools/zephctl/zephctl.bash-completion";
+}
+
+TEST(CliCompletion, BashCompletesCommandsOptionsAndValues) {
+    struct Case {
+        std::vector<std::string> words;
+        const char *offered; // all of these, one a line
+        const char *notOffered;
+    } cases[] = {
+        {{"zephctl", ""},
+         "start\nstop\ndefine-local-lu\ndefine-partner-lu\nnode\nnames\nhelp\n",
+         "__bash-completion"},
+        {{"zephctl", "st"}, "start\nstop\n", "names"},
+        {{"zephctl", "node", ""}, "init\n", "start"},
+        {{"zephctl", "--json", "node", "s"}, "status\n", "init"},
+        {{"zephctl", "start", "--dr"}, "--dry-run\n", "--restart"},
+        {{"zephctl", "start", "-n", "NETA.CP", "--re"}, "--restart\n", "--dry-run"},
+        {{"zephctl", "define-partner-lu", "--alt"}, "--alt-alias\n", "--mask"},
+        {{"zephctl", "names", "--"}, "--subnet\n", "--fqcp-name"},
+        {{"zephctl", "stop", "--"}, "--json\n", "--dry-run"},
+        {{"zephctl", "help", "node", ""}, "init\n", "--json"},
+        {{"zephctl", "start", "--mask", ""}, "", "--dry-run"},
+    };
+    for (const Case &c : cases) {
+        std::string words;
+        for (const std::string &w : c.words)
+            words += w + " ";
+        std::string got = Complete(c.words);
+        std::istringstream want(c.offered);
+        for (std::string w; std::getline(want, w);)
+            EXPECT_NE(("\n" + got).find("\n" + w + "\n"), std::string::npos)
+                << words << "-> " << got;
+        EXPECT_EQ(("\n" + got).find(std::string("\n") + c.notOffered + "\n"), std::string::npos)
+            << words << "-> " << got;
+    }
+    // --home takes a directory.
+    std::string dirs = Complete({"zephctl", "node", "status", "--home", "/us"});
+    EXPECT_NE(dirs.find("/usr"), std::string::npos) << dirs;
+}
