@@ -186,3 +186,22 @@ TEST(CliVerbsNoHome, StartFailsWithoutANodeHome) {
     EXPECT_EQ(j["block"]["cp_alias"], "CP1");
     EXPECT_EQ(j["block"]["conwait_secs"], 30);
 }
+
+TEST_F(CliVerbs, AFailedStartNamesTheLikelyCause) {
+    // The setup tool is not along PATH: the verb fails with its codes, and
+    // the first failing node check names the program.
+    CliOptions o;
+    o.env = {"PATH=/usr/bin:/bin"};
+    CliResult r = Run({"start", "-n", "NETA.CP", "--json"}, o);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    nlohmann::json j = r.Json();
+    EXPECT_EQ(j["secondary_rc_name"], "SRC_CONFIG_FAILED");
+    EXPECT_EQ(j["changed"], false);
+    ASSERT_TRUE(j.contains("likely_cause")) << r.out;
+    std::string cause = j["likely_cause"]["what"].get<std::string>() + " " +
+                        j["likely_cause"]["subject"].get<std::string>() + " " +
+                        j["likely_cause"]["reason"].get<std::string>();
+    EXPECT_NE(cause.find("QVSETUP.EXE"), std::string::npos) << cause;
+    CliResult text = Run({"start", "-n", "NETA.CP"}, o);
+    EXPECT_NE(text.out.find("likely cause: "), std::string::npos) << text.out;
+}

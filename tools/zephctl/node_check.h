@@ -1,16 +1,26 @@
-// node_check.h - the checks of what START_ZEPH needs from the host and the
-// node home, in order (zephctl node check; also the likely cause after a
-// failed start).
+// node_check.h - the checks of everything START_ZEPH needs from the host:
+// the profile along DPATH, the configuration directory it names, the
+// node's default configuration and its response file, the node's programs
+// along PATH and a host address that wildcards can be filled from. Each
+// check looks the way the library itself looks (its own profile lookup,
+// path search, response-file reader and resolver), and acts on nothing.
 #pragma once
 
 #include <string>
 #include <vector>
 
+namespace zephctl {
+
 struct NodeCheck {
-    std::string what;    // what was checked
-    bool ok;             // passed
-    std::string subject; // the file, directory or program involved
-    std::string reason;  // the operating system's reason when it failed
+    std::string what;    // the check, e.g. "QVCONFIGPATH is a writable directory"
+    bool ok = false;     // passed
+    std::string subject; // the file, directory, program or name involved
+    std::string reason;  // why it failed (the system's reason where there is one); "" when ok
 };
 
+// Runs every check, in the order START_ZEPH meets what they check. A check
+// whose input an earlier one could not give still appears, failed, with
+// the reason that it could not be made.
 std::vector<NodeCheck> RunNodeChecks();
+
+} // namespace zephctl

@@ -1,6 +1,10 @@
 // Stand-in for the node checks until the checks module lands: no check.
 #include "node_check.h"
 
+namespace zephctl {
+
 std::vector<NodeCheck> RunNodeChecks() {
     return {};
 }
+
+} // namespace zephctl
