@@ -206,6 +206,11 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
         p.primaryRc = p.running.primary_rc;
         p.secondaryRc = p.running.secondary_rc;
         if (!(restart && p.differs)) {
+            // What ZEPH.RSP holds now, shown alongside; unreadable: left out.
+            p.rspPath = p.configDir + "/ZEPH.RSP";
+            std::string reason;
+            if (Exists(p.rspPath) && !ReadResponseText(p.rspPath, p.rspBefore, reason))
+                p.rspBefore.clear();
             p.branch = "compare";
             p.changed = false;
             p.ok = true;
