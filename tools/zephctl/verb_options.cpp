@@ -21,6 +21,20 @@ CLI::Validator FitsField(size_t width, const std::string &example) {
         "");
 }
 
+CLI::Validator FitsField(size_t width) {
+    return CLI::Validator(
+        [width](std::string &value) -> std::string {
+            if (value.size() <= width) return "";
+            return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
+                   " bytes long; the field holds at most " + std::to_string(width);
+        },
+        "");
+}
+
+CLI::Validator DottedIpv4() {
+    return Ipv4Address();
+}
+
 CLI::Validator Ipv4Address() {
     return CLI::Validator(
         [](std::string &value) -> std::string {

@@ -15,8 +15,12 @@ namespace zephctl {
 // Refuses a value longer than a field of width bytes (no silent cut); the
 // message shows example, a value of that kind that fits.
 CLI::Validator FitsField(size_t width, const std::string &example);
+// The same without an example (the message says only how long it may be).
+CLI::Validator FitsField(size_t width);
 // An IPv4 address: four dotted decimal octets.
 CLI::Validator Ipv4Address();
+// The same; the older name.
+CLI::Validator DottedIpv4();
 // A mask: dotted (255.255.255.0) or a prefix length (/24), which it turns
 // into the dotted form.
 CLI::Validator MaskValue();
