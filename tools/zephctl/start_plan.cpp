@@ -1,5 +1,6 @@
 // START_ZEPH looked at without acting. The routines are the library's own
-// (the static copy linked into zephctl), in the order the verb runs them;
+// (the static copy linked into zephctl), in the order the verb runs them
+// (it takes no lock: it changes nothing that a running start could mind);
 // only the rewrite is pointed at a scratch copy of the default
 // configuration, so that ZEPH.RSP and the configuration directory stay as
 // they are.
@@ -172,11 +173,6 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
         return p;
     }
 
-    if (!QueryNodeConfigNames(p.defaultConfig, p.activeConfig)) {
-        Fail(p, "the node's kernel query failed: no usable node home along DPATH");
-        return p;
-    }
-
     char configPath[ZEPH_PATH_MAX];
     memset(configPath, 0, sizeof configPath);
     uint32_t ini = GetINIValue("QVCONFIGPATH", configPath);
@@ -186,6 +182,11 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     }
     configPath[sizeof configPath - 1] = '\0';
     p.configDir = configPath;
+
+    if (!QueryNodeConfigNames(p.defaultConfig, p.activeConfig)) {
+        Fail(p, "the node's kernel query failed: no usable node home along DPATH");
+        return p;
+    }
 
     if (!p.activeConfig.empty()) {
         // The comparison the verb makes, on a copy of the completed request.
