@@ -58,7 +58,10 @@ int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &ste
     if (r.primaryRc == PRC_OK)
         extras.lines.push_back(changed ? "changed: the node's definitions changed"
                                        : "unchanged: the node had this definition already");
-    return PrintVerbReport(call, r, json, extras, r.codes.exitCode);
+    if (json && steps.addToReport) steps.addToReport(call.block, &extras.json);
+    int exitCode = PrintVerbReport(call, r, json, extras, r.codes.exitCode);
+    if (!json && steps.addToReport) steps.addToReport(call.block, nullptr);
+    return exitCode;
 }
 
 } // namespace zephctl

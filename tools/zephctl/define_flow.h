@@ -19,6 +19,10 @@ struct DefineSteps {
     std::function<bool(const LuSnapshot &now, const unsigned char *block)> wouldChange;
     // "LU02D (alias LU02D)": the definition a completed block makes.
     std::function<std::string(const unsigned char *block)> describe;
+    // When given, adds to the report of the issued verb (not of a dry run):
+    // keys of the JSON object (json given), or lines on stdout (json null).
+    std::function<void(const std::vector<unsigned char> &block, nlohmann::ordered_json *json)>
+        addToReport;
 };
 
 int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps);
