@@ -20,9 +20,8 @@
 
 using namespace zephctl;
 
-static const char exitStatusHelp[] = R"(Global options (before or after the command words):
-  --json      print one JSON object on stdout, errors included
-  --home DIR  the node home (DIR/QV.INI); default: the first directory of DPATH holding QV.INI
+static const char exitStatusHelp[] =
+    R"(--json and --home may stand before or after the command words, on every command.
 
 Exit status (every command):
   0  success
@@ -138,8 +137,11 @@ int main(int argc, char **argv) {
     // so they may stand before or after the command words.
     Context ctx;
     app.fallthrough();
-    app.add_flag("--json", ctx.json, "Print one JSON object on stdout instead of text");
-    app.add_option("--home", ctx.home, "The node home (holding QV.INI); default: the DPATH search")
+    app.add_flag("--json", ctx.json,
+                 "Print one JSON object on stdout instead of text, errors included");
+    app.add_option("--home", ctx.home,
+                   "The node home (holding QV.INI); default: the first directory of DPATH "
+                   "holding QV.INI")
         ->type_name("DIR");
     app.add_flag_callback(
         "--version", [] { throw VersionRequested{}; },
