@@ -19,7 +19,7 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     r.opcode = h.opcode;
     r.primaryRc = h.primary_rc;
     r.secondaryRc = h.secondary_rc;
-    r.codes = DescribeCodes(given.opcode, h.primary_rc, h.secondary_rc);
+    r.codes = DescribeVerbCodes(given.opcode, h.primary_rc, h.secondary_rc);
     if (r.primaryRc == PRC_OK)
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
 

@@ -91,6 +91,13 @@ void PrintReportJson(const VerbCall &call, const VerbResult &r, const ReportExtr
 
 } // namespace
 
+CodeDescription DescribeVerbCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc) {
+    CodeDescription d = DescribeCodes(opcode, primaryRc, secondaryRc);
+    if (IsNoLocalAddress(opcode, primaryRc, secondaryRc))
+        d.meaning = NoLocalAddressMeaning(LocalHostName());
+    return d;
+}
+
 VerbResult IssueVerb(VerbCall &call,
                      const std::function<void(const std::function<void()> &)> &around) {
     VerbResult r;
@@ -110,9 +117,7 @@ VerbResult IssueVerb(VerbCall &call,
     r.primaryRc = h.primary_rc;
     r.secondaryRc = h.secondary_rc;
     // Describe by the verb that was issued, whatever the opcode field holds now.
-    r.codes = DescribeCodes(given.opcode, h.primary_rc, h.secondary_rc);
-    if (IsNoLocalAddress(given.opcode, h.primary_rc, h.secondary_rc))
-        r.codes.meaning = NoLocalAddressMeaning(LocalHostName());
+    r.codes = DescribeVerbCodes(given.opcode, h.primary_rc, h.secondary_rc);
     return r;
 }
 

@@ -31,6 +31,10 @@ struct VerbResult {
     double seconds = 0;
 };
 
+// DescribeCodes, with the local host's name in the meaning when the
+// library found no address for it.
+CodeDescription DescribeVerbCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
+
 // Issues the verb with ZEPHAPI, exactly as any caller would. around, when
 // given, wraps the call (START_ZEPH shows progress with it).
 VerbResult IssueVerb(VerbCall &call,
