@@ -1,9 +1,8 @@
 // START_ZEPH looked at without acting. The routines are the library's own
 // (the static copy linked into zephctl), in the order the verb runs them
 // (it takes no lock: it changes nothing that a running start could mind);
-// only the rewrite is pointed at a scratch copy of the default
-// configuration, so that ZEPH.RSP and the configuration directory stay as
-// they are.
+// only the rewrite writes, into a scratch directory of its own, so that
+// ZEPH.RSP and the configuration directory stay as they are.
 #include "start_plan.h"
 
 #include <fcntl.h>
@@ -116,20 +115,17 @@ bool PlanRewrite(StartPlan &p) {
                     ": " + strerror(errno));
         return false;
     }
-    std::error_code ec;
-    const std::string copyPath = scratch + "/" + p.defaultConfig + ".RSP";
-    bool copied = std::filesystem::copy_file(inputPath, copyPath, ec);
+    // The library's rewrite itself, reading the default configuration where
+    // it is and writing ZEPH.RSP (and its temporary file) in the scratch.
     START_ZEPH rewrite = p.completed;
     rewrite.primary_rc = 0;
     rewrite.secondary_rc = 0;
-    if (copied) ParseConfig(&rewrite, scratch.c_str(), p.defaultConfig.c_str(), "ZEPH");
-    bool ok = copied && rewrite.primary_rc == PRC_OK &&
-              ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+    ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
+                      nullptr);
+    bool ok =
+        rewrite.primary_rc == PRC_OK && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+    std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
-    if (!copied) {
-        Fail(p, "cannot copy " + inputPath + " into a scratch directory: " + ec.message());
-        return false;
-    }
     if (!ok) {
         Fail(p,
              "the default configuration's response file " + inputPath +
