@@ -1,6 +1,6 @@
 // The in-process unified diff: known cases in the form diff -u gives, and
 // random texts whose diff, applied to the first, gives the second.
-#include "unified_diff.h"
+#include "tools/zephctl/unified_diff.h"
 
 #include <gtest/gtest.h>
 

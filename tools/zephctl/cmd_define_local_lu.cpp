@@ -2,11 +2,11 @@
 // input field, the node's own fields included.
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "verb_options.h"
-#include "define_flow.h"
-#include "lu_dry_run.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/define_flow.h"
+#include "tools/zephctl/lu_dry_run.h"
 
 namespace zephctl {
 

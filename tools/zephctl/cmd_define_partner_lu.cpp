@@ -3,13 +3,13 @@
 #include <iostream>
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "command_error.h"
-#include "exit_codes.h"
-#include "verb_options.h"
-#include "define_flow.h"
-#include "lu_dry_run.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_error.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/define_flow.h"
+#include "tools/zephctl/lu_dry_run.h"
 
 namespace zephctl {
 

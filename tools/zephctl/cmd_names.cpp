@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_fields.h"
-#include "command_error.h"
-#include "json_out.h"
-#include "exit_codes.h"
-#include "planner.h"
-#include "verb_options.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_error.h"
+#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/planner.h"
+#include "tools/zephctl/verb_options.h"
 
 namespace zephctl {
 

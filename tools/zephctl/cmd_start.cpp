@@ -5,18 +5,18 @@
 #include <iostream>
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "command_error.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_error.h"
 #include "config/keyword_table.h"
-#include "json_out.h"
-#include "node_check.h"
-#include "progress.h"
-#include "start_phase.h"
-#include "start_plan.h"
-#include "stop_flow.h"
-#include "verb_options.h"
-#include "verb_report.h"
+#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/node_check.h"
+#include "tools/zephctl/progress.h"
+#include "tools/zephctl/start_phase.h"
+#include "tools/zephctl/start_plan.h"
+#include "tools/zephctl/stop_flow.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

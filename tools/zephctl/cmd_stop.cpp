@@ -4,14 +4,14 @@
 // with the cause where it can be found.
 #include <memory>
 
-#include "ZEPHAPI.h"
-#include "block_fields.h"
-#include "exit_codes.h"
-#include "node_view.h"
-#include "program_lookup.h"
-#include "stop_flow.h"
-#include "verb_options.h"
-#include "verb_report.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/node_view.h"
+#include "tools/zephctl/program_lookup.h"
+#include "tools/zephctl/stop_flow.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

@@ -1,11 +1,11 @@
 // Failure and warning reports.
-#include "command_error.h"
+#include "tools/zephctl/command_error.h"
 
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
-#include "json_out.h"
+#include "tools/zephctl/json_out.h"
 
 namespace zephctl {
 

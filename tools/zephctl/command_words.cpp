@@ -1,5 +1,5 @@
 // Command word checks and suggestions.
-#include "command_words.h"
+#include "tools/zephctl/command_words.h"
 
 #include <algorithm>
 

@@ -2,13 +2,13 @@
 // command tree (commands, options, options taking a value and the kind of
 // value, positional directories), and one fixed function that walks the
 // words typed so far.
-#include "completion_script.h"
+#include "tools/zephctl/completion_script.h"
 
 #include <algorithm>
 #include <sstream>
 #include <vector>
 
-#include "command_words.h"
+#include "tools/zephctl/command_words.h"
 
 namespace zephctl {
 

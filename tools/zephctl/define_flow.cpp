@@ -1,9 +1,9 @@
 // LU definitions with "changed" and --dry-run.
-#include "define_flow.h"
+#include "tools/zephctl/define_flow.h"
 
 #include <cstring>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 namespace zephctl {
 

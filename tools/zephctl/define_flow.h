@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "node_view.h"
-#include "verb_report.h"
+#include "tools/zephctl/node_view.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

@@ -1,12 +1,12 @@
 // LU verbs run without the node. The library's verb routines are the static
 // copy linked into zephctl; the services record swapped here is that copy's,
 // not the one of libzeph.so that the real verbs go through.
-#include "lu_dry_run.h"
+#include "tools/zephctl/lu_dry_run.h"
 
 #include <cstring>
 
-#include "api/verbs.h"
-#include "block_fields.h"
+#include "verbs/verbs.h"
+#include "tools/zephctl/block_fields.h"
 #include "node/services.h"
 
 namespace zephctl {

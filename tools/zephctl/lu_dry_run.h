@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "ZEPHAPI.h"
-#include "node_view.h"
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 

@@ -9,14 +9,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_error.h"
-#include "command_words.h"
-#include "completion_script.h"
-#include "context.h"
-#include "exit_codes.h"
-#include "json_out.h"
-#include "verb_options.h"
-#include "version_info.h"
+#include "tools/zephctl/command_error.h"
+#include "tools/zephctl/command_words.h"
+#include "tools/zephctl/completion_script.h"
+#include "tools/zephctl/context.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/version_info.h"
 
 using namespace zephctl;
 

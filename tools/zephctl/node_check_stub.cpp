@@ -1,5 +1,5 @@
 // Stand-in for the node checks until the checks module lands: no check.
-#include "node_check.h"
+#include "tools/zephctl/node_check.h"
 
 namespace zephctl {
 

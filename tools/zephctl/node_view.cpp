@@ -1,5 +1,5 @@
 // The node's state and definitions, read through the stand-in's routines.
-#include "node_view.h"
+#include "tools/zephctl/node_view.h"
 
 #include <cstring>
 

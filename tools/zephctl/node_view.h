@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "node_home.h"
+#include "standin/node_home.h"
 
 namespace zephctl {
 

@@ -1,5 +1,5 @@
 // Program lookup along PATH.
-#include "program_lookup.h"
+#include "tools/zephctl/program_lookup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

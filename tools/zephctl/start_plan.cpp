@@ -3,7 +3,7 @@
 // (it takes no lock: it changes nothing that a running start could mind);
 // only the rewrite writes, into a scratch directory of its own, so that
 // ZEPH.RSP and the configuration directory stay as they are.
-#include "start_plan.h"
+#include "tools/zephctl/start_plan.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "api/block_fields.h"
+#include "base/block_fields.h"
 #include "config/config.h"
 #include "node/services.h"
-#include "unified_diff.h"
+#include "tools/zephctl/unified_diff.h"
 #include "verbs/start_zeph.h"
 
 namespace zephctl {

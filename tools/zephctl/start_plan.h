@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 namespace zephctl {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "node_view.h"
-#include "verb_report.h"
+#include "tools/zephctl/node_view.h"
+#include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 

@@ -2,7 +2,7 @@
 // past a bound on the edit distance (texts that share next to nothing) it
 // falls back to "every line removed, every line added", which is still a
 // correct diff, so that memory stays bounded.
-#include "unified_diff.h"
+#include "tools/zephctl/unified_diff.h"
 
 #include <algorithm>
 #include <vector>

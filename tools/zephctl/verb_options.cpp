@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "block_fields.h"
-#include "command_error.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_error.h"
 
 namespace zephctl {
 

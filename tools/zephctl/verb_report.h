@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "field_table.h"
-#include "return_codes.h"
+#include "tools/zephctl/field_table.h"
+#include "tools/zephctl/return_codes.h"
 
 namespace zephctl {
 

@@ -1,10 +1,10 @@
 // Version report. The library path comes from the loader, so that it names
 // the library this process really uses, not the one it was built against.
-#include "version_info.h"
+#include "tools/zephctl/version_info.h"
 
 #include <dlfcn.h>
 
-#include "ZEPHAPI.h"
+#include "api/ZEPHAPI.h"
 
 namespace zephctl {
 
