@@ -189,10 +189,7 @@ TEST(CliVerbsNoHome, StartFailsWithoutANodeHome) {
 
 TEST_F(CliVerbs, AFailedStartNamesTheLikelyCause) {
     // The setup tool is not along PATH: the verb fails with its codes, and
-    // the first failing node check names the program. The checks are those
-    // of "zephctl node check"; without that command there are none to show.
-    if (RunZephctl({"node", "check", "--help"}).exitCode != 0)
-        GTEST_SKIP() << "zephctl has no node checks";
+    // the first failing node check names the program.
     CliOptions o;
     o.env = {"PATH=/usr/bin:/bin"};
     CliResult r = Run({"start", "-n", "NETA.CP", "--json"}, o);

@@ -9,6 +9,7 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/define_flow.h"
+#include "tools/zephctl/dropped_aliases.h"
 #include "tools/zephctl/lu_dry_run.h"
 
 namespace zephctl {
@@ -71,6 +72,8 @@ int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
         return "partner LU " + Printable(lu.fqplu_name) + " (alias " + Printable(lu.plu_alias) +
                ")";
     };
+    // A redefinition may drop alternate aliases: say which.
+    steps.addToReport = ReportDroppedAltAliases;
     return RunDefineVerb(call, json, o.dryRun, steps);
 }
 

@@ -166,9 +166,10 @@ void AddLuCommand(CLI::App &app, Context &ctx) {
     del->add_option("name", o->name, "The LU name, LU1 or NETA.PLU1; may hold '*' wildcards")
         ->required()
         ->type_name("NAME");
-    del->add_option("-m,--mask", o->mask, "Address mask for the wildcards")
-        ->type_name("A.B.C.D")
-        ->check(DottedIpv4())
+    del->add_option("-m,--mask", o->mask,
+                    "Address mask for the wildcards, dotted or as a prefix length (/24)")
+        ->type_name("MASK")
+        ->transform(MaskValue())
         ->capture_default_str();
     CLI::Option *host =
         del->add_option("--partner-host", o->partnerHost,
