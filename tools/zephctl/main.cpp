@@ -15,6 +15,7 @@
 #include "tools/zephctl/context.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
+#include "tools/zephctl/node_programs.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/version_info.h"
 
@@ -178,6 +179,7 @@ int main(int argc, char **argv) {
     if (!ctx.run) // a command group given without its subcommand
         return ReportError(ctx.json, ExitUsage, "a subcommand is required");
     if (int rc = ApplyHome(ctx); rc != ExitOk) return rc;
+    PutInstalledNodeProgramsOnPath();
     try {
         return ctx.run();
     } catch (const CommandError &e) {

@@ -27,11 +27,7 @@ std::string OwnDirectory() {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-} // namespace
-
-std::string FindNodeProgramDir() {
-    std::string own = OwnDirectory();
-    if (!own.empty() && HoldsNodePrograms(own)) return own;
+std::string FindAlongPath() {
     const char *path = getenv("PATH");
     if (!path) return "";
     const char *entry;
@@ -42,6 +38,34 @@ std::string FindNodeProgramDir() {
         if (dir[0] == '/' && HoldsNodePrograms(dir)) return dir;
     }
     return "";
+}
+
+// The installed programs' directory, relative to zephctl's own; empty when
+// it does not hold them.
+std::string InstalledProgramDir(const std::string &own) {
+    if (own.empty()) return "";
+    std::string dir = own + "/" ZEPH_NODE_PROGRAM_RELDIR;
+    char real[PATH_MAX];
+    if (!realpath(dir.c_str(), real)) return "";
+    return HoldsNodePrograms(real) ? real : "";
+}
+
+} // namespace
+
+std::string FindNodeProgramDir() {
+    std::string own = OwnDirectory();
+    if (!own.empty() && HoldsNodePrograms(own)) return own;
+    std::string found = FindAlongPath();
+    return found.empty() ? InstalledProgramDir(own) : found;
+}
+
+void PutInstalledNodeProgramsOnPath() {
+    if (!FindAlongPath().empty()) return;
+    std::string dir = InstalledProgramDir(OwnDirectory());
+    if (dir.empty()) return;
+    const char *path = getenv("PATH");
+    std::string value = path && *path ? dir + ":" + path : dir;
+    setenv("PATH", value.c_str(), 1);
 }
 
 } // namespace zephctl

@@ -7,8 +7,15 @@
 namespace zephctl {
 
 // zephctl's own directory when the programs stand beside it (the build
-// tree's bin/ and the installed bin/ both have them), else the first
-// directory along PATH that holds them; empty when none does.
+// tree's bin/), else the first directory along PATH that holds them, else
+// the installed programs' directory (ZEPH_NODE_PROGRAM_DIR, e.g.
+// /usr/libexec/zeph-standin); empty when none does.
 std::string FindNodeProgramDir();
+
+// Installed, the programs are off the general PATH; the library runs them
+// along PATH. When no directory of PATH holds them, the installed
+// directory is put in front of zephctl's own PATH, which the library and
+// the programs it starts inherit.
+void PutInstalledNodeProgramsOnPath();
 
 } // namespace zephctl
