@@ -41,8 +41,8 @@ static int StartNode(const char *fqcpName) {
     ZEPHAPI(&vcb);
 
     ZephNameFromEbcdic(name, sizeof name, vcb.fqcp_name, sizeof vcb.fqcp_name);
-    printf("START_ZEPH %s: primary_rc 0x%04X secondary_rc 0x%08X\n", name,
-           (unsigned)vcb.primary_rc, (unsigned)vcb.secondary_rc);
+    printf("START_ZEPH %s: primary_rc 0x%04X secondary_rc 0x%08X\n", name, (unsigned)vcb.primary_rc,
+           (unsigned)vcb.secondary_rc);
     /* SRC_VALUES_REPLACED: the node already ran; the block holds its values. */
     return vcb.primary_rc == PRC_OK ? 0 : -1;
 }
