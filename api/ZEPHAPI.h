@@ -5,8 +5,23 @@
  * Usable from C11 and C++. Every layout is fixed to the byte; the asserts
  * at the end of this file check every offset and size. Integers are stored
  * little-endian, except ip_address_mask and partner_ip_addr, which hold
- * IPv4 values in network byte order. Name fields marked EBCDIC use the
- * library's own conversion tables; alias and host-name fields are ASCII.
+ * IPv4 values in network byte order.
+ *
+ * Character fields are fixed-length, with no terminating NUL:
+ *  - EBCDIC (name fields): the library's own code table (ZEPHEBCD.h turns
+ *    ASCII names into such fields and back), padded on the right with the
+ *    EBCDIC blank 0x40. An ASCII "LU1" in an EBCDIC field is no valid name.
+ *  - ASCII (aliases, suffix, host name): padded on the right with blanks
+ *    (0x20) or NULs; the library counts both as padding and writes blanks.
+ *
+ * Each field is marked
+ *  in   read by the library, never changed;
+ *  out  written by the library;
+ *  both read, and completed or replaced by the library;
+ *  node not touched by the library: it reaches the node of the LU verbs as
+ *       the caller wrote it, and comes back as the node leaves it;
+ *  -    neither read nor written.
+ * See ZEPHAPI(3) and the verbs' own manual pages.
  */
 #ifndef ZEPHAPI_H
 #define ZEPHAPI_H
@@ -27,6 +42,13 @@ extern "C" {
 /* The node's own verbs, which the block carries only while the node runs. */
 #define OP_NODE_DEFINE_LOCAL_LU 0x0021u
 #define OP_NODE_DEFINE_PARTNER_LU 0x0037u
+
+/*
+ * Return codes, in primary_rc and secondary_rc. Both are cleared on every
+ * call. SRC_VALUES_REPLACED is the only secondary code with PRC_OK. The LU
+ * verbs, once past the library's own checks, return the node's codes
+ * (APPCCFG.h for the stand-in node).
+ */
 
 /* Primary return codes. */
 #define PRC_OK 0x0000u
@@ -50,7 +72,12 @@ extern "C" {
 #define ZEPH_SUFFIX_LEN 220
 #define ZEPH_HOSTNAME_LEN 220
 
-/* The 28-byte header that opens every zeph verb control block. */
+/*
+ * The 28-byte header that opens every zeph verb control block: opcode (in;
+ * the LU verbs hold the node's opcode while the node runs and restore it),
+ * primary_rc and secondary_rc (out), reserved bytes and key (-; node in the
+ * LU verbs).
+ */
 #define ZEPH_COMMON_HEADER                                                                         \
     uint16_t opcode;                                                                               \
     unsigned char reserv1[6];                                                                      \
@@ -93,39 +120,54 @@ typedef struct appc_hdr {
     WAIT_OBJECT wait;
 } APPC_HDR;
 
-/* START_ZEPH (0x2201), 292 bytes; two trailing alignment bytes. */
+/*
+ * START_ZEPH (0x2201), 292 bytes; two trailing alignment bytes (-). In the
+ * comparison with a running configuration, every "both" field below may be
+ * replaced by the running value (SRC_VALUES_REPLACED).
+ */
 typedef struct start_zeph {
     ZEPH_COMMON_HEADER;
-    unsigned char fqcp_name[17]; /* EBCDIC */
-    unsigned char cp_alias[8];   /* ASCII */
-    unsigned char update_cfg_file;
-    unsigned char reserv4[2];
-    uint32_t ip_address_mask; /* network byte order */
+    /* both, EBCDIC, 0x40-padded: NETID.CPNAME; '*' wildcards filled. */
+    unsigned char fqcp_name[17];
+    /* both, ASCII: empty (blanks/NULs) becomes CPNAME, blank-padded. */
+    unsigned char cp_alias[8];
+    unsigned char update_cfg_file; /* - */
+    unsigned char reserv4[2];      /* - */
+    /* in, network byte order: its zero bits pick the host bits that fill
+       the wildcards; read only when fqcp_name holds '*'. */
+    uint32_t ip_address_mask;
+    /* both, seconds: 0 becomes 300, 10, 3, 30 and 30. */
     uint16_t connection_retry_secs;
     uint16_t unacked_dg_retry_secs;
     uint16_t unsent_dg_retry_secs;
     uint16_t inactivity_timer_secs;
     uint16_t conwait_secs;
-    unsigned char domain_name_suffix[220]; /* ASCII */
+    /* both, ASCII, blank- or NUL-padded: empty becomes the default suffix
+       "zeph.invalid", blank-padded. */
+    unsigned char domain_name_suffix[220];
 } START_ZEPH;
 
-/* STOP_ZEPH (0x2202), 28 bytes. */
+/* STOP_ZEPH (0x2202), 28 bytes: the header; only the codes are written. */
 typedef struct stop_zeph {
     ZEPH_COMMON_HEADER;
 } STOP_ZEPH;
 
-/* DEFINE_LOCAL_LU_ZEPH (0x2221), 104 bytes; three trailing alignment bytes. */
+/* DEFINE_LOCAL_LU_ZEPH (0x2221), 104 bytes; three trailing alignment bytes (-). */
 typedef struct define_local_lu_zeph {
     ZEPH_COMMON_HEADER;
-    unsigned char lu_name[8];  /* EBCDIC */
-    unsigned char lu_alias[8]; /* ASCII */
-    unsigned char nau_address;
-    unsigned char external_support;
-    unsigned char host_link_name[8];
-    unsigned char lu_model_name[7];
-    unsigned char reserv4[35];
-    uint32_t ip_address_mask; /* network byte order */
-    unsigned char register_to_dns;
+    /* both, EBCDIC, 0x40-padded; '*' wildcards filled from the local
+       host's address. */
+    unsigned char lu_name[8];
+    /* both, ASCII: empty (blanks/NULs) becomes the LU name in ASCII. */
+    unsigned char lu_alias[8];
+    unsigned char nau_address;       /* node */
+    unsigned char external_support;  /* node */
+    unsigned char host_link_name[8]; /* node */
+    unsigned char lu_model_name[7];  /* node */
+    unsigned char reserv4[35];       /* node */
+    /* in, network byte order; read only when lu_name holds '*'. */
+    uint32_t ip_address_mask;
+    unsigned char register_to_dns; /* node */
 } DEFINE_LOCAL_LU_ZEPH;
 
 /*
@@ -135,23 +177,31 @@ typedef struct define_local_lu_zeph {
  */
 typedef struct define_partner_lu {
     ZEPH_COMMON_HEADER;
-    unsigned char fqplu_name[17]; /* EBCDIC */
-    unsigned char reserv4[3];
-    unsigned char plu_alias[8]; /* ASCII */
-    unsigned char plu_un_name[8];
-    uint32_t max_mc_ll_send_size;
-    unsigned char conv_security_ver;
-    unsigned char parallel_sess_supp;
-    unsigned char reserv5[8];
+    /* both, EBCDIC, 0x40-padded: NETID.LUNAME; '*' wildcards filled from
+       the partner's address. */
+    unsigned char fqplu_name[17];
+    unsigned char reserv4[3]; /* node */
+    /* both, ASCII: empty (blanks/NULs) becomes LUNAME, blank-padded. */
+    unsigned char plu_alias[8];
+    unsigned char plu_un_name[8];     /* node */
+    uint32_t max_mc_ll_send_size;     /* node */
+    unsigned char conv_security_ver;  /* node */
+    unsigned char parallel_sess_supp; /* node */
+    unsigned char reserv5[8];         /* node */
+    /* out: set to 1 on every request that reaches the node. */
     unsigned char default_routing_preference;
+    /* in: number of 8-byte alternate aliases (node, ASCII) behind this part. */
     unsigned char num_of_alt_aliases;
-    unsigned char reserv6[32];
+    unsigned char reserv6[32]; /* node */
 } DEFINE_PARTNER_LU;
 
+/* in, all of it, and read only when fqplu_name holds '*'; never written. */
 typedef struct define_partner_lu_zeph_overlay {
-    uint32_t ip_address_mask;            /* network byte order */
-    uint32_t partner_ip_addr;            /* network byte order; 0 = none */
-    unsigned char partner_hostname[220]; /* ASCII */
+    uint32_t ip_address_mask; /* network byte order */
+    /* network byte order; used only when partner_hostname is empty; 0 = none */
+    uint32_t partner_ip_addr;
+    /* ASCII, blank- or NUL-padded; a first byte NUL means empty. */
+    unsigned char partner_hostname[220];
 } DEFINE_PARTNER_LU_ZEPH_OVERLAY;
 
 #define DEFINE_PARTNER_LU_ALIAS_LEN 8
@@ -170,7 +220,9 @@ typedef struct define_partner_lu_zeph_overlay {
 /*
  * The entry point. Takes the address of one verb control block, clears its
  * return codes, carries out the verb and reports in the block. Calls from
- * several threads are serialised.
+ * several threads are serialised. START_ZEPH, when it starts the node,
+ * blocks for 15 s or more and runs the node's programs (found along PATH);
+ * the node's profile QV.INI is found along DPATH. See ZEPHAPI(3).
  */
 ZEPH_EXPORT void ZEPHAPI(void *vcb);
 
