@@ -5,6 +5,10 @@
 # Packages that build and test zeph.
 ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev"
 
+# Packages that build and check the Debian packages (scripts/package) and
+# the manual pages.
+ZEPH_PACKAGES_PACKAGE="debhelper dpkg-dev fakeroot lintian mandoc groff-base"
+
 # zeph_ensure_packages PKG...: installs or reports the missing ones.
 zeph_ensure_packages() {
     local missing=() p
