@@ -83,6 +83,16 @@ if(NOT libs)
   message(FATAL_ERROR "not installed: lib/libqvnode.so.1")
 endif()
 
+# Installed zephctl finds the node's programs off the general PATH, and
+# prints that directory for others.
+execute_process(COMMAND env -u LD_LIBRARY_PATH PATH=/usr/bin:/bin ${prefix}/bin/zephctl
+    node init ${WORK}/node-home --json
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(JSON program_dir ERROR_VARIABLE json_err GET "${out}" node_program_dir)
+if(NOT rc EQUAL 0 OR NOT program_dir STREQUAL "${prefix}/libexec/zeph-standin")
+  message(FATAL_ERROR "installed zephctl node init: ${rc} ${json_err}\n${out}\n${err}")
+endif()
+
 consume(plain ${prefix} ${prefix}/lib)
 # Installed, the library finds the node's library beside itself.
 unset(ENV{LD_LIBRARY_PATH})
