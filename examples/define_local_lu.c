@@ -4,7 +4,8 @@
  *   define_local_lu [NETID.CPNAME [LUNAME]]
  *
  * Both names may hold '*' wildcards, which the library fills from the host
- * bits of this host's address under the mask 255.255.255.0. Defaults:
+ * bits of this host's address (its first one that is not loopback) under
+ * the mask 255.255.255.0. Defaults:
  * ZEPHNET.CP*** and LU***. The node's profile is found along DPATH and its
  * programs along PATH. START_ZEPH blocks for 15 s or more when it starts
  * the node. Exit status 0 when both verbs succeed.

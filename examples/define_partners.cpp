@@ -6,7 +6,8 @@
 // ZEPHNET.PL***; the library fills them from the host bits of each partner's
 // address under the mask 255.255.255.0, so every host gets a name of its
 // own. A HOST in dotted form is given as partner_ip_addr, any other as
-// partner_hostname (resolved by the library). Each partner gets one
+// partner_hostname (resolved by the library, which passes over loopback
+// answers). Each partner gets one
 // alternate alias, "ALT" and its position. Exit status 0 when every
 // definition succeeds.
 //
