@@ -47,7 +47,7 @@ extern "C" {
  * Return codes, in primary_rc and secondary_rc. Both are cleared on every
  * call. SRC_VALUES_REPLACED is the only secondary code with PRC_OK. The LU
  * verbs, once past the library's own checks, return the node's codes
- * (APPCCFG.h for the stand-in node).
+ * (QVNCODES.h for the stand-in node).
  */
 
 /* Primary return codes. */

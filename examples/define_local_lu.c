@@ -65,7 +65,7 @@ static int DefineLocalLu(const char *luName) {
     ZephNameFromEbcdic(name, sizeof name, vcb.lu_name, sizeof vcb.lu_name);
     printf("DEFINE_LOCAL_LU_ZEPH %s alias %.8s: primary_rc 0x%04X secondary_rc 0x%08X\n", name,
            (const char *)vcb.lu_alias, (unsigned)vcb.primary_rc, (unsigned)vcb.secondary_rc);
-    /* Past the library's own checks the codes are the node's (APPCCFG.h). */
+    /* Past the library's own checks the codes are the node's (QVNCODES.h). */
     return vcb.primary_rc == QVN_PRC_OK ? 0 : -1;
 }
 

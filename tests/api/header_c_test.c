@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "APPCCFG.h"
+#include "QVNCODES.h"
 #include "ZEPHAPI.h"
 #include "ZEPHEBCD.h"
 

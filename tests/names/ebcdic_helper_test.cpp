@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "ZEPHEBCD.h"
+#include "names/ZEPHEBCD.h"
 #include "names/names.h"
 
 namespace {
