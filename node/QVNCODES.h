@@ -22,13 +22,20 @@
 /* The alias is empty, or an alias or alternate alias holds a byte that is
    not printable ASCII. */
 #define QVN_SRC_INVALID_ALIAS 0x00010003u
+/* An alternate alias of a partner LU is the LU's own alias. */
+#define QVN_SRC_ALT_ALIAS_IS_ALIAS 0x00010004u
 
 /* The definition conflicts with one the node already has; nothing changed. */
 #define QVN_PRC_STATE_CHECK 0x0002u
-/* The alias is already defined for another name. */
+/* The alias is already defined for another name (for a partner LU: the
+   alias or an alternate alias of another partner LU). */
 #define QVN_SRC_ALIAS_IN_USE 0x00020001u
 /* The name is already defined with another alias. */
 #define QVN_SRC_NAME_DEFINED 0x00020002u
+/* An alternate alias is already the alias or an alternate alias of another
+   partner LU (a partner LU's alias that is another's alternate alias is
+   QVN_SRC_ALIAS_IN_USE). */
+#define QVN_SRC_ALT_ALIAS_IN_USE 0x00020003u
 
 /* The node could not do the verb; nothing was recorded. */
 #define QVN_PRC_NODE_FAILURE 0x0003u
