@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "config/config.h"
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "names/names.h"
 
 namespace starttest {
