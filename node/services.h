@@ -22,11 +22,18 @@ typedef struct queuedata {
 } QUEUEDATA;
 static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
-/* start_session results that mean "started". */
+/* start_session results that mean "started": the host's start of a child
+   session reports 0, or 457 when the child was started in the background
+   (which the setup tool's launch asks for), and both are success. The
+   default service reports 0. */
 #define SVC_SESSION_STARTED 0
 #define SVC_SESSION_STARTED_BACKGROUND 457
 
-/* read_queue result when the wait reached its time limit. */
+/* read_queue result when the wait reached its time limit: 640, the host
+   queue services' time-out code, apart from the small codes (1, 2, ...) of
+   the default service's other failures, so that a caller or a test can
+   tell a time-out. The setup tool's launch ends the tool after any failed
+   read, a time-out or another. */
 #define SVC_QUEUE_TIMEOUT 640
 
 /* find_on_path results. */

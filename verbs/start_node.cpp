@@ -9,8 +9,8 @@
 #include "node/services.h"
 #include "verbs/start_zeph.h"
 
-// Results of the setup tool that count as success.
-static const uint32_t okQvsetupRcs[3] = {0u, 4u, 65108u};
+// Results of the setup tool that count as success (verbs/launch.h).
+static const uint32_t okQvsetupRcs[3] = {QVSETUP_RC_OK, QVSETUP_RC_OK_4, QVSETUP_RC_OK_65108};
 
 static int IsSetupSuccess(uint16_t qvsetupRc) {
     for (uint32_t ok : okQvsetupRcs)
