@@ -28,18 +28,18 @@ uint32_t Ip(const char *dotted) {
 }
 
 // The fake node accepts every definition.
-void FakeAppc(void *vcb) {
+void FakeAppc(void *, void *vcb) {
     uint16_t ok = PRC_OK;
     std::memcpy((char *)vcb + offsetof(APPC_HDR, primary_rc), &ok, sizeof ok);
     benchmark::ClobberMemory();
 }
 
-int FakeHostName(char *name, size_t size) {
+int FakeHostName(void *, char *name, size_t size) {
     std::snprintf(name, size, "%s", "ws-local");
     return 0;
 }
 
-int FakeResolve(const char *, uint32_t *addrs, size_t, size_t *count) {
+int FakeResolve(void *, const char *, uint32_t *addrs, size_t, size_t *count) {
     addrs[0] = Ip("192.168.5.77");
     *count = 1;
     return 0;
@@ -151,7 +151,7 @@ void BM_Baseline_ResetAndNodeCall(benchmark::State &state) {
     std::vector<unsigned char> vcb(templ.size());
     for (auto _ : state) {
         std::memcpy(vcb.data(), templ.data(), vcb.size());
-        GetServices()->appc(vcb.data());
+        GetServices()->appc(GetServices()->context, vcb.data());
         benchmark::DoNotOptimize(vcb.data());
     }
 }

@@ -34,12 +34,12 @@ std::string ProfileText() {
 
 std::string profileBytes;
 
-int MemFind(const char *, const char *, char *path, size_t size) {
+int MemFind(void *, const char *, const char *, char *path, size_t size) {
     std::snprintf(path, size, "%s", "/mem/QV.INI");
     return 0;
 }
 
-int MemRead(const char *, size_t, char **data, size_t *size) {
+int MemRead(void *, const char *, size_t, char **data, size_t *size) {
     char *buf = (char *)std::calloc(profileBytes.size() + 1, 1);
     if (!buf) return 1;
     std::memcpy(buf, profileBytes.data(), profileBytes.size());
@@ -48,7 +48,7 @@ int MemRead(const char *, size_t, char **data, size_t *size) {
     return 0;
 }
 
-void MemRelease(char *data) {
+void MemRelease(void *, char *data) {
     std::free(data);
 }
 

@@ -23,7 +23,7 @@
 // owner may read it.
 static uint32_t NewFileMode(const RSP_PARSE_STATE *st, FILE *input) {
     uint32_t mode = 0600;
-    if (st->svc->stream_mode(input, &mode) != 0) mode = 0600;
+    if (st->svc->stream_mode(st->svc->context, input, &mode) != 0) mode = 0600;
     return (mode & 0666) | 0200;
 }
 
@@ -42,7 +42,7 @@ static void FailParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
 // what it held before.
 static void FailRewrite(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     FailParse(st, vcbP);
-    if (st->tempFileName[0]) st->svc->remove_file(st->tempFileName);
+    if (st->tempFileName[0]) st->svc->remove_file(st->svc->context, st->tempFileName);
 }
 
 static int *FoundFlagOf(RSP_PARSE_STATE *st, RSP_SECTION section) {
@@ -152,7 +152,7 @@ static int ReadAllLines(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
         }
         if (st->fileError) return 1;
         FILE *&slot = st->inputHandleStack[st->inputHandleStackCursor];
-        svc->close_stream(slot);
+        svc->close_stream(svc->context, slot);
         slot = nullptr;
         --st->inputHandleStackCursor;
         st->fileEof = 0;
@@ -201,7 +201,7 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
         SetFailureCodes(vcbP);
         return;
     }
-    st->inputHandleStack[0] = svc->open_read(st->inputFileName);
+    st->inputHandleStack[0] = svc->open_read(svc->context, st->inputFileName);
     if (!st->inputHandleStack[0]) {
         SetFailureCodes(vcbP);
         return;
@@ -217,9 +217,9 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
             return;
         }
         // Named, created and opened in one step: no other file can take its place.
-        st->outputHandle =
-            svc->create_temp(outputDir, "ZEPH", NewFileMode(st, st->inputHandleStack[0]),
-                             st->tempFileName, sizeof st->tempFileName);
+        st->outputHandle = svc->create_temp(svc->context, outputDir, "ZEPH",
+                                            NewFileMode(st, st->inputHandleStack[0]),
+                                            st->tempFileName, sizeof st->tempFileName);
         if (!st->outputHandle) {
             st->tempFileName[0] = '\0';
             FailParse(st, vcbP);
@@ -233,7 +233,7 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
         return;
     }
     // The new content is on disk before it takes the place of ZEPH.RSP.
-    if (st->outputHandle && svc->flush_to_disk(st->outputHandle) != 0) {
+    if (st->outputHandle && svc->flush_to_disk(svc->context, st->outputHandle) != 0) {
         FailRewrite(st, vcbP);
         return;
     }
@@ -244,7 +244,8 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
         return;
     }
     // After the rename the temporary name is gone.
-    if (svc->replace_file(st->tempFileName, st->outputFileName) != 0) FailRewrite(st, vcbP);
+    if (svc->replace_file(svc->context, st->tempFileName, st->outputFileName) != 0)
+        FailRewrite(st, vcbP);
 }
 
 void HandBackResult(const RSP_PARSE_STATE *st, RSP_PARSE_RESULT *result) {

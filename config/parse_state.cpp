@@ -19,12 +19,12 @@ void CloseFiles(RSP_PARSE_STATE *st) {
         st->inputHandleStackCursor = RSP_INPUT_STACK_SIZE - 1;
     for (; st->inputHandleStackCursor >= 0; --st->inputHandleStackCursor) {
         FILE *&slot = st->inputHandleStack[st->inputHandleStackCursor];
-        if (slot) svc->close_stream(slot);
+        if (slot) svc->close_stream(svc->context, slot);
         slot = nullptr;
     }
     if (st->outputHandle) {
         // The last buffered lines are written on close; a failure loses them.
-        if (svc->close_stream(st->outputHandle) != 0) st->fileError = 1;
+        if (svc->close_stream(svc->context, st->outputHandle) != 0) st->fileError = 1;
         st->outputHandle = nullptr;
     }
 }

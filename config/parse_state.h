@@ -73,14 +73,14 @@ static inline void GetInputLine(RSP_PARSE_STATE *st) {
     const ZEPH_SERVICES *svc = st->svc;
     FILE *f = st->inputHandleStack[st->inputHandleStackCursor];
     size_t n = 0;
-    const char *text = svc->read_line(f, RSP_LINE_MAX, &n);
+    const char *text = svc->read_line(svc->context, f, RSP_LINE_MAX, &n);
     if (text && n <= RSP_LINE_MAX) {
         st->lineText = text;
         st->lineLength = n;
         return;
     }
-    st->fileEof = svc->stream_eof(f) ? 1 : 0;
-    st->fileError = svc->stream_error(f) ? 1 : 0;
+    st->fileEof = svc->stream_eof(svc->context, f) ? 1 : 0;
+    st->fileError = svc->stream_error(svc->context, f) ? 1 : 0;
     // Nothing read and neither indicator set: stop rather than loop on.
     if (!st->fileEof && !st->fileError) st->fileError = 1;
 }
@@ -91,7 +91,7 @@ static inline void PutOutputLine(RSP_PARSE_STATE *st, const char *text, size_t l
     if (st->fileError || !st->outputHandle) return;
     // The '\n' becomes the writer's line end.
     if (length == 0 || text[length - 1] != '\n' ||
-        st->svc->write_line(text, length - 1, st->outputHandle) < 0)
+        st->svc->write_line(st->svc->context, text, length - 1, st->outputHandle) < 0)
         st->fileError = 1;
 }
 

@@ -20,7 +20,8 @@
 
 namespace {
 
-// What the fakes are told to do, and what they saw.
+// What the fakes are told to do, and what they saw. The fakes reach it
+// only through the services record's context.
 struct FakeNode {
     // resolver
     bool hostNameFails = false;
@@ -40,18 +41,20 @@ struct FakeNode {
 };
 FakeNode fake;
 
-int FakeGetHostName(char *name, size_t size) {
+int FakeGetHostName(void *context, char *name, size_t size) {
+    FakeNode &state = *static_cast<FakeNode *>(context);
     FUZZ_CHECK(size >= ZEPH_LOCAL_HOSTNAME_MAX);
-    if (fake.hostNameFails) return 1;
-    snprintf(name, size, "%s", fake.hostName);
+    if (state.hostNameFails) return 1;
+    snprintf(name, size, "%s", state.hostName);
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
+int FakeResolve(void *context, const char *name, uint32_t *addrs, size_t max, size_t *count) {
+    FakeNode &state = *static_cast<FakeNode *>(context);
     FUZZ_CHECK(strlen(name) <= ZEPH_HOSTNAME_LEN && max > 0);
-    int i = fake.lookups++;
-    if (i < 8 && (fake.resolveFailMask >> i) & 1) return 1;
-    uint32_t h = fake.addrSeed;
+    int i = state.lookups++;
+    if (i < 8 && (state.resolveFailMask >> i) & 1) return 1;
+    uint32_t h = state.addrSeed;
     for (const char *p = name; *p; ++p)
         h = h * 31 + (unsigned char)*p;
     addrs[0] = h;
@@ -59,26 +62,29 @@ int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
     return 0;
 }
 
-void FakeAppc(void *vcb) {
-    fake.appcCalls++;
+void FakeAppc(void *context, void *vcb) {
+    FakeNode &state = *static_cast<FakeNode *>(context);
+    state.appcCalls++;
     const unsigned char *b = (const unsigned char *)vcb;
-    fake.seen.assign(b, b + fake.blockSize);
-    memcpy((char *)vcb + offsetof(ZEPH_HDR, primary_rc), &fake.nodePrimary, 2);
-    memcpy((char *)vcb + offsetof(ZEPH_HDR, secondary_rc), &fake.nodeSecondary, 4);
+    state.seen.assign(b, b + state.blockSize);
+    memcpy((char *)vcb + offsetof(ZEPH_HDR, primary_rc), &state.nodePrimary, 2);
+    memcpy((char *)vcb + offsetof(ZEPH_HDR, secondary_rc), &state.nodeSecondary, 4);
 }
 
-int FakeRunProgram(const char *program, char *const argv[], uint32_t) {
-    fake.programs++;
+int FakeRunProgram(void *context, const char *program, char *const argv[], uint32_t) {
+    FakeNode &state = *static_cast<FakeNode *>(context);
+    state.programs++;
     FUZZ_CHECK(strcmp(program, "QVSTOP") == 0);
     FUZZ_CHECK(argv && argv[0] && strcmp(argv[0], "QVSTOP") == 0);
     FUZZ_CHECK(argv[1] && strcmp(argv[1], "ABNORMAL") == 0 && argv[2] == nullptr);
-    return fake.programRc;
+    return state.programRc;
 }
 
 ZEPH_SERVICES fakeServices;
 
 void InstallFakes() {
     fakeServices = *GetDefaultServices();
+    fakeServices.context = &fake;
     fakeServices.appc = FakeAppc;
     fakeServices.get_host_name = FakeGetHostName;
     fakeServices.resolve_ipv4 = FakeResolve;

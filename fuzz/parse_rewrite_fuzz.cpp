@@ -33,10 +33,10 @@ namespace {
 std::string configDir;
 const char oldZephRsp[] = "* the earlier ZEPH.RSP\r\nQvUserCfg = OLD\r\n";
 
-int FlushOnly(FILE *f) {
+int FlushOnly(void *, FILE *f) {
     return fflush(f) == 0 ? 0 : -1;
 }
-int RenameOnly(const char *src, const char *dst) {
+int RenameOnly(void *, const char *src, const char *dst) {
     return rename(src, dst) == 0 ? 0 : -1;
 }
 

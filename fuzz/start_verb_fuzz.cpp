@@ -59,14 +59,15 @@ struct Seen {
 };
 Seen seen;
 
-uint32_t FakeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec, uint32_t *count) {
+uint32_t FakeQueryServices(void *, uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
+                           uint32_t *count) {
     FUZZ_CHECK(service == 9 && level == 0 && count && *count == 1);
     memcpy(rec->DefCfgName, script.defCfg, 8);
     memcpy(rec->ActCfgName, script.actCfg, 8);
     return script.servicesRc;
 }
 
-uint32_t FakeQueryStatus(uint32_t selector, uint32_t *status, char *name) {
+uint32_t FakeQueryStatus(void *, uint32_t selector, uint32_t *status, char *name) {
     FUZZ_CHECK(selector == 2 && status && *status == 0 && name);
     size_t i = (size_t)seen.polls++;
     if (script.polls.empty()) {
@@ -78,7 +79,7 @@ uint32_t FakeQueryStatus(uint32_t selector, uint32_t *status, char *name) {
     return p.first;
 }
 
-int FakeFindOnPath(const char *env, const char *file, char *path, size_t size) {
+int FakeFindOnPath(void *, const char *env, const char *file, char *path, size_t size) {
     FUZZ_CHECK(strcmp(env, "DPATH") == 0 && strcmp(file, "QV.INI") == 0);
     if (script.noProfile) return 1;
     FUZZ_CHECK(profilePath.size() < size);
@@ -86,7 +87,7 @@ int FakeFindOnPath(const char *env, const char *file, char *path, size_t size) {
     return 0;
 }
 
-int FakeReadWholeFile(const char *path, size_t maxSize, char **data, size_t *size) {
+int FakeReadWholeFile(void *, const char *path, size_t maxSize, char **data, size_t *size) {
     FUZZ_CHECK(profilePath == path);
     if (script.profile.size() > maxSize) return 1;
     char *buf = (char *)calloc(script.profile.size() + 1, 1);
@@ -96,13 +97,13 @@ int FakeReadWholeFile(const char *path, size_t maxSize, char **data, size_t *siz
     return 0;
 }
 
-int FakeHostName(char *name, size_t size) {
+int FakeHostName(void *, char *name, size_t size) {
     if (script.hostFails) return 1;
     snprintf(name, size, "ws-fuzz");
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
+int FakeResolve(void *, const char *name, uint32_t *addrs, size_t max, size_t *count) {
     FUZZ_CHECK(strcmp(name, "ws-fuzz") == 0 && max > 0);
     if (script.resolveFails) return 1;
     addrs[0] = script.localAddr;
@@ -110,7 +111,7 @@ int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
     return 0;
 }
 
-int FakeCreateQueue(const char *name, uint32_t flags, uintptr_t *queue) {
+int FakeCreateQueue(void *, const char *name, uint32_t flags, uintptr_t *queue) {
     FUZZ_CHECK(strcmp(name, "\\QUEUES\\MORVA.QUE") == 0 && flags == 0);
     FUZZ_CHECK(seen.queuesOpen == 0);
     if (script.createQueueRc != 0) return script.createQueueRc;
@@ -120,14 +121,14 @@ int FakeCreateQueue(const char *name, uint32_t flags, uintptr_t *queue) {
     return 0;
 }
 
-int FakeCloseQueue(uintptr_t queue) {
+int FakeCloseQueue(void *, uintptr_t queue) {
     FUZZ_CHECK(queue == 0x51 && seen.queuesOpen == 1);
     seen.queuesOpen--;
     return 0;
 }
 
-int FakeStartSession(const char *program, char *const argv[], const char *termQueue, uint32_t *sid,
-                     uint32_t *pid) {
+int FakeStartSession(void *, const char *program, char *const argv[], const char *termQueue,
+                     uint32_t *sid, uint32_t *pid) {
     seen.sessions++;
     FUZZ_CHECK(strcmp(program, "QVSETUP.EXE") == 0 && seen.queuesOpen == 1);
     FUZZ_CHECK(strcmp(termQueue, "\\QUEUES\\MORVA.QUE") == 0);
@@ -139,12 +140,12 @@ int FakeStartSession(const char *program, char *const argv[], const char *termQu
     return script.startSessionRc;
 }
 
-int FakeEndSession(uint32_t sid) {
+int FakeEndSession(void *, uint32_t sid) {
     FUZZ_CHECK(sid == 7);
     return 0;
 }
 
-int FakeReadQueue(uintptr_t queue, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t queue, uint32_t, void **data, uint32_t *length) {
     FUZZ_CHECK(queue == 0x51);
     if (script.readQueueRc != 0) return script.readQueueRc;
     QUEUEDATA notice = {7, script.setupRc};
@@ -162,13 +163,13 @@ int FakeReadQueue(uintptr_t queue, uint32_t, void **data, uint32_t *length) {
     return 0;
 }
 
-void FakeReleaseElement(void *data) {
+void FakeReleaseElement(void *, void *data) {
     FUZZ_CHECK(seen.elementsOut == 1);
     seen.elementsOut--;
     free(data);
 }
 
-int FakeStartDetached(const char *program, char *const argv[]) {
+int FakeStartDetached(void *, const char *program, char *const argv[]) {
     seen.detached++;
     FUZZ_CHECK(strcmp(program, "QVSTART") == 0);
     FUZZ_CHECK(argv[0] && argv[1] && argv[2] == nullptr);
@@ -176,12 +177,12 @@ int FakeStartDetached(const char *program, char *const argv[]) {
     return 0;
 }
 
-int FakeRunProgram(const char *, char *const[], uint32_t) {
+int FakeRunProgram(void *, const char *, char *const[], uint32_t) {
     seen.otherPrograms++;
     return 0;
 }
 
-void FakeSleep(uint32_t ms) {
+void FakeSleep(void *, uint32_t ms) {
     if (ms != 5000 && ms != 10000) seen.badSleep = true;
     seen.sleeps++;
     seen.sleptMs += ms;
@@ -195,21 +196,21 @@ bool InsideScratch(const char *path) {
     return p.find("/..") == std::string::npos && p.find("/./") == std::string::npos;
 }
 
-FILE *GuardedOpenRead(const char *path) {
+FILE *GuardedOpenRead(void *, const char *path) {
     return InsideScratch(path) ? PosixOpenRead(path) : nullptr;
 }
 
-FILE *GuardedCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path,
+FILE *GuardedCreateTemp(void *, const char *dir, const char *prefix, uint32_t mode, char *path,
                         size_t size) {
     std::string probe = std::string(dir ? dir : "") + "/" + (prefix ? prefix : "");
     return InsideScratch(probe.c_str()) ? PosixCreateTemp(dir, prefix, mode, path, size) : nullptr;
 }
 
-int FlushOnly(FILE *f) {
+int FlushOnly(void *, FILE *f) {
     return fflush(f) == 0 ? 0 : -1;
 }
 
-int RenameOnly(const char *src, const char *dst) {
+int RenameOnly(void *, const char *src, const char *dst) {
     if (!InsideScratch(src) || !InsideScratch(dst)) return -1;
     return rename(src, dst) == 0 ? 0 : -1;
 }

@@ -20,11 +20,12 @@ static int IsLoopback(uint32_t addr) {
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     const ZEPH_SERVICES *svc = GetServices();
     if (hostName[0] == '\0') {
-        if (svc->get_host_name(hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0) return 1;
+        if (svc->get_host_name(svc->context, hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0) return 1;
     }
     uint32_t addrs[RESOLVE_MAX_ANSWERS];
     size_t count = 0;
-    if (svc->resolve_ipv4(hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0) return 1;
+    if (svc->resolve_ipv4(svc->context, hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0)
+        return 1;
     if (count > RESOLVE_MAX_ANSWERS) count = RESOLVE_MAX_ANSWERS;
     for (size_t i = 0; i < count; ++i) {
         if (!IsLoopback(addrs[i])) {

@@ -22,11 +22,18 @@ typedef struct queuedata {
 } QUEUEDATA;
 static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
-/* start_session results that mean "started". */
+/* start_session results that mean "started": the host's start of a child
+   session reports 0, or 457 when the child was started in the background
+   (which the setup tool's launch asks for), and both are success. The
+   default service reports 0. */
 #define SVC_SESSION_STARTED 0
 #define SVC_SESSION_STARTED_BACKGROUND 457
 
-/* read_queue result when the wait reached its time limit. */
+/* read_queue result when the wait reached its time limit: 640, the host
+   queue services' time-out code, apart from the small codes (1, 2, ...) of
+   the default service's other failures, so that a caller or a test can
+   tell a time-out. The setup tool's launch ends the tool after any failed
+   read, a time-out or another. */
 #define SVC_QUEUE_TIMEOUT 640
 
 /* find_on_path results. */
@@ -36,104 +43,126 @@ static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
    buffer: the search stops there rather than pass over it to a later one. */
 #define SVC_PATH_TOO_LONG 2
 
+/* Layout of the record; raised whenever a member is added, removed or
+   changes its arguments. */
+#define ZEPH_SERVICES_VERSION 1u
+
 typedef struct zeph_services {
+    /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
+       filled the record was built with: SetServices refuses a record of
+       another layout. */
+    uint32_t size;
+    uint32_t version;
+    /* Passed as the first argument of every member below, untouched: the
+       state of the one who filled the record (a test's fake keeps its
+       own there instead of in globals). NULL in the default record. */
+    void *context;
+
     /* --- the node (imported from libqvnode.so by default) --- */
-    void (*appc)(void *vcb);
-    uint32_t (*query_services)(uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
+    void (*appc)(void *context, void *vcb);
+    uint32_t (*query_services)(void *context, uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
                                uint32_t *count);
-    uint32_t (*query_status)(uint32_t selector, uint32_t *status, char *name);
+    uint32_t (*query_status)(void *context, uint32_t selector, uint32_t *status, char *name);
 
     /* --- path search and whole-file read (profile) --- */
     /* Finds fileName in the ':'-separated directories of the environment
        variable envVar; writes the full path. SVC_PATH_FOUND,
        SVC_PATH_NOT_FOUND, or SVC_PATH_TOO_LONG. */
-    int (*find_on_path)(const char *envVar, const char *fileName, char *path, size_t pathSize);
+    int (*find_on_path)(void *context, const char *envVar, const char *fileName, char *path,
+                        size_t pathSize);
     /* Reads a whole file of at most maxSize bytes into a zero-filled buffer
        of its size + 1 bytes; a larger file fails before anything is read.
        0 on success; the caller frees *data with release_buffer. */
-    int (*read_whole_file)(const char *path, size_t maxSize, char **data, size_t *size);
-    void (*release_buffer)(char *data);
+    int (*read_whole_file)(void *context, const char *path, size_t maxSize, char **data,
+                           size_t *size);
+    void (*release_buffer)(void *context, char *data);
 
     /* --- buffered text files (response files) --- */
     /* Text streams as the node's files expect them: on reading a CR LF
        reaches the caller as one '\n'; on writing each '\n' becomes CR LF.
        open_read opens only a regular file, and never through a symbolic
        link at the last component of path. */
-    FILE *(*open_read)(const char *path);
+    FILE *(*open_read)(void *context, const char *path);
     /* Hands out the next line where the stream holds it: at most
        maxLength characters, up to and including the first '\n'. *length
        receives their number. A NUL ends the text handed out (the line then
        comes without its '\n'). The text stays valid, and the caller may
        change it, until the next call on f. NULL when nothing could be read. */
-    const char *(*read_line)(FILE *f, size_t maxLength, size_t *length);
-    int (*stream_eof)(FILE *f);
-    int (*stream_error)(FILE *f);
+    const char *(*read_line)(void *context, FILE *f, size_t maxLength, size_t *length);
+    int (*stream_eof)(void *context, FILE *f);
+    int (*stream_error)(void *context, FILE *f);
     /* The permission bits of the file open in f; 0 ok. */
-    int (*stream_mode)(FILE *f, uint32_t *mode);
+    int (*stream_mode)(void *context, FILE *f, uint32_t *mode);
     /* Creates and opens a new file dir/prefixXXXXXX in one step, with the
        permission bits mode under the umask; writes its path. NULL on
        failure. */
-    FILE *(*create_temp)(const char *dir, const char *prefix, uint32_t mode, char *path,
-                         size_t pathSize);
+    FILE *(*create_temp)(void *context, const char *dir, const char *prefix, uint32_t mode,
+                         char *path, size_t pathSize);
     /* Writes one line: length characters of text, which hold no '\n', and
        a line end. Negative on failure. */
-    int (*write_line)(const char *text, size_t length, FILE *f);
+    int (*write_line)(void *context, const char *text, size_t length, FILE *f);
     /* Flushes the stream's buffers and the file's content to disk; 0 ok. */
-    int (*flush_to_disk)(FILE *f);
+    int (*flush_to_disk)(void *context, FILE *f);
     /* Closes a stream; 0 ok. */
-    int (*close_stream)(FILE *f);
+    int (*close_stream)(void *context, FILE *f);
     /* Replaces dst by src in one atomic step (same directory); 0 ok. */
-    int (*replace_file)(const char *src, const char *dst);
-    int (*remove_file)(const char *path);
+    int (*replace_file)(void *context, const char *src, const char *dst);
+    int (*remove_file)(void *context, const char *path);
 
     /* --- cross-process lock of a directory --- */
     /* Takes the exclusive lock of directory dir that every process locking
        it shares, waiting at most timeoutMs; creates nothing in it. 0 and
        the lock's handle; nonzero when the lock could not be had. */
-    int (*lock_directory)(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
-    void (*unlock_directory)(uintptr_t lock);
+    int (*lock_directory)(void *context, const char *dir, uint32_t timeoutMs, uintptr_t *lock);
+    void (*unlock_directory)(void *context, uintptr_t lock);
 
     /* --- programs --- */
     /* Runs program (found along PATH) with argv, never through a shell,
        and waits for it at most timeoutMs (past it the program is ended);
        its exit status, or -1 if it could not run, was ended by a signal
        or had to be ended. */
-    int (*run_program)(const char *program, char *const argv[], uint32_t timeoutMs);
+    int (*run_program)(void *context, const char *program, char *const argv[], uint32_t timeoutMs);
     /* Starts program with argv in a session of its own and does not wait
        for it; 0 when started. */
-    int (*start_detached)(const char *program, char *const argv[]);
-    void (*sleep_ms)(uint32_t ms);
+    int (*start_detached)(void *context, const char *program, char *const argv[]);
+    void (*sleep_ms)(void *context, uint32_t ms);
 
     /* --- child sessions and their termination queue --- */
-    int (*create_queue)(const char *name, uint32_t flags, uintptr_t *queue);
-    int (*close_queue)(uintptr_t queue);
+    int (*create_queue)(void *context, const char *name, uint32_t flags, uintptr_t *queue);
+    int (*close_queue)(void *context, uintptr_t queue);
     /* Starts program as a child whose end is reported on termQueue.
        SVC_SESSION_STARTED or SVC_SESSION_STARTED_BACKGROUND on success. */
-    int (*start_session)(const char *program, char *const argv[], const char *termQueue,
-                         uint32_t *sid, uint32_t *pid);
+    int (*start_session)(void *context, const char *program, char *const argv[],
+                         const char *termQueue, uint32_t *sid, uint32_t *pid);
     /* Ends a session that has not ended by itself. */
-    int (*end_session)(uint32_t sid);
+    int (*end_session)(void *context, uint32_t sid);
     /* Reads the first element, waiting at most timeoutMs; 0 and the
        element's data and length, SVC_QUEUE_TIMEOUT or another code. */
-    int (*read_queue)(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length);
-    void (*release_element)(void *data);
+    int (*read_queue)(void *context, uintptr_t queue, uint32_t timeoutMs, void **data,
+                      uint32_t *length);
+    void (*release_element)(void *context, void *data);
 
     /* --- resolver --- */
-    int (*get_host_name)(char *name, size_t size);
+    int (*get_host_name)(void *context, char *name, size_t size);
     /* The IPv4 addresses of name, network byte order, in the resolver's
        order: at most maxAddrs of them into addrs, their number in *count.
        0 when there is at least one. */
-    int (*resolve_ipv4)(const char *name, uint32_t *addrs, size_t maxAddrs, size_t *count);
+    int (*resolve_ipv4)(void *context, const char *name, uint32_t *addrs, size_t maxAddrs,
+                        size_t *count);
 } ZEPH_SERVICES;
 
 /* The record in use. */
 const ZEPH_SERVICES *GetServices(void);
-/* Installs a record (NULL: back to the default). Tests only. */
-void SetServices(const ZEPH_SERVICES *services);
+/* Installs a record (NULL: back to the default). Tests only. 0 installed;
+   SVC_RECORD_REFUSED, and the record in use stays, when its size or
+   version is not this build's. */
+int SetServices(const ZEPH_SERVICES *services);
+#define SVC_RECORD_REFUSED 1
 /* The default record: the node's entries and POSIX. */
 const ZEPH_SERVICES *GetDefaultServices(void);
 
-/* The default members, one file each under node/. */
+/* The routines behind the default members, one file each under node/.
+   They take no context: the default record passes its calls on to them. */
 void NodeAppc(void *vcb);
 uint32_t NodeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec, uint32_t *count);
 uint32_t NodeQueryStatus(uint32_t selector, uint32_t *status, char *name);

@@ -32,6 +32,7 @@ void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
         memcpy(vcbP->lu_alias, tempLuName, sizeof vcbP->lu_alias);
 
     vcbP->opcode = OP_NODE_DEFINE_LOCAL_LU;
-    GetServices()->appc(vcbP);
+    const ZEPH_SERVICES *svc = GetServices();
+    svc->appc(svc->context, vcbP);
     vcbP->opcode = OP_DEFINE_LOCAL_LU_ZEPH;
 }

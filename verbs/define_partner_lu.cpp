@@ -60,6 +60,7 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     vcbP->default_routing_preference = 1;
 
     vcbP->opcode = OP_NODE_DEFINE_PARTNER_LU;
-    GetServices()->appc(vcbP);
+    const ZEPH_SERVICES *svc = GetServices();
+    svc->appc(svc->context, vcbP);
     vcbP->opcode = OP_DEFINE_PARTNER_LU;
 }

@@ -14,6 +14,14 @@
    by a signal or past the wait bound, or its notice was unusable. */
 #define QVSETUP_LAUNCH_FAILED 2u
 
+/* Results of the tool that count as success: the node's setup tool reports
+   0, 4 or 65108 (0xFE54) for a response file it has taken, and the node
+   starts with the file after any of them; every other result is a failure.
+   What sets 4 and 65108 apart from 0 is the node's own matter. */
+#define QVSETUP_RC_OK 0u
+#define QVSETUP_RC_OK_4 4u
+#define QVSETUP_RC_OK_65108 65108u
+
 /* Longest wait for the tool's end; past it the tool is ended. */
 #define QVSETUP_WAIT_LIMIT_MS (10u * 60u * 1000u)
 

@@ -12,8 +12,8 @@
 static uint16_t AwaitSetupResult(const ZEPH_SERVICES *svc, uintptr_t queue, uint32_t sid) {
     void *data = nullptr;
     uint32_t length = 0;
-    if (svc->read_queue(queue, QVSETUP_WAIT_LIMIT_MS, &data, &length) != 0) {
-        (void)svc->end_session(sid);
+    if (svc->read_queue(svc->context, queue, QVSETUP_WAIT_LIMIT_MS, &data, &length) != 0) {
+        (void)svc->end_session(svc->context, sid);
         return QVSETUP_LAUNCH_FAILED;
     }
     uint16_t result = QVSETUP_LAUNCH_FAILED;
@@ -22,7 +22,7 @@ static uint16_t AwaitSetupResult(const ZEPH_SERVICES *svc, uintptr_t queue, uint
         memcpy(&notice, data, sizeof notice);
         if ((uint32_t)notice.sid == sid) result = notice.rc;
     }
-    if (data != nullptr) svc->release_element(data);
+    if (data != nullptr) svc->release_element(svc->context, data);
     return result;
 }
 
@@ -35,7 +35,7 @@ uint16_t LaunchQVSETUP(const char *responseFile) {
     char queueName[] = QVSETUP_QUEUE_NAME;
     static_assert(sizeof queueName == 18, "queue name is 17 characters");
     uintptr_t queue = 0;
-    if (svc->create_queue(queueName, 0, &queue) != 0) return QVSETUP_LAUNCH_FAILED;
+    if (svc->create_queue(svc->context, queueName, 0, &queue) != 0) return QVSETUP_LAUNCH_FAILED;
 
     // "/R", the path and "/Q" travel as three arguments, so the path
     // reaches the tool as it is, blanks and all.
@@ -48,10 +48,10 @@ uint16_t LaunchQVSETUP(const char *responseFile) {
 
     uint32_t sid = 0;
     uint32_t pid = 0;
-    int started = svc->start_session(program, argv, queueName, &sid, &pid);
+    int started = svc->start_session(svc->context, program, argv, queueName, &sid, &pid);
     uint16_t result = QVSETUP_LAUNCH_FAILED;
     if (started == SVC_SESSION_STARTED || started == SVC_SESSION_STARTED_BACKGROUND)
         result = AwaitSetupResult(svc, queue, sid);
-    (void)svc->close_queue(queue);
+    (void)svc->close_queue(svc->context, queue);
     return result;
 }

@@ -9,8 +9,8 @@
 #include "node/services.h"
 #include "verbs/start_zeph.h"
 
-// Results of the setup tool that count as success.
-static const uint32_t okQvsetupRcs[3] = {0u, 4u, 65108u};
+// Results of the setup tool that count as success (verbs/launch.h).
+static const uint32_t okQvsetupRcs[3] = {QVSETUP_RC_OK, QVSETUP_RC_OK_4, QVSETUP_RC_OK_65108};
 
 static int IsSetupSuccess(uint16_t qvsetupRc) {
     for (uint32_t ok : okQvsetupRcs)
@@ -28,7 +28,7 @@ static int IssueNodeStart(const ZEPH_SERVICES *svc, const char *responseFile) {
     memcpy(path, responseFile, sizeof path);
     path[sizeof path - 1] = '\0';
     char *argv[] = {program, path, nullptr};
-    return svc->start_detached(program, argv);
+    return svc->start_detached(svc->context, program, argv);
 }
 
 // Queries the node's status until it reports itself active. 1 active;
@@ -39,11 +39,11 @@ static int AwaitNodeActive(const ZEPH_SERVICES *svc) {
         uint32_t status = 0;
         char name[9];
         memset(name, 0, sizeof name);
-        uint32_t rc = svc->query_status(QVK_STATUS_NODE, &status, name);
+        uint32_t rc = svc->query_status(svc->context, QVK_STATUS_NODE, &status, name);
         if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY) return 0;
         if (status == QVK_STATUS_ACTIVE) return 1;
         if (slept + ZEPH_POLL_INTERVAL_MS > ZEPH_POLL_LIMIT_MS) return 0;
-        svc->sleep_ms(ZEPH_POLL_INTERVAL_MS);
+        svc->sleep_ms(svc->context, ZEPH_POLL_INTERVAL_MS);
         slept += ZEPH_POLL_INTERVAL_MS;
     }
 }
@@ -64,7 +64,7 @@ int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;
     }
-    svc->sleep_ms(ZEPH_START_SETTLE_MS);
+    svc->sleep_ms(svc->context, ZEPH_START_SETTLE_MS);
     if (!AwaitNodeActive(svc)) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;

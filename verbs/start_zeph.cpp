@@ -25,8 +25,9 @@ static int QueryNodeConfigs(void) {
     QVKKERNELQSERV kernelData;
     memset(&kernelData, 0, sizeof kernelData);
     uint32_t datacnt = 1;
-    if (GetServices()->query_services(QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernelData,
-                                      &datacnt) != 0)
+    const ZEPH_SERVICES *svc = GetServices();
+    if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernelData,
+                            &datacnt) != 0)
         return 1;
     CopyTrimmedField(defaultConfigName, sizeof defaultConfigName,
                      (const unsigned char *)kernelData.DefCfgName, sizeof kernelData.DefCfgName);
@@ -46,7 +47,7 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
     }
     configPath[sizeof configPath - 1] = '\0';
     uintptr_t lock = 0;
-    if (svc->lock_directory(configPath, ZEPH_START_LOCK_WAIT_MS, &lock) != 0) {
+    if (svc->lock_directory(svc->context, configPath, ZEPH_START_LOCK_WAIT_MS, &lock) != 0) {
         SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
@@ -57,7 +58,7 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
         CompareRunningConfig(vcbP, configPath);
     else
         settle = StartNodeWithConfig(vcbP, configPath);
-    svc->unlock_directory(lock);
+    svc->unlock_directory(svc->context, lock);
     // The node is active: the last fixed wait needs no lock.
-    if (settle) svc->sleep_ms(ZEPH_ACTIVE_SETTLE_MS);
+    if (settle) svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);
 }

@@ -8,5 +8,6 @@ void ProcessStopZEPH(STOP_ZEPH *) {
     char program[] = "QVSTOP";
     char option[] = "ABNORMAL";
     char *argv[] = {program, option, nullptr};
-    (void)GetServices()->run_program(program, argv, QVSTOP_WAIT_LIMIT_MS);
+    const ZEPH_SERVICES *svc = GetServices();
+    (void)svc->run_program(svc->context, program, argv, QVSTOP_WAIT_LIMIT_MS);
 }

@@ -57,13 +57,13 @@ struct SeenCodes {
 };
 SeenCodes seen;
 
-void RecordAppc(void *vcb) {
+void RecordAppc(void *, void *vcb) {
     seen.calls++;
     memcpy(&seen.primary, (char *)vcb + 8, 2);
     memcpy(&seen.secondary, (char *)vcb + 12, 4);
 }
 
-int RecordRun(const char *, char *const[], uint32_t) {
+int RecordRun(void *, const char *, char *const[], uint32_t) {
     seen.calls++;
     return 0;
 }

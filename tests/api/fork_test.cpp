@@ -47,7 +47,7 @@ std::atomic<bool> inside{false};
 int release[2];
 
 // The node's APPC entry, parked until the test lets it go.
-void ParkedAppc(void *) {
+void ParkedAppc(void *, void *) {
     inside = true;
     char c;
     while (read(release[0], &c, 1) < 0 && errno == EINTR) {

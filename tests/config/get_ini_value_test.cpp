@@ -12,7 +12,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "tests/config/config_test_util.h"
+#include "tests/support/config_test_util.h"
 #include "tests/support/services_fixture.h"
 
 namespace {
@@ -268,22 +268,22 @@ TEST(ProfileSearch, FifoNamedLikeTheProfileOrAResponseFileDoesNotBlock) {
 int releases;
 int reads;
 std::string fakeContent;
-int FakeFind(const char *, const char *, char *path, size_t size) {
+int FakeFind(void *, const char *, const char *, char *path, size_t size) {
     snprintf(path, size, "/fake/QV.INI");
     return 0;
 }
-int FakeReadFails(const char *, size_t, char **, size_t *) {
+int FakeReadFails(void *, const char *, size_t, char **, size_t *) {
     ++reads;
     return 1;
 }
-int FakeRead(const char *, size_t, char **data, size_t *size) {
+int FakeRead(void *, const char *, size_t, char **data, size_t *size) {
     ++reads;
     *data = (char *)calloc(fakeContent.size() + 1, 1);
     memcpy(*data, fakeContent.data(), fakeContent.size());
     *size = fakeContent.size();
     return 0;
 }
-void FakeRelease(char *data) {
+void FakeRelease(void *, char *data) {
     ++releases;
     free(data);
 }

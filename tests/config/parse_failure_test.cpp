@@ -15,7 +15,7 @@
 
 #include "config/config.h"
 #include "config/parse_state.h"
-#include "tests/config/config_test_util.h"
+#include "tests/support/config_test_util.h"
 #include "tests/support/services_fixture.h"
 
 namespace {
@@ -46,14 +46,15 @@ struct Faults {
     std::string tempPath;
 } faults;
 
-FILE *FakeOpenRead(const char *path) {
+FILE *FakeOpenRead(void *, const char *path) {
     ++faults.openReadCalls;
     if (faults.failOpenRead) return nullptr;
     FILE *f = PosixOpenRead(path);
     if (f) ++faults.opens;
     return f;
 }
-FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path, size_t size) {
+FILE *FakeCreateTemp(void *, const char *dir, const char *prefix, uint32_t mode, char *path,
+                     size_t size) {
     if (faults.failCreateTemp) return nullptr;
     FILE *f = PosixCreateTemp(dir, prefix, mode, path, size);
     if (f) {
@@ -63,33 +64,33 @@ FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *p
     }
     return f;
 }
-const char *FakeReadLine(FILE *f, size_t maxLength, size_t *length) {
+const char *FakeReadLine(void *, FILE *f, size_t maxLength, size_t *length) {
     if (faults.reads++ == faults.failReadAt) {
         faults.readFaultHit = true;
         return nullptr;
     }
     return PosixReadLineInPlace(f, maxLength, length);
 }
-int FakeEof(FILE *f) {
+int FakeEof(void *, FILE *f) {
     return faults.readFaultHit ? 0 : PosixStreamEof(f);
 }
-int FakeError(FILE *f) {
+int FakeError(void *, FILE *f) {
     return faults.readFaultHit ? (faults.readErrorIndicator ? 1 : 0) : PosixStreamError(f);
 }
-int FakeWrite(const char *text, size_t length, FILE *f) {
+int FakeWrite(void *, const char *text, size_t length, FILE *f) {
     if (faults.writes++ == faults.failWriteAt) return -1;
     return PosixWriteLine(text, length, f);
 }
-int FakeFlush(FILE *f) {
+int FakeFlush(void *, FILE *f) {
     return faults.failFlush ? -1 : PosixFlushToDisk(f);
 }
-int FakeClose(FILE *f) {
+int FakeClose(void *, FILE *f) {
     ++faults.closes;
     bool isTemp = f == faults.temp;
     int rc = PosixCloseStream(f);
     return (isTemp && faults.failCloseOutput) ? -1 : rc;
 }
-int FakeReplace(const char *src, const char *dst) {
+int FakeReplace(void *, const char *src, const char *dst) {
     return faults.failReplace ? -1 : PosixReplaceFile(src, dst);
 }
 

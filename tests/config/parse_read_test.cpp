@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "config/parse_state.h"
-#include "tests/config/config_test_util.h"
+#include "tests/support/config_test_util.h"
 
 namespace {
 

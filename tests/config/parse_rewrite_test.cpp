@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "config/parse_state.h"
-#include "tests/config/config_test_util.h"
+#include "tests/support/config_test_util.h"
 #include "tests/support/services_fixture.h"
 
 namespace {
@@ -215,14 +215,14 @@ TEST(RewriteFiles, ZephRspHasThePermissionsOfAPlainCreate) {
 // never read whole.
 size_t lineSizeSeen;
 int linesRead, wholeReads;
-const char *RecordingReadLine(FILE *f, size_t maxLength, size_t *length) {
+const char *RecordingReadLine(void *, FILE *f, size_t maxLength, size_t *length) {
     if (linesRead++ == 0)
         lineSizeSeen = maxLength + 1;
     else if (maxLength + 1 != lineSizeSeen)
         lineSizeSeen = 0;
     return PosixReadLineInPlace(f, maxLength, length);
 }
-int CountingWholeRead(const char *path, size_t maxSize, char **data, size_t *size) {
+int CountingWholeRead(void *, const char *path, size_t maxSize, char **data, size_t *size) {
     ++wholeReads;
     return PosixReadWholeFile(path, maxSize, data, size);
 }

@@ -53,18 +53,19 @@ bool Fails(FaultOp op) {
     return n == target;
 }
 
-FILE *FakeOpenRead(const char *path) {
+FILE *FakeOpenRead(void *, const char *path) {
     if (Fails(OPEN_INPUT)) return nullptr;
     return PosixOpenRead(path);
 }
 
-FILE *FakeCreateTemp(const char *dir, const char *prefix, uint32_t mode, char *path, size_t size) {
+FILE *FakeCreateTemp(void *, const char *dir, const char *prefix, uint32_t mode, char *path,
+                     size_t size) {
     if (Fails(CREATE_TEMP)) return nullptr;
     inj.temp = PosixCreateTemp(dir, prefix, mode, path, size);
     return inj.temp;
 }
 
-const char *FakeReadLine(FILE *f, size_t maxLength, size_t *length) {
+const char *FakeReadLine(void *, FILE *f, size_t maxLength, size_t *length) {
     if (Fails(READ_LINE)) {
         inj.failedStream = f;
         return nullptr;
@@ -72,22 +73,22 @@ const char *FakeReadLine(FILE *f, size_t maxLength, size_t *length) {
     return PosixReadLineInPlace(f, maxLength, length);
 }
 
-int FakeStreamError(FILE *f) {
+int FakeStreamError(void *, FILE *f) {
     return (f == inj.failedStream && f != nullptr) ? 1 : PosixStreamError(f);
 }
 
-int FakeWriteText(const char *text, size_t length, FILE *f) {
+int FakeWriteText(void *, const char *text, size_t length, FILE *f) {
     if (Fails(WRITE_TEXT)) return -1;
     return PosixWriteLine(text, length, f);
 }
 
-int FakeFlush(FILE *f) {
+int FakeFlush(void *, FILE *f) {
     if (Fails(FLUSH)) return -1;
     return PosixFlushToDisk(f);
 }
 
 // A failing close still releases the stream, as fclose does.
-int FakeClose(FILE *f) {
+int FakeClose(void *, FILE *f) {
     bool isTemp = f == inj.temp;
     if (f == inj.failedStream) inj.failedStream = nullptr;
     int rc = PosixCloseStream(f);
@@ -98,36 +99,37 @@ int FakeClose(FILE *f) {
     return rc;
 }
 
-int FakeReplace(const char *src, const char *dst) {
+int FakeReplace(void *, const char *src, const char *dst) {
     if (Fails(RENAME)) return -1;
     return PosixReplaceFile(src, dst);
 }
 
 // The node and the setup tool: the node runs no configuration, the tool
 // succeeds, the node comes up at once, and no one sleeps.
-uint32_t FakeQueryServices(uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
+uint32_t FakeQueryServices(void *, uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
     memcpy(rec->DefCfgName, "BASE    ", 8);
     memset(rec->ActCfgName, ' ', 8);
     return 0;
 }
-uint32_t FakeQueryStatus(uint32_t, uint32_t *status, char *) {
+uint32_t FakeQueryStatus(void *, uint32_t, uint32_t *status, char *) {
     *status = 2;
     return 0;
 }
-int FakeCreateQueue(const char *, uint32_t, uintptr_t *q) {
+int FakeCreateQueue(void *, const char *, uint32_t, uintptr_t *q) {
     inj.queues++;
     *q = 1;
     return 0;
 }
-int FakeCloseQueue(uintptr_t) {
+int FakeCloseQueue(void *, uintptr_t) {
     return 0;
 }
-int FakeStartSession(const char *, char *const[], const char *, uint32_t *sid, uint32_t *pid) {
+int FakeStartSession(void *, const char *, char *const[], const char *, uint32_t *sid,
+                     uint32_t *pid) {
     *sid = 3;
     *pid = 1;
     return 0;
 }
-int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length) {
     QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
     n->sid = 3;
     n->rc = 0;
@@ -135,13 +137,13 @@ int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
     *length = sizeof *n;
     return 0;
 }
-void FakeReleaseElement(void *p) {
+void FakeReleaseElement(void *, void *p) {
     free(p);
 }
-int FakeStartDetached(const char *, char *const[]) {
+int FakeStartDetached(void *, const char *, char *const[]) {
     return 0;
 }
-void FakeSleep(uint32_t) {}
+void FakeSleep(void *, uint32_t) {}
 
 // The default configuration: copied, replaced in places, KORVEL appended.
 const char baseRsp[] = "* base configuration\r\n"

@@ -31,7 +31,7 @@ std::string Trim(std::string s) {
     return s;
 }
 
-void PrintingAppc(void *vcb) {
+void PrintingAppc(void *, void *vcb) {
     uint16_t op;
     memcpy(&op, vcb, 2);
     if (op == OP_NODE_DEFINE_LOCAL_LU) {

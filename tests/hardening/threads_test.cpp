@@ -41,20 +41,20 @@ struct Busy {
     ~Busy() { inside.fetch_sub(1); }
 };
 
-void FakeAppc(void *vcb) {
+void FakeAppc(void *, void *vcb) {
     Busy busy;
     nodeCalls++;
     uint16_t prc = 0x0042; // the node's own code, passed back unchanged
     memcpy((char *)vcb + offsetof(ZEPH_HDR, primary_rc), &prc, 2);
 }
 
-int FakeHostName(char *name, size_t size) {
+int FakeHostName(void *, char *name, size_t size) {
     Busy busy;
     snprintf(name, size, "ws-threads");
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
+int FakeResolve(void *, const char *name, uint32_t *addrs, size_t, size_t *count) {
     Busy busy;
     if (strcmp(name, "ws-threads") != 0) return 1;
     addrs[0] = Ip("192.168.5.77");
@@ -62,7 +62,7 @@ int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
     return 0;
 }
 
-int FakeRunProgram(const char *, char *const[], uint32_t) {
+int FakeRunProgram(void *, const char *, char *const[], uint32_t) {
     Busy busy;
     return 0;
 }
@@ -71,7 +71,7 @@ int FakeRunProgram(const char *, char *const[], uint32_t) {
 // compares) or stopped (and so rewrites ZEPH.RSP and starts it).
 thread_local bool nodeRunning = true;
 
-uint32_t FakeQueryServices(uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
+uint32_t FakeQueryServices(void *, uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
     Busy busy;
     memcpy(rec->DefCfgName, "BASE    ", 8);
     memcpy(rec->ActCfgName, nodeRunning ? "ACTIVE  " : "        ", 8);
@@ -80,21 +80,22 @@ uint32_t FakeQueryServices(uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) 
 
 // The setup tool and the node's start for the start branch: the tool
 // succeeds at once, the node is active at once, nobody sleeps.
-int FakeCreateQueue(const char *, uint32_t, uintptr_t *q) {
+int FakeCreateQueue(void *, const char *, uint32_t, uintptr_t *q) {
     Busy busy;
     *q = 1;
     return 0;
 }
-int FakeCloseQueue(uintptr_t) {
+int FakeCloseQueue(void *, uintptr_t) {
     return 0;
 }
-int FakeStartSession(const char *, char *const[], const char *, uint32_t *sid, uint32_t *pid) {
+int FakeStartSession(void *, const char *, char *const[], const char *, uint32_t *sid,
+                     uint32_t *pid) {
     Busy busy;
     *sid = 9;
     *pid = 1;
     return 0;
 }
-int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length) {
     QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
     n->sid = 9;
     n->rc = 0;
@@ -102,19 +103,19 @@ int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
     *length = sizeof *n;
     return 0;
 }
-void FakeReleaseElement(void *p) {
+void FakeReleaseElement(void *, void *p) {
     free(p);
 }
-int FakeStartDetached(const char *, char *const[]) {
+int FakeStartDetached(void *, const char *, char *const[]) {
     Busy busy;
     return 0;
 }
-uint32_t FakeQueryStatus(uint32_t, uint32_t *status, char *) {
+uint32_t FakeQueryStatus(void *, uint32_t, uint32_t *status, char *) {
     Busy busy;
     *status = 2;
     return 0;
 }
-void FakeSleep(uint32_t) {}
+void FakeSleep(void *, uint32_t) {}
 
 // The running configuration every START_ZEPH is compared with.
 const char activeRsp[] = "LOCAL_CP=(\r\n"

@@ -12,22 +12,28 @@
 
 namespace {
 
-std::string askedFor;
-int hostNameFails = 0;
-// What the fake resolver answers for "ws-fixed", in its order.
-std::vector<const char *> answers;
+// The fake resolver's state: each test's own, reached through the
+// services record's context.
+struct FakeResolver {
+    std::string askedFor;
+    int hostNameFails = 0;
+    // What it answers for "ws-fixed", in its order.
+    std::vector<const char *> answers;
+};
 
-int FakeHostName(char *name, size_t size) {
-    if (hostNameFails) return 1;
+int FakeHostName(void *context, char *name, size_t size) {
+    const FakeResolver *fake = static_cast<const FakeResolver *>(context);
+    if (fake->hostNameFails) return 1;
     snprintf(name, size, "%s", "ws-fixed");
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addrs, size_t max, size_t *count) {
-    askedFor = name;
+int FakeResolve(void *context, const char *name, uint32_t *addrs, size_t max, size_t *count) {
+    FakeResolver *fake = static_cast<FakeResolver *>(context);
+    fake->askedFor = name;
     *count = 0;
     if (strcmp(name, "ws-fixed") == 0 || strcmp(name, " partner") == 0) {
-        for (const char *a : answers)
+        for (const char *a : fake->answers)
             if (*count < max) inet_pton(AF_INET, a, &addrs[(*count)++]);
     }
     return *count > 0 ? 0 : 1; // unknown, or known without an IPv4 address
@@ -42,13 +48,13 @@ uint32_t Addr(const char *dotted) {
 class GetIpAddrFake : public ::testing::Test {
   protected:
     ScopedServices svc;
+    FakeResolver fake;
     void SetUp() override {
+        fake.answers = {"192.168.5.77"};
+        svc.record.context = &fake;
         svc.record.get_host_name = FakeHostName;
         svc.record.resolve_ipv4 = FakeResolve;
         svc.Install();
-        hostNameFails = 0;
-        askedFor.clear();
-        answers = {"192.168.5.77"};
     }
 };
 
@@ -64,7 +70,7 @@ TEST_F(GetIpAddrFake, NamesAreResolvedAsGivenLeadingBlanksIncluded) {
     char host[ZEPH_LOCAL_HOSTNAME_MAX] = " partner";
     uint32_t ip = 0;
     EXPECT_EQ(GetIpAddr(&ip, host), 0);
-    EXPECT_EQ(askedFor, " partner");
+    EXPECT_EQ(fake.askedFor, " partner");
 }
 
 TEST_F(GetIpAddrFake, FailuresLeaveTheAddressUnchanged) {
@@ -72,12 +78,12 @@ TEST_F(GetIpAddrFake, FailuresLeaveTheAddressUnchanged) {
     char unknown[ZEPH_LOCAL_HOSTNAME_MAX] = "no-such-host";
     EXPECT_EQ(GetIpAddr(&ip, unknown), 1);
     EXPECT_EQ(ip, 0x12345678u);
-    askedFor.clear();
-    hostNameFails = 1;
+    fake.askedFor.clear();
+    fake.hostNameFails = 1;
     char local[ZEPH_LOCAL_HOSTNAME_MAX] = "";
     EXPECT_EQ(GetIpAddr(&ip, local), 1);
     EXPECT_EQ(ip, 0x12345678u);
-    EXPECT_TRUE(askedFor.empty());
+    EXPECT_TRUE(fake.askedFor.empty());
 }
 
 // A stock host maps its own name to 127.0.1.1: a loopback answer is passed
@@ -97,7 +103,7 @@ TEST_F(GetIpAddrFake, LoopbackAnswersArePassedOver) {
         {{"127.0.0.1", "127.0.1.1", "127.1.2.3"}, nullptr},
     };
     for (const auto &c : cases) {
-        answers = c.answers;
+        fake.answers = c.answers;
         std::string shown;
         for (const char *a : c.answers)
             shown += std::string(a) + " ";

@@ -3,6 +3,8 @@
 // fakes; the default comes back when the scope ends.
 #pragma once
 
+#include <stdlib.h>
+
 #include "node/services.h"
 
 struct ScopedServices {
@@ -10,7 +12,11 @@ struct ScopedServices {
     ScopedServices() : record(*GetDefaultServices()) {}
     ~ScopedServices() { SetServices(nullptr); }
     // Installs the record as it stands now; call after changing members.
-    void Install() { SetServices(&record); }
+    // A record the library refuses would leave the test on the real
+    // services: stop at once instead.
+    void Install() {
+        if (SetServices(&record) != 0) abort();
+    }
     ScopedServices(const ScopedServices &) = delete;
     ScopedServices &operator=(const ScopedServices &) = delete;
 };

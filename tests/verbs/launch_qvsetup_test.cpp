@@ -45,7 +45,7 @@ struct LaunchLog {
 LaunchLog launch;
 const uintptr_t queueHandle = 0x51;
 
-int FakeCreateQueue(const char *name, uint32_t flags, uintptr_t *queue) {
+int FakeCreateQueue(void *, const char *name, uint32_t flags, uintptr_t *queue) {
     launch.calls.push_back("create");
     launch.createdName = name;
     launch.createdFlags = flags;
@@ -54,14 +54,14 @@ int FakeCreateQueue(const char *name, uint32_t flags, uintptr_t *queue) {
     return 0;
 }
 
-int FakeCloseQueue(uintptr_t queue) {
+int FakeCloseQueue(void *, uintptr_t queue) {
     launch.calls.push_back("close");
     launch.closedQueue = queue;
     return 0;
 }
 
-int FakeStartSession(const char *program, char *const argv[], const char *termQueue, uint32_t *sid,
-                     uint32_t *pid) {
+int FakeStartSession(void *, const char *program, char *const argv[], const char *termQueue,
+                     uint32_t *sid, uint32_t *pid) {
     launch.calls.push_back("start");
     launch.program = program;
     launch.termQueue = termQueue;
@@ -73,13 +73,13 @@ int FakeStartSession(const char *program, char *const argv[], const char *termQu
     return launch.startRc;
 }
 
-int FakeEndSession(uint32_t sid) {
+int FakeEndSession(void *, uint32_t sid) {
     launch.calls.push_back("end");
     launch.endedSid = sid;
     return 0;
 }
 
-int FakeReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length) {
     launch.calls.push_back("read");
     launch.timeoutMs = timeoutMs;
     if (queue != queueHandle) return 1;
@@ -107,7 +107,7 @@ int FakeReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *le
     return 0;
 }
 
-void FakeReleaseElement(void *data) {
+void FakeReleaseElement(void *, void *data) {
     launch.calls.push_back("release");
     launch.released = data;
     free(data);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 

@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "config/config.h"
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 
@@ -80,7 +80,7 @@ TEST_P(SigchldTable, ToolAndStopResultsComeBack) {
     char stop[] = "QVSTOP";
     char abnormal[] = "ABNORMAL";
     char *argv[] = {stop, abnormal, nullptr};
-    EXPECT_EQ(GetServices()->run_program(stop, argv, 20000), exitCode);
+    EXPECT_EQ(GetServices()->run_program(GetServices()->context, stop, argv, 20000), exitCode);
     EXPECT_TRUE(NoChildLeft());
 }
 
@@ -105,10 +105,12 @@ TEST_P(SigchldDetached, DetachedStartIsReportedAndLeavesNoChild) {
     char *argv[] = {sh, dashC, script.data(), nullptr};
     {
         CallerSigchld caller(GetParam());
-        EXPECT_EQ(GetDefaultServices()->start_detached("sh", argv), 0);
+        EXPECT_EQ(GetDefaultServices()->start_detached(GetDefaultServices()->context, "sh", argv),
+                  0);
         char missing[] = "zeph-no-such-program";
         char *none[] = {missing, nullptr};
-        EXPECT_NE(GetDefaultServices()->start_detached(missing, none), 0);
+        EXPECT_NE(
+            GetDefaultServices()->start_detached(GetDefaultServices()->context, missing, none), 0);
         EXPECT_TRUE(NoChildLeft());
     }
     std::string ran;

@@ -13,25 +13,26 @@
 
 namespace {
 
-// --- fake node and resolver ---
+// --- fake node and resolver, their state each test's own (the services
+// record's context) ---
 struct NodeLog {
     int calls = 0;
     std::vector<unsigned char> seen; // the block as the node got it
     uint16_t setPrimary = 0;
     uint32_t setSecondary = 0;
     size_t copyLen = 0;
+    std::vector<std::string> resolved; // the names the resolver was asked for
 };
-NodeLog node;
-std::vector<std::string> resolved;
 
-void FakeAppc(void *vcb) {
+void FakeAppc(void *context, void *vcb) {
+    NodeLog &node = *static_cast<NodeLog *>(context);
     node.calls++;
     node.seen.assign((unsigned char *)vcb, (unsigned char *)vcb + node.copyLen);
     memcpy((char *)vcb + 8, &node.setPrimary, 2);
     memcpy((char *)vcb + 12, &node.setSecondary, 4);
 }
 
-int FakeHostName(char *name, size_t size) {
+int FakeHostName(void *, char *name, size_t size) {
     snprintf(name, size, "%s", "ws-local");
     return 0;
 }
@@ -42,8 +43,8 @@ uint32_t Ip(const char *dotted) {
     return a.s_addr;
 }
 
-int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
-    resolved.push_back(name);
+int FakeResolve(void *context, const char *name, uint32_t *addrs, size_t, size_t *count) {
+    static_cast<NodeLog *>(context)->resolved.push_back(name);
     if (strcmp(name, "ws-local") == 0)
         addrs[0] = Ip("192.168.5.77");
     else if (strcmp(name, "partner-b") == 0 || strcmp(name, "  partner-b") == 0)
@@ -57,9 +58,10 @@ int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
 class LuVerbs : public ::testing::Test {
   protected:
     ScopedServices svc;
+    NodeLog node;
+    std::vector<std::string> &resolved = node.resolved;
     void SetUp() override {
-        node = NodeLog{};
-        resolved.clear();
+        svc.record.context = &node;
         svc.record.appc = FakeAppc;
         svc.record.get_host_name = FakeHostName;
         svc.record.resolve_ipv4 = FakeResolve;
@@ -190,7 +192,7 @@ TEST_F(LuVerbs, LocalOwnFailuresLeaveEveryByteAndDoNotCallTheNode) {
     bad.secondary_rc = before.secondary_rc;
     EXPECT_EQ(memcmp(&bad, &before, sizeof bad), 0);
 
-    svc.record.get_host_name = [](char *, size_t) { return 1; };
+    svc.record.get_host_name = [](void *, char *, size_t) { return 1; };
     svc.Install();
     DEFINE_LOCAL_LU_ZEPH wild = LocalLu("LU**");
     before = wild;
@@ -339,7 +341,7 @@ TEST_F(LuVerbs, PartnerNameDerivedForAHostEqualsTheLocalNameItDerivesItself) {
     ZEPHAPI(p.Vcb());
     ASSERT_EQ(p.Vcb()->primary_rc, 0);
 
-    svc.record.get_host_name = [](char *name, size_t size) {
+    svc.record.get_host_name = [](void *, char *name, size_t size) {
         snprintf(name, size, "%s", "partner-b");
         return 0;
     };

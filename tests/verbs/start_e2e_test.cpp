@@ -12,7 +12,7 @@
 #include <string>
 
 #include "api/ZEPHAPI.h"
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "names/names.h"
 #include "standin/node_home.h"
 #include "tests/support/services_fixture.h"

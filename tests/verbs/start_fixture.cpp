@@ -6,7 +6,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "names/names.h"
 
 namespace starttest {
@@ -33,7 +33,8 @@ void CopyName(char *dst, const std::string &name) {
     memcpy(dst, name.data(), name.size() < 8 ? name.size() : 8);
 }
 
-uint32_t FakeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec, uint32_t *count) {
+uint32_t FakeQueryServices(void *, uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
+                           uint32_t *count) {
     EXPECT_EQ(service, 9u);
     EXPECT_EQ(level, 0u);
     EXPECT_EQ(*count, 1u);
@@ -45,7 +46,7 @@ uint32_t FakeQueryServices(uint32_t service, uint32_t level, QVKKERNELQSERV *rec
     return 0;
 }
 
-uint32_t FakeQueryStatus(uint32_t selector, uint32_t *status, char *name) {
+uint32_t FakeQueryStatus(void *, uint32_t selector, uint32_t *status, char *name) {
     EXPECT_EQ(selector, 2u);
     EXPECT_EQ(*status, 0u);
     world.events.push_back("status");
@@ -61,16 +62,16 @@ uint32_t FakeQueryStatus(uint32_t selector, uint32_t *status, char *name) {
     return r.rc;
 }
 
-void FakeSleep(uint32_t ms) {
+void FakeSleep(void *, uint32_t ms) {
     world.events.push_back("sleep " + std::to_string(ms));
 }
 
-int FakeRunProgram(const char *program, char *const[], uint32_t) {
+int FakeRunProgram(void *, const char *program, char *const[], uint32_t) {
     world.events.push_back(std::string("run ") + program);
     return 0;
 }
 
-int FakeStartDetached(const char *program, char *const argv[]) {
+int FakeStartDetached(void *, const char *program, char *const argv[]) {
     world.events.push_back("start");
     world.startProgram = program;
     world.startArgv.clear();
@@ -82,16 +83,17 @@ int FakeStartDetached(const char *program, char *const argv[]) {
 const uintptr_t fakeQueue = 77;
 const uint32_t fakeSid = 9;
 
-int FakeCreateQueue(const char *, uint32_t, uintptr_t *queue) {
+int FakeCreateQueue(void *, const char *, uint32_t, uintptr_t *queue) {
     *queue = fakeQueue;
     return 0;
 }
 
-int FakeCloseQueue(uintptr_t) {
+int FakeCloseQueue(void *, uintptr_t) {
     return 0;
 }
 
-int FakeStartSession(const char *, char *const argv[], const char *, uint32_t *sid, uint32_t *pid) {
+int FakeStartSession(void *, const char *, char *const argv[], const char *, uint32_t *sid,
+                     uint32_t *pid) {
     world.events.push_back("setup");
     world.setupArgv.clear();
     for (int i = 0; argv[i]; ++i)
@@ -102,11 +104,11 @@ int FakeStartSession(const char *, char *const argv[], const char *, uint32_t *s
     return 0;
 }
 
-int FakeEndSession(uint32_t) {
+int FakeEndSession(void *, uint32_t) {
     return 0;
 }
 
-int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length) {
     QUEUEDATA *q = (QUEUEDATA *)malloc(sizeof *q);
     q->sid = (uint16_t)fakeSid;
     q->rc = world.setupRc;
@@ -115,18 +117,18 @@ int FakeReadQueue(uintptr_t, uint32_t, void **data, uint32_t *length) {
     return 0;
 }
 
-void FakeReleaseElement(void *data) {
+void FakeReleaseElement(void *, void *data) {
     free(data);
 }
 
-int FakeHostName(char *name, size_t size) {
+int FakeHostName(void *, char *name, size_t size) {
     world.hostLookups++;
     if (world.hostNameRc != 0) return world.hostNameRc;
     snprintf(name, size, "%s", "ws-local");
     return 0;
 }
 
-int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
+int FakeResolve(void *, const char *name, uint32_t *addrs, size_t, size_t *count) {
     if (strcmp(name, "ws-local") != 0) return 1;
     addrs[0] = world.localAddr;
     *count = 1;
@@ -135,7 +137,7 @@ int FakeResolve(const char *name, uint32_t *addrs, size_t, size_t *count) {
 
 } // namespace
 
-int FakeLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock) {
+int FakeLockDirectory(void *, const char *dir, uint32_t timeoutMs, uintptr_t *lock) {
     world.events.push_back("lock");
     world.lockDir = dir;
     world.lockWaitMs = timeoutMs;
@@ -145,7 +147,7 @@ int FakeLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock) {
     return 0;
 }
 
-void FakeUnlockDirectory(uintptr_t lock) {
+void FakeUnlockDirectory(void *, uintptr_t lock) {
     EXPECT_EQ(lock, 5u);
     EXPECT_TRUE(world.locked);
     world.events.push_back("unlock");

@@ -54,8 +54,8 @@ extern StartWorld world;
 uint32_t Ip(const char *dotted);
 
 // Fakes of the directory lock: "lock" and "unlock" events, world.locked.
-int FakeLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
-void FakeUnlockDirectory(uintptr_t lock);
+int FakeLockDirectory(void *, const char *dir, uint32_t timeoutMs, uintptr_t *lock);
+void FakeUnlockDirectory(void *, uintptr_t lock);
 
 // Events from the first one equal to `from` on.
 std::vector<std::string> EventsFrom(const std::string &from);

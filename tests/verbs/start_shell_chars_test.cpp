@@ -5,7 +5,7 @@
 // twice, so the second start in the same process finds the queue free.
 #include <string.h>
 
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "tests/verbs/start_fixture.h"
 
 using namespace starttest;

@@ -1,7 +1,6 @@
-# Setup tool launch and the host's child sessions and queue.
+# Setup tool launch.
 zeph_add_test(launch_test
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_qvsetup_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/launch_queue_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_real_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_sigchld_test.cpp)
 

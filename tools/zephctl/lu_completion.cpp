@@ -14,7 +14,7 @@ namespace zephctl {
 
 namespace {
 
-void LeaveNodeOut(void *) {}
+void LeaveNodeOut(void *, void *) {}
 
 // Runs process on block with the node's entry left out.
 template <typename Block> void WithoutNode(void (*process)(Block *), Block *block) {

@@ -15,7 +15,7 @@ namespace {
 
 // The node's verb entry while a block is completed: it looks at nothing
 // and leaves the codes at 0, as a node accepting the block would.
-void RecordOnly(void *) {}
+void RecordOnly(void *, void *) {}
 
 template <typename Block, typename Verb> void WithoutNode(Block *block, Verb verb) {
     ZEPH_SERVICES services = *GetDefaultServices();

@@ -205,7 +205,7 @@ std::vector<NodeCheck> RunNodeChecks() {
     const std::string fileWhat = "QV.INI is a regular readable file of sane size";
     char profile[ZEPH_PATH_MAX] = "";
     bool haveProfile = false;
-    int found = svc->find_on_path("DPATH", "QV.INI", profile, sizeof profile);
+    int found = svc->find_on_path(svc->context, "DPATH", "QV.INI", profile, sizeof profile);
     if (found == SVC_PATH_FOUND) {
         profile[sizeof profile - 1] = '\0';
         checks.push_back(Pass(foundWhat, Printable(profile)));
@@ -255,7 +255,8 @@ std::vector<NodeCheck> RunNodeChecks() {
     QVKKERNELQSERV kernel;
     std::memset(&kernel, 0, sizeof kernel);
     uint32_t count = 1;
-    uint32_t qrc = svc->query_services(QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel, &count);
+    uint32_t qrc =
+        svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel, &count);
     std::string defName = GetAscii(reinterpret_cast<const unsigned char *>(kernel.DefCfgName),
                                    sizeof kernel.DefCfgName);
     if (qrc != 0 || defName.empty()) {

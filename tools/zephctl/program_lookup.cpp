@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/path_list.h"
+
 namespace zephctl {
 
 ProgramLookup FindProgram(const std::string &name) {
@@ -15,12 +17,10 @@ ProgramLookup FindProgram(const std::string &name) {
     const char *env = getenv("PATH");
     std::string list = env ? env : "";
     std::string firstDenied;
-    size_t start = 0;
-    while (!list.empty() && start <= list.size()) {
-        size_t colon = list.find(':', start);
-        std::string dir =
-            list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    const char *entry;
+    size_t entryLen;
+    for (const char *cursor = list.c_str(); NextPathEntry(&cursor, &entry, &entryLen);) {
+        std::string candidate = std::string(entry, entryLen) + "/" + name;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (access(candidate.c_str(), X_OK) == 0) {
@@ -29,8 +29,6 @@ ProgramLookup FindProgram(const std::string &name) {
             }
             if (firstDenied.empty()) firstDenied = candidate + ": " + strerror(errno);
         }
-        if (colon == std::string::npos) break;
-        start = colon + 1;
     }
     r.problem = !firstDenied.empty()
                     ? "not executable: " + firstDenied

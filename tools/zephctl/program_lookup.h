@@ -1,5 +1,6 @@
 // program_lookup.h - finding a program along PATH as the library's process
-// services do (posix_spawnp), to name why it could not be run.
+// services do (base/path_list.h: empty entries name no directory), to name
+// why it could not be run.
 #pragma once
 
 #include <string>

@@ -145,8 +145,9 @@ bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig)
     QVKKERNELQSERV kernel;
     memset(&kernel, 0, sizeof kernel);
     uint32_t count = 1;
-    if (GetServices()->query_services(QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel, &count) !=
-        0)
+    const ZEPH_SERVICES *svc = GetServices();
+    if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel,
+                            &count) != 0)
         return false;
     char name[ZEPH_CONFIG_NAME_MAX];
     CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.DefCfgName,

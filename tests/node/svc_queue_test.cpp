@@ -11,7 +11,7 @@
 #include <time.h>
 #include <string>
 
-#include "tests/verbs/launch_support.h"
+#include "tests/support/launch_support.h"
 #include "node/services.h"
 
 using namespace launchtest;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/config/config_test_util.h"
+#include "tests/support/config_test_util.h"
 #include "node/services.h"
 
 namespace {
