@@ -9,7 +9,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/command_failure.h"
+#include "tools/zephctl/command_error.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/lu_completion.h"
@@ -34,13 +34,13 @@ struct LuDeleteOptions {
 
 int RunList(const Context &ctx) {
     std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, ExitFailure, why);
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
     NodeLus lus;
     int rc = ReadNodeLus(home, &lus);
     if (rc != NODE_HOME_OK)
-        return ReportFailure(ctx.json, ExitFailure,
-                             "cannot read the LU definitions of '" + Printable(home) +
-                                 "': " + DescribeNodeHomeResult(rc));
+        return ReportError(ctx.json, ExitFailure,
+                           "cannot read the LU definitions of '" + Printable(home) +
+                               "': " + DescribeNodeHomeResult(rc));
     if (ctx.json)
         PrintJson({{"local_lus", LocalLusJson(lus.locals)},
                    {"partner_lus", PartnerLusJson(lus.partners)}});
@@ -77,7 +77,7 @@ int CompleteName(const LuDeleteOptions &o, bool partner, bool json, std::string 
         return ExitOk;
     }
     CodeDescription d = DescribeCodes(opcode, c.primaryRc, c.secondaryRc);
-    return ReportFailure(
+    return ReportError(
         json, d.exitCode,
         "lu delete: cannot complete '" + Printable(o.name) + "' as " +
             (partner ? "DEFINE_PARTNER_LU" : "DEFINE_LOCAL_LU_ZEPH") + " would: " + d.primaryName +
@@ -100,18 +100,18 @@ int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
     const char *kind = partner ? "partner" : "local";
     size_t width = partner ? ZEPH_FQ_NAME_LEN : ZEPH_LU_NAME_LEN;
     if (o.name.size() > width)
-        return ReportFailure(ctx.json, ExitUsage,
-                             "lu delete: NAME '" + Printable(o.name) + "' is " +
-                                 std::to_string(o.name.size()) + " bytes long; a " + kind +
-                                 " LU name holds at most " + std::to_string(width) +
-                                 (partner ? " (e.g. NETA.PLU1)" : " (e.g. LU1)"));
+        return ReportError(ctx.json, ExitUsage,
+                           "lu delete: NAME '" + Printable(o.name) + "' is " +
+                               std::to_string(o.name.size()) + " bytes long; a " + kind +
+                               " LU name holds at most " + std::to_string(width) +
+                               (partner ? " (e.g. NETA.PLU1)" : " (e.g. LU1)"));
     if (!partner && o.partnerGiven)
-        return ReportFailure(ctx.json, ExitUsage,
-                             "lu delete: --partner-host and --partner-ip are for partner LU "
-                             "names (NETID.NAME, e.g. NETA.PL**); '" +
-                                 Printable(o.name) + "' is a local LU name");
+        return ReportError(ctx.json, ExitUsage,
+                           "lu delete: --partner-host and --partner-ip are for partner LU "
+                           "names (NETID.NAME, e.g. NETA.PL**); '" +
+                               Printable(o.name) + "' is a local LU name");
     std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, ExitFailure, why);
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
     std::string name;
     int rc = CompleteName(o, partner, ctx.json, &name);
     if (rc != ExitOk) return rc;
@@ -125,9 +125,9 @@ int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
                      : DeleteLocalLu(home.c_str(), name.c_str(), &deleted);
     }
     if (rc != NODE_HOME_OK)
-        return ReportFailure(ctx.json, ExitFailure,
-                             "lu delete: cannot change the LU definitions of '" + Printable(home) +
-                                 "': " + DescribeNodeHomeResult(rc));
+        return ReportError(ctx.json, ExitFailure,
+                           "lu delete: cannot change the LU definitions of '" + Printable(home) +
+                               "': " + DescribeNodeHomeResult(rc));
     if (ctx.json) {
         PrintJson({{"changed", deleted != 0},
                    {"kind", kind},

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/command_failure.h"
+#include "tools/zephctl/command_error.h"
 #include "config/config.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
@@ -93,17 +93,17 @@ bool IsRootDirectory(const std::string &dir) {
 
 int RunInit(const NodeOptions &o, bool json) {
     if (IsRootDirectory(o.dir))
-        return ReportFailure(json, ExitUsage,
-                             "node init: '" + Printable(o.dir) +
-                                 "' is the root directory; a node home needs a directory of "
-                                 "its own, e.g. zephctl node init /srv/zeph-node");
+        return ReportError(json, ExitUsage,
+                           "node init: '" + Printable(o.dir) +
+                               "' is the root directory; a node home needs a directory of "
+                               "its own, e.g. zephctl node init /srv/zeph-node");
     const bool existing = IsNodeHome(o.dir);
     if (!existing && !o.force && HoldsEntries(o.dir))
-        return ReportFailure(json, ExitFailure,
-                             "node init: '" + Printable(o.dir) +
-                                 "' is not empty and is no node home (it holds no QV.INI); "
-                                 "give an empty or new directory, or --force to add a node "
-                                 "home beside what it holds");
+        return ReportError(json, ExitFailure,
+                           "node init: '" + Printable(o.dir) +
+                               "' is not empty and is no node home (it holds no QV.INI); "
+                               "give an empty or new directory, or --force to add a node "
+                               "home beside what it holds");
     // An existing home keeps its default configuration unless one is asked for.
     std::string name = o.defaultConfig;
     NODE_STATUS st;
@@ -116,16 +116,16 @@ int RunInit(const NodeOptions &o, bool json) {
     int rc = InitNodeHome(o.dir.c_str(), name.c_str(), &created);
     int err = errno;
     if (rc == NODE_HOME_CORRUPT && existing)
-        return ReportFailure(json, ExitFailure,
-                             "node init: the profile '" + Printable(o.dir + "/QV.INI") +
-                                 "' names no configuration directory (QVCONFIGPATH=DIR); it is "
-                                 "kept as it is: add the key or remove the file");
+        return ReportError(json, ExitFailure,
+                           "node init: the profile '" + Printable(o.dir + "/QV.INI") +
+                               "' names no configuration directory (QVCONFIGPATH=DIR); it is "
+                               "kept as it is: add the key or remove the file");
     if (rc != NODE_HOME_OK)
-        return ReportFailure(json, rc == NODE_HOME_BAD_ARGUMENT ? ExitUsage : ExitFailure,
-                             NodeResultText("cannot set up the node home", o.dir, rc, err));
+        return ReportError(json, rc == NODE_HOME_BAD_ARGUMENT ? ExitUsage : ExitFailure,
+                           NodeResultText("cannot set up the node home", o.dir, rc, err));
     if ((rc = GetNodeStatus(o.dir.c_str(), &st)) != NODE_HOME_OK)
-        return ReportFailure(json, ExitFailure,
-                             NodeResultText("cannot read the node home", o.dir, rc, errno));
+        return ReportError(json, ExitFailure,
+                           NodeResultText("cannot read the node home", o.dir, rc, errno));
 
     std::string bin = FindNodeProgramDir();
     std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
@@ -218,18 +218,18 @@ std::string LibraryConfigDir(std::string *why) {
 
 int RunStatus(const Context &ctx) {
     std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, StatusNoHome, why);
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, StatusNoHome, why);
     NODE_STATUS st;
     errno = 0;
     int rc = GetNodeStatus(home.c_str(), &st);
     if (rc != NODE_HOME_OK)
-        return ReportFailure(ctx.json, StatusNoHome,
-                             NodeResultText("cannot read the node home", home, rc, errno));
+        return ReportError(ctx.json, StatusNoHome,
+                           NodeResultText("cannot read the node home", home, rc, errno));
     NodeLus lus;
     errno = 0;
     if ((rc = ReadNodeLus(home, &lus)) != NODE_HOME_OK)
-        return ReportFailure(ctx.json, StatusNoHome,
-                             NodeResultText("cannot read the LU definitions of", home, rc, errno));
+        return ReportError(ctx.json, StatusNoHome,
+                           NodeResultText("cannot read the LU definitions of", home, rc, errno));
     std::string dirWhy;
     std::string configDir = LibraryConfigDir(&dirWhy);
     int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
@@ -272,12 +272,12 @@ int RunStatus(const Context &ctx) {
 
 int RunReset(const Context &ctx) {
     std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportFailure(ctx.json, ExitFailure, why);
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
     errno = 0;
     int rc = ResetNode(home.c_str());
     if (rc != NODE_HOME_OK)
-        return ReportFailure(ctx.json, ExitFailure,
-                             NodeResultText("cannot reset the node", home, rc, errno));
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot reset the node", home, rc, errno));
     if (ctx.json)
         PrintJson({{"home", home}, {"reset", true}});
     else
