@@ -2,6 +2,7 @@
 // the local and partner LUs with their aliases; "delete" removes one
 // through the node's own administration (there is no verb for it), after
 // filling the name's wildcards exactly as the define verb would.
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -12,7 +13,7 @@
 #include "tools/zephctl/command_error.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
-#include "tools/zephctl/lu_completion.h"
+#include "tools/zephctl/lu_dry_run.h"
 #include "standin/node_home.h"
 #include "tools/zephctl/home_choice.h"
 #include "tools/zephctl/lu_listing.h"
@@ -51,8 +52,8 @@ int RunList(const Context &ctx) {
 
 // The name the define verb would give: the library's completion.
 int CompleteName(const LuDeleteOptions &o, bool partner, bool json, std::string *name) {
-    LuCompletion c;
-    uint16_t opcode;
+    uint16_t opcode, primaryRc;
+    uint32_t secondaryRc;
     if (partner) {
         std::vector<unsigned char> raw(DEFINE_PARTNER_LU_SIZE(0));
         DEFINE_PARTNER_LU *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw.data());
@@ -63,20 +64,23 @@ int CompleteName(const LuDeleteOptions &o, bool partner, bool json, std::string 
         ov->ip_address_mask = DottedValue(o.mask);
         ov->partner_ip_addr = DottedValue(o.partnerIp);
         PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
-        c = CompletePartnerLu(raw);
+        CompletePartnerLuBlock(b);
+        *name = GetEbcdic(b->fqplu_name, sizeof b->fqplu_name);
+        primaryRc = b->primary_rc;
+        secondaryRc = b->secondary_rc;
     } else {
-        std::vector<unsigned char> raw(sizeof(DEFINE_LOCAL_LU_ZEPH));
-        DEFINE_LOCAL_LU_ZEPH *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw.data());
-        b->opcode = opcode = OP_DEFINE_LOCAL_LU_ZEPH;
-        PutEbcdic(b->lu_name, sizeof b->lu_name, o.name);
-        b->ip_address_mask = DottedValue(o.mask);
-        c = CompleteLocalLu(raw);
+        DEFINE_LOCAL_LU_ZEPH b;
+        memset(&b, 0, sizeof b);
+        b.opcode = opcode = OP_DEFINE_LOCAL_LU_ZEPH;
+        PutEbcdic(b.lu_name, sizeof b.lu_name, o.name);
+        b.ip_address_mask = DottedValue(o.mask);
+        CompleteLocalLuBlock(&b);
+        *name = GetEbcdic(b.lu_name, sizeof b.lu_name);
+        primaryRc = b.primary_rc;
+        secondaryRc = b.secondary_rc;
     }
-    if (c.primaryRc == PRC_OK && c.secondaryRc == 0) {
-        *name = c.name;
-        return ExitOk;
-    }
-    CodeDescription d = DescribeCodes(opcode, c.primaryRc, c.secondaryRc);
+    if (primaryRc == PRC_OK && secondaryRc == 0) return ExitOk;
+    CodeDescription d = DescribeCodes(opcode, primaryRc, secondaryRc);
     return ReportError(
         json, d.exitCode,
         "lu delete: cannot complete '" + Printable(o.name) + "' as " +

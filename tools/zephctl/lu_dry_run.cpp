@@ -17,12 +17,15 @@ namespace {
 // and leaves the codes at 0, as a node accepting the block would.
 void RecordOnly(void *, void *) {}
 
+// Runs verb on block with the node's entry left out, then puts back the
+// services record that was installed.
 template <typename Block, typename Verb> void WithoutNode(Block *block, Verb verb) {
-    ZEPH_SERVICES services = *GetDefaultServices();
+    const ZEPH_SERVICES *previous = GetServices();
+    ZEPH_SERVICES services = *previous;
     services.appc = RecordOnly;
     SetServices(&services);
     verb(block);
-    SetServices(nullptr);
+    SetServices(previous == GetDefaultServices() ? nullptr : previous);
 }
 
 void CopyText(char *dst, size_t dstSize, const std::string &text) {
