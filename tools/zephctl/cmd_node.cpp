@@ -162,7 +162,6 @@ int RunInit(const NodeOptions &o, bool json) {
 }
 
 int RunCheck(const Context &ctx) {
-    ApplyHomeOption(ctx);
     std::vector<NodeCheck> checks = RunNodeChecks();
     size_t failed = 0;
     for (const NodeCheck &c : checks)

@@ -1,19 +1,12 @@
 // The node home a command works on.
 #include "tools/zephctl/home_choice.h"
 
-#include <cstdlib>
-
 #include "tools/zephctl/block_fields.h"
 #include "standin/node_home.h"
 
 namespace zephctl {
 
-void ApplyHomeOption(const Context &ctx) {
-    if (!ctx.home.empty()) setenv("DPATH", ctx.home.c_str(), 1);
-}
-
 bool ResolveNodeHome(const Context &ctx, std::string *home, std::string *why) {
-    ApplyHomeOption(ctx);
     char found[NODE_PATH_LEN];
     if (FindNodeHome(found, sizeof found) == NODE_HOME_OK) {
         *home = found;
