@@ -77,12 +77,7 @@ int PrintDryRun(const StartPlan &p, bool json) {
         j["dry_run"] = true;
         j["branch"] = p.branch;
         j["changed"] = p.changed;
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const FieldChange &c : changes)
-            list.push_back({{"field", c.field->name},
-                            {"from", FieldJson(*c.field, Bytes(p.completed))},
-                            {"to", FieldJson(*c.field, Bytes(p.running))}});
-        j["changes"] = list;
+        j["changes"] = ChangesJson(changes, "from", Bytes(p.completed), "to", Bytes(p.running));
         j["diff"] = p.diff;
         j["rsp_path"] = p.configDir + "/ZEPH.RSP";
         j["rsp_before"] = p.rspBefore;
@@ -91,10 +86,7 @@ int PrintDryRun(const StartPlan &p, bool json) {
         j["config_dir"] = p.configDir;
         j["default_config"] = p.defaultConfig;
         j["active_config"] = p.activeConfig;
-        nlohmann::ordered_json block = nlohmann::ordered_json::object();
-        for (const FieldInfo &f : fields)
-            block[f.name] = FieldJson(f, Bytes(p.completed));
-        j["block"] = block;
+        j["block"] = BlockJson(fields, Bytes(p.completed));
         PrintJson(j);
         return ExitOk;
     }

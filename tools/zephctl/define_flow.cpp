@@ -1,8 +1,6 @@
 // LU definitions with "changed" and --dry-run.
 #include "tools/zephctl/define_flow.h"
 
-#include <cstring>
-
 #include "api/ZEPHAPI.h"
 
 namespace zephctl {
@@ -13,13 +11,7 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     VerbResult r;
     r.before = call.block;
     steps.complete(call.block.data());
-    ZEPH_HDR h, given;
-    memcpy(&h, call.block.data(), sizeof h);
-    memcpy(&given, r.before.data(), sizeof given);
-    r.opcode = h.opcode;
-    r.primaryRc = h.primary_rc;
-    r.secondaryRc = h.secondary_rc;
-    r.codes = DescribeVerbCodes(given.opcode, h.primary_rc, h.secondary_rc);
+    ReadVerbCodes(call.block, &r);
     if (r.primaryRc == PRC_OK)
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
 

@@ -152,4 +152,22 @@ std::vector<FieldChange> DiffFields(const std::vector<FieldInfo> &fields,
     return changes;
 }
 
+nlohmann::ordered_json BlockJson(const std::vector<FieldInfo> &fields, const unsigned char *block) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const FieldInfo &f : fields)
+        j[f.name] = FieldJson(f, block);
+    return j;
+}
+
+nlohmann::ordered_json ChangesJson(const std::vector<FieldChange> &changes, const char *fromKey,
+                                   const unsigned char *from, const char *toKey,
+                                   const unsigned char *to) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FieldChange &c : changes)
+        list.push_back({{"field", c.field->name},
+                        {fromKey, FieldJson(*c.field, from)},
+                        {toKey, FieldJson(*c.field, to)}});
+    return list;
+}
+
 } // namespace zephctl

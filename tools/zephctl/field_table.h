@@ -50,4 +50,11 @@ struct FieldChange {
 std::vector<FieldChange> DiffFields(const std::vector<FieldInfo> &fields,
                                     const unsigned char *before, const unsigned char *after);
 
+// The reports' JSON pictures: every field of a block by name, and a list of
+// changes as [{"field", fromKey: value in from, toKey: value in to}].
+nlohmann::ordered_json BlockJson(const std::vector<FieldInfo> &fields, const unsigned char *block);
+nlohmann::ordered_json ChangesJson(const std::vector<FieldChange> &changes, const char *fromKey,
+                                   const unsigned char *from, const char *toKey,
+                                   const unsigned char *to);
+
 } // namespace zephctl

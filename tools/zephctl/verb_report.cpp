@@ -74,16 +74,9 @@ void PrintReportJson(const VerbCall &call, const VerbResult &r, const ReportExtr
     j["meaning"] = d.meaning;
     j["exit_code"] = exitCode;
     j["elapsed_seconds"] = r.seconds;
-    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
-    for (const FieldChange &c : DiffFields(call.fields, before.data(), call.block.data()))
-        changes.push_back({{"field", c.field->name},
-                           {"before", FieldJson(*c.field, before.data())},
-                           {"after", FieldJson(*c.field, call.block.data())}});
-    j["changes"] = changes;
-    nlohmann::ordered_json block = nlohmann::ordered_json::object();
-    for (const FieldInfo &f : call.fields)
-        block[f.name] = FieldJson(f, call.block.data());
-    j["block"] = block;
+    j["changes"] = ChangesJson(DiffFields(call.fields, before.data(), call.block.data()), "before",
+                               before.data(), "after", call.block.data());
+    j["block"] = BlockJson(call.fields, call.block.data());
     for (const auto &[k, v] : extras.json.items())
         j[k] = v;
     PrintJson(j);
@@ -109,16 +102,19 @@ VerbResult IssueVerb(VerbCall &call,
     else
         issue();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-
-    ZEPH_HDR h, given;
-    memcpy(&h, call.block.data(), sizeof h);
-    memcpy(&given, r.before.data(), sizeof given);
-    r.opcode = h.opcode;
-    r.primaryRc = h.primary_rc;
-    r.secondaryRc = h.secondary_rc;
-    // Describe by the verb that was issued, whatever the opcode field holds now.
-    r.codes = DescribeVerbCodes(given.opcode, h.primary_rc, h.secondary_rc);
+    ReadVerbCodes(call.block, &r);
     return r;
+}
+
+void ReadVerbCodes(const std::vector<unsigned char> &block, VerbResult *r) {
+    ZEPH_HDR h, given;
+    memcpy(&h, block.data(), sizeof h);
+    memcpy(&given, r->before.data(), sizeof given);
+    r->opcode = h.opcode;
+    r->primaryRc = h.primary_rc;
+    r->secondaryRc = h.secondary_rc;
+    // Describe by the verb that was issued, whatever the opcode field holds now.
+    r->codes = DescribeVerbCodes(given.opcode, h.primary_rc, h.secondary_rc);
 }
 
 int PrintVerbReport(const VerbCall &call, const VerbResult &r, bool json,

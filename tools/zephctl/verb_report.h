@@ -40,6 +40,10 @@ CodeDescription DescribeVerbCodes(uint16_t opcode, uint16_t primaryRc, uint32_t 
 VerbResult IssueVerb(VerbCall &call,
                      const std::function<void(const std::function<void()> &)> &around = {});
 
+// Fills r's opcode and codes from the block as the verb (or its completion
+// without the node) left it; r->before holds the block as it was given.
+void ReadVerbCodes(const std::vector<unsigned char> &block, VerbResult *r);
+
 // What a command adds to the verb's report.
 struct ReportExtras {
     nlohmann::ordered_json json = nlohmann::ordered_json::object(); // keys after the verb's
