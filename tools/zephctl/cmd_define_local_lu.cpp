@@ -44,7 +44,7 @@ int RunDefineLocalLu(const LocalLuOptions &o, bool json) {
     steps.complete = [](unsigned char *raw) {
         CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw));
     };
-    steps.wouldChange = [](const LuSnapshot &now, const unsigned char *raw) {
+    steps.wouldChange = [](const NodeLus &now, const unsigned char *raw) {
         return WouldChange(now,
                            LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(raw)));
     };

@@ -18,15 +18,15 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     ReportExtras extras;
     bool changed = false;
     if (r.primaryRc == PRC_OK) {
-        LuSnapshot now = TakeLuSnapshot();
+        std::optional<NodeLus> now = TakeLuSnapshot();
         // Without readable definitions the verb would define it anew, if
         // the node takes it at all.
-        changed = !now.ok || steps.wouldChange(now, call.block.data());
+        changed = !now || steps.wouldChange(*now, call.block.data());
         std::string what = steps.describe(call.block.data());
         extras.lines.push_back(changed ? "the verb would define " + what
                                        : what + " is defined so already: the verb would change "
                                                 "nothing");
-        if (!now.ok)
+        if (!now)
             extras.lines.push_back("  (the node's definitions could not be read along DPATH)");
     } else {
         extras.lines.push_back("dry run: the library refuses the request; the node was not called");
@@ -40,10 +40,10 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
 
 int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps) {
     if (dryRun) return DryRun(call, json, steps);
-    LuSnapshot before = TakeLuSnapshot();
+    std::optional<NodeLus> before = TakeLuSnapshot();
     VerbResult r = IssueVerb(call);
-    LuSnapshot after = TakeLuSnapshot();
-    const bool changed = before.ok && after.ok && LusDiffer(before, after);
+    std::optional<NodeLus> after = TakeLuSnapshot();
+    const bool changed = before && after && LusDiffer(*before, *after);
     ReportExtras extras;
     extras.json["changed"] = changed;
     extras.json["dry_run"] = false;

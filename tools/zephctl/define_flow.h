@@ -16,7 +16,7 @@ struct DefineSteps {
     // Completes the block as the verb would, without calling the node.
     std::function<void(unsigned char *block)> complete;
     // Whether the completed block would change the node's definitions.
-    std::function<bool(const LuSnapshot &now, const unsigned char *block)> wouldChange;
+    std::function<bool(const NodeLus &now, const unsigned char *block)> wouldChange;
     // "LU02D (alias LU02D)": the definition a completed block makes.
     std::function<std::string(const unsigned char *block)> describe;
     // When given, adds to the report of the issued verb (not of a dry run):

@@ -7,12 +7,6 @@
 
 namespace zephctl {
 
-int ReadNodeLus(const std::string &home, NodeLus *lus) {
-    int rc = ListLocalLus(home.c_str(), &lus->locals);
-    if (rc == NODE_HOME_OK) rc = ListPartnerLus(home.c_str(), &lus->partners);
-    return rc;
-}
-
 namespace {
 
 std::string Bytes(const unsigned char *p, size_t n) {

@@ -8,17 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
-
-struct NodeLus {
-    std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
-};
-
-// Both lists of the home; a NODE_HOME_* code.
-int ReadNodeLus(const std::string &home, NodeLus *lus);
 
 // {"local_lus": [...], "partner_lus": [...]} entries.
 nlohmann::ordered_json LocalLusJson(const std::vector<NODE_LOCAL_LU> &lus);

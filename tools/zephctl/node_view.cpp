@@ -18,13 +18,18 @@ NodeView LookAtNode() {
     return v;
 }
 
-LuSnapshot TakeLuSnapshot() {
-    LuSnapshot s;
+int ReadNodeLus(const std::string &home, NodeLus *lus) {
+    int rc = ListLocalLus(home.c_str(), &lus->locals);
+    if (rc == NODE_HOME_OK) rc = ListPartnerLus(home.c_str(), &lus->partners);
+    return rc;
+}
+
+std::optional<NodeLus> TakeLuSnapshot() {
     char home[NODE_PATH_LEN];
-    if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return s;
-    s.ok = ListLocalLus(home, &s.locals) == NODE_HOME_OK &&
-           ListPartnerLus(home, &s.partners) == NODE_HOME_OK;
-    return s;
+    NodeLus lus;
+    if (FindNodeHome(home, sizeof home) != NODE_HOME_OK || ReadNodeLus(home, &lus) != NODE_HOME_OK)
+        return std::nullopt;
+    return lus;
 }
 
 bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b) {
@@ -59,7 +64,7 @@ static bool ListsDiffer(const std::vector<LU> &a, const std::vector<LU> &b, Same
     return false;
 }
 
-bool LusDiffer(const LuSnapshot &a, const LuSnapshot &b) {
+bool LusDiffer(const NodeLus &a, const NodeLus &b) {
     return ListsDiffer(a.locals, b.locals, SameLocalLu) ||
            ListsDiffer(a.partners, b.partners, SamePartnerLu);
 }

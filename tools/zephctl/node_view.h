@@ -3,6 +3,7 @@
 // definitions. Used to tell what a verb changed, never to act.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,23 @@ struct NodeView {
 
 NodeView LookAtNode();
 
-// The LU definitions of the node home along DPATH.
-struct LuSnapshot {
-    bool ok = false; // false: no home, or its definitions could not be read
+// The LU definitions of a node home.
+struct NodeLus {
     std::vector<NODE_LOCAL_LU> locals;
     std::vector<NODE_PARTNER_LU> partners;
 };
 
-LuSnapshot TakeLuSnapshot();
+// Both lists of the home; a NODE_HOME_* code.
+int ReadNodeLus(const std::string &home, NodeLus *lus);
+
+// The LU definitions of the node home along DPATH; none when there is no
+// home or its definitions cannot be read.
+std::optional<NodeLus> TakeLuSnapshot();
 
 // Definitions compared field by field, as the node keeps them.
 bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b);
 bool SamePartnerLu(const NODE_PARTNER_LU &a, const NODE_PARTNER_LU &b);
 // True when the two snapshots differ in any definition.
-bool LusDiffer(const LuSnapshot &a, const LuSnapshot &b);
+bool LusDiffer(const NodeLus &a, const NodeLus &b);
 
 } // namespace zephctl
