@@ -76,10 +76,10 @@ int PrintDryRun(const StartPlan &p, bool json) {
         nlohmann::ordered_json j;
         j["dry_run"] = true;
         j["branch"] = p.branch;
-        j["changed"] = p.changed;
+        j["changed"] = rewrite;
         j["changes"] = ChangesJson(changes, "from", Bytes(p.completed), "to", Bytes(p.running));
         j["diff"] = p.diff;
-        j["rsp_path"] = p.configDir + "/ZEPH.RSP";
+        j["rsp_path"] = p.rspPath;
         j["rsp_before"] = p.rspBefore;
         j["rsp_after"] = p.rspAfter;
         j["diff_base"] = p.diffBasePath;

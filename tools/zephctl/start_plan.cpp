@@ -200,17 +200,17 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
             return p;
         }
         // Without its ZEPH sections the running configuration is not the request.
-        p.differs = p.running.primary_rc != PRC_OK || p.running.secondary_rc == SRC_VALUES_REPLACED;
+        const bool differs =
+            p.running.primary_rc != PRC_OK || p.running.secondary_rc == SRC_VALUES_REPLACED;
         p.primaryRc = p.running.primary_rc;
         p.secondaryRc = p.running.secondary_rc;
-        if (!(restart && p.differs)) {
+        if (!(restart && differs)) {
             // What ZEPH.RSP holds now, shown alongside; unreadable: left out.
             p.rspPath = p.configDir + "/ZEPH.RSP";
             std::string reason;
             if (Exists(p.rspPath) && !ReadResponseText(p.rspPath, p.rspBefore, reason))
                 p.rspBefore.clear();
             p.branch = "compare";
-            p.changed = false;
             p.ok = true;
             return p;
         }
@@ -219,7 +219,6 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
         p.branch = "start";
     }
     if (!PlanRewrite(p)) return p;
-    p.changed = true;
     p.ok = true;
     return p;
 }

@@ -25,9 +25,8 @@ struct StartPlan {
     START_ZEPH running{};   // compare: the request with the running values taken over
     std::string defaultConfig, activeConfig, configDir;
 
-    std::string branch;   // "start", "compare" or "restart"
-    bool differs = false; // compare/restart: the running configuration differs
-    bool changed = false; // the verb (with --restart: zephctl) would change the node
+    // "start" or "restart" (only those change the node), or "compare".
+    std::string branch;
 
     // start and restart: the response file the verb would write.
     std::string rspPath;      // <config dir>/ZEPH.RSP
