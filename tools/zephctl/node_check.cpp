@@ -21,6 +21,7 @@
 #include "config/config.h"
 #include "names/names.h"
 #include "node/services.h"
+#include "tools/zephctl/program_lookup.h"
 #include "tools/zephctl/return_codes.h"
 #include "standin/node_codes.h"
 
@@ -131,20 +132,11 @@ NodeCheck CheckProgram(const char *program) {
     std::string what = std::string(program) + " found on PATH and executable";
     const char *path = getenv("PATH");
     if (!path || !*path) return Fail(what, program, "PATH is not set");
-    std::string why;
-    for (const std::string &dir : SplitPathList(path)) {
-        std::string file = JoinPath(dir, program);
-        struct stat st;
-        if (stat(file.c_str(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode)) {
-            why = Printable(file) + ": not a regular file";
-            continue;
-        }
-        if (access(file.c_str(), X_OK) == 0) return Pass(what, file);
-        why = Printable(file) + ": " + Reason(errno);
-    }
+    ProgramLookup found = FindProgram(program);
+    if (!found.path.empty()) return Pass(what, found.path);
     return Fail(what, program,
-                why.empty() ? "in no directory of PATH (" + Printable(path) + ")" : why);
+                found.refused.empty() ? "in no directory of PATH (" + Printable(path) + ")"
+                                      : Printable(found.refused));
 }
 
 bool IsLoopback(uint32_t networkOrder) {

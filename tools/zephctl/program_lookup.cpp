@@ -15,24 +15,27 @@ namespace zephctl {
 ProgramLookup FindProgram(const std::string &name) {
     ProgramLookup r;
     const char *env = getenv("PATH");
-    std::string list = env ? env : "";
-    std::string firstDenied;
-    const char *entry;
-    size_t entryLen;
-    for (const char *cursor = list.c_str(); NextPathEntry(&cursor, &entry, &entryLen);) {
-        std::string candidate = std::string(entry, entryLen) + "/" + name;
+    const char *cursor = env ? env : "", *dir = nullptr;
+    size_t len = 0;
+    while (NextPathEntry(&cursor, &dir, &len)) {
+        std::string candidate(dir, len);
+        if (candidate.back() != '/') candidate += '/';
+        candidate += name;
         struct stat st;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (access(candidate.c_str(), X_OK) == 0) {
-                r.path = candidate;
-                return r;
-            }
-            if (firstDenied.empty()) firstDenied = candidate + ": " + strerror(errno);
-        }
+        if (stat(candidate.c_str(), &st) != 0) continue;
+        std::string why;
+        if (!S_ISREG(st.st_mode))
+            why = "not a regular file";
+        else if (access(candidate.c_str(), X_OK) == 0) {
+            r.path = candidate;
+            return r;
+        } else
+            why = strerror(errno);
+        if (r.refused.empty()) r.refused = candidate + ": " + why;
     }
-    r.problem = !firstDenied.empty()
-                    ? "not executable: " + firstDenied
-                    : name + " was not found along PATH=" + (env ? list : "(not set)");
+    r.problem = !r.refused.empty()
+                    ? "not executable: " + r.refused
+                    : name + " was not found along PATH=" + (env ? env : "(not set)");
     return r;
 }
 

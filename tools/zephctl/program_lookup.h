@@ -1,5 +1,5 @@
-// program_lookup.h - finding a program along PATH as the library's process
-// services do (base/path_list.h: empty entries name no directory), to name
+// program_lookup.h - finding a program along PATH as the library's program
+// start does (base/path_list.h: empty entries name no directory), to name
 // why it could not be run.
 #pragma once
 
@@ -8,8 +8,10 @@
 namespace zephctl {
 
 struct ProgramLookup {
-    std::string path;    // the first executable along PATH; "" none
-    std::string problem; // when none: why ("not found along PATH=...", ...)
+    std::string path;    // the first executable regular file along PATH; "" none
+    std::string refused; // when none: the first file of that name met that cannot
+                         // be run, "FILE: reason"; "" when there was none
+    std::string problem; // when none: why ("not executable: ...", "not found along PATH=...")
 };
 
 ProgramLookup FindProgram(const std::string &name);
