@@ -198,21 +198,13 @@ std::string Since(int64_t started) {
 // The configuration directory by the library's own profile lookup.
 std::string LibraryConfigDir(std::string *why) {
     char value[ZEPH_PATH_MAX] = "";
-    switch (GetINIValue("QVCONFIGPATH", value)) {
-    case INI_OK:
-        value[sizeof value - 1] = '\0';
-        return value;
-    case INI_NO_PROFILE:
-        *why = "the library finds no QV.INI along DPATH";
-        break;
-    case INI_NO_KEY:
-        *why = "QV.INI holds no QVCONFIGPATH with a value";
-        break;
-    default:
-        *why = "QV.INI cannot be read, or its QVCONFIGPATH value is too long";
-        break;
+    uint32_t rc = GetINIValue("QVCONFIGPATH", value);
+    if (rc != INI_OK) {
+        *why = DescribeIniResult(rc);
+        return "";
     }
-    return "";
+    value[sizeof value - 1] = '\0';
+    return value;
 }
 
 int RunStatus(const Context &ctx) {

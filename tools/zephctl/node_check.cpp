@@ -101,18 +101,6 @@ std::string WhyUnreadable(const std::string &path, off_t *size) {
     return why;
 }
 
-std::string DescribeIniResult(uint32_t rc) {
-    switch (rc) {
-    case INI_NO_PROFILE:
-        return "no QV.INI along DPATH";
-    case INI_NO_KEY:
-        return "QV.INI holds no QVCONFIGPATH with a value";
-    default:
-        return "QV.INI cannot be read, or its QVCONFIGPATH value is longer than " +
-               std::to_string(ZEPH_PATH_MAX - 1) + " characters";
-    }
-}
-
 std::string DescribeKernelResult(uint32_t rc) {
     switch (rc) {
     case NODE_QVK_NO_NODE_HOME:
@@ -287,6 +275,18 @@ std::vector<NodeCheck> RunNodeChecks() {
         checks.push_back(CheckProgram(program));
     checks.push_back(CheckHostAddress());
     return checks;
+}
+
+std::string DescribeIniResult(uint32_t rc) {
+    switch (rc) {
+    case INI_NO_PROFILE:
+        return "no QV.INI along DPATH";
+    case INI_NO_KEY:
+        return "QV.INI holds no QVCONFIGPATH with a value";
+    default:
+        return "QV.INI cannot be read, or its QVCONFIGPATH value is longer than " +
+               std::to_string(ZEPH_PATH_MAX - 1) + " characters";
+    }
 }
 
 } // namespace zephctl

@@ -6,6 +6,7 @@
 // path search, response-file reader and resolver), and acts on nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,9 @@ struct NodeCheck {
 // whose input an earlier one could not give still appears, failed, with
 // the reason that it could not be made.
 std::vector<NodeCheck> RunNodeChecks();
+
+// Why the library's profile lookup of QVCONFIGPATH gave no directory (an
+// INI_* code other than INI_OK), in a few words.
+std::string DescribeIniResult(uint32_t rc);
 
 } // namespace zephctl
