@@ -56,6 +56,28 @@ TEST(CliJsonErrors, EveryFailureIsOneJsonObjectWithItsStatus) {
     }
 }
 
+// Every command reports a failure the same way: with --json the error
+// object on stdout and its message on stderr as well.
+TEST(CliJsonErrors, EveryCommandAlsoPutsTheMessageOnStderr) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"start", "--json"}, 2},
+        {{"node", "init", "/", "--json"}, 2},
+        {{"--home", "/nonexistent/zeph", "node", "status", "--json"}, 4},
+        {{"--home", "/nonexistent/zeph", "lu", "list", "--json"}, 1},
+        {{"lu", "delete", "LU1", "--partner-ip", "10.0.0.1", "--json"}, 2},
+    };
+    for (const Case &c : cases) {
+        CliResult r = RunZephctl(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << c.args[0] << "\n" << r.out << r.err;
+        std::string message = r.Json()["error"]["message"];
+        EXPECT_NE(r.err.find("zephctl: " + message), std::string::npos) << c.args[0] << "\n"
+                                                                        << r.err;
+    }
+}
+
 TEST(CliVersionHelp, VersionAndHelpCommand) {
     CliResult v = RunZephctl({"--version"});
     EXPECT_EQ(v.exitCode, 0) << v.err;
