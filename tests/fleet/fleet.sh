@@ -29,7 +29,8 @@
 # Environment: ZEPH_FLEET_BIN (directory of zephctl and the node programs,
 # default build/release/bin), ZEPH_FLEET_FORKS (Ansible forks, default the
 # hosts, at most 50), ZEPH_FLEET_RUN_LIMIT (seconds per playbook run,
-# default 1800), ZEPH_FLEET_KEEP=1 (keep the work directory, for a look).
+# default 1800), ZEPH_FLEET_TASK_TIMES=1 (print each task's mean and longest
+# time per host), ZEPH_FLEET_KEEP=1 (keep the work directory, for a look).
 # Exits 0 when every check holds, 1 when one does not, 77 (skipped) where
 # the namespaces or the programs it needs are missing. Everything it makes
 # (namespaces, processes, files) is removed on exit, also when interrupted.
@@ -209,7 +210,7 @@ Host *
 EOF
 
 # sshd privilege separation directory, as the openssh-server package makes it.
-[ -d /run/sshd ] || mkdir -m 0755 -p /run/sshd
+[ -d /run/sshd ] || mkdir -m 0755 /run/sshd
 
 # Each host: own host name, /etc/hosts and /root; sshd on its own address.
 declare -a sshd_pid
@@ -269,9 +270,11 @@ playbook() {
     shift
     ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-home" \
         LANG=C.UTF-8 ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 \
+        ANSIBLE_CALLBACKS_ENABLED=junit JUNIT_HIDE_TASK_ARGUMENTS=true JUNIT_OUTPUT_DIR="$work/junit-${log##*/}" \
         timeout --kill-after=30 "$limit" ansible-playbook "$root/examples/fleet/site.yml" \
         -e "zeph_cp_template=$cp_template" -e "zeph_lu_template=$lu_template" \
         -e "zeph_mask=$mask" -e "zeph_netid=$netid" "$@" >"$log" 2>&1 || rc=$?
+    [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && "$python" "$here/task_times.py" "$work/junit-${log##*/}"
     return $rc
 }
 # recap LOG: "HOST CHANGED FAILED UNREACHABLE" for each host of the recap.

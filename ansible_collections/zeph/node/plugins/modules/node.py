@@ -135,6 +135,7 @@ config:
   description:
     - The configuration the node runs (or, in check mode, would run) as zephctl
       reports the START_ZEPH block; the key is never shown.
+    - When the node runs a different configuration, the one it runs.
   returned: when state is started
   type: dict
   sample: {"fqcp_name": "NETA.CP02D", "cp_alias": "CP02D", "ip_address_mask": "255.255.255.0",
@@ -187,6 +188,14 @@ def differences_of(plan):
             for c in plan.get('changes') or []]
 
 
+def running(plan):
+    """The running configuration: the request with the differing fields replaced."""
+    config = dict(plan.get('block') or {})
+    for c in plan.get('changes') or []:
+        config[c.get('field')] = c.get('to')
+    return config
+
+
 def describe(differences):
     return ', '.join('%s (running %r, requested %r)' % (d['field'], d['running'], d['requested'])
                      for d in differences)
@@ -212,7 +221,7 @@ def started(module, zephctl):
     if plan.get('branch') == 'compare' and differences:
         module.fail_json(msg="the node runs a different configuration: %s; set restart_on_change "
                          "to stop the node and start it with this one" % describe(differences),
-                         differences=differences, branch='compare', config=plan.get('block'))
+                         differences=differences, branch='compare', config=running(plan))
 
     result = dict(changed=bool(plan.get('changed')), branch=plan.get('branch'))
     block = plan.get('block') or {}

@@ -16,14 +16,16 @@ from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl impor
 TEMPLATE = dict(fqcp_name='NETA.CP***', ip_address_mask='255.255.255.0')
 RUNNING = dict(fqcp_name='NETA.CP02D', cp_alias='CP02D', ip_address_mask='255.255.255.0',
                conwait_secs=30, key='(none)')
+REQUESTED = dict(RUNNING, conwait_secs=60)
 RSP_OLD = 'old ZEPH.RSP\n'
 RSP_NEW = 'new ZEPH.RSP\n'
 
 
 def plan(branch, changed, changes=(), rsp_after=''):
+    # block: the completed request, which differs from the running one by CHANGES.
     return dict(dry_run=True, branch=branch, changed=changed, changes=list(changes), diff='',
                 rsp_path='/n/config/ZEPH.RSP', rsp_before=RSP_OLD, rsp_after=rsp_after,
-                block=dict(RUNNING))
+                block=dict(REQUESTED if changes else RUNNING))
 
 
 def status(state):
@@ -100,6 +102,7 @@ class StartedTest(ModuleCase):
         self.assertIn('restart_on_change', result['msg'])
         self.assertEqual(result['differences'],
                          [dict(field='conwait_secs', requested=60, running=30)])
+        self.assertEqual(result['config']['conwait_secs'], 30)
         self.assertEqual(fake.keys(), ['start --dry-run'])
 
     def test_restart_on_change_restarts(self):
