@@ -72,7 +72,7 @@ for p in zephctl QVSETUP.EXE QVSTART QVSTOP; do
 done
 
 tag="zf$$"
-work=$(mktemp -d /tmp/zeph-fleet-XXXXXX) || exit 1
+work=$(mktemp -d "/tmp/zeph-fleet-$$-XXXXXX") || exit 1
 chmod 700 "$work"
 
 # Every namespace of this run: its processes ended, then it is removed.
@@ -100,8 +100,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# Namespaces that an earlier run could not remove (it was killed): their
-# names carry the pid of a shell that is gone.
+# Namespaces and work directories that an earlier run could not remove (it
+# was killed): their names carry the pid of a shell that is gone.
 for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
     case "$ns" in
     zf[0-9]*-*)
@@ -114,6 +114,12 @@ for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
         fi
         ;;
     esac
+done
+for d in /tmp/zeph-fleet-[0-9]*-*; do
+    [ -d "$d" ] || continue
+    pid=${d#/tmp/zeph-fleet-}
+    pid=${pid%%-*}
+    kill -0 "$pid" 2>/dev/null || rm -rf "$d"
 done
 
 now() { date +%s.%N; }
@@ -273,7 +279,9 @@ playbook() {
         ANSIBLE_CALLBACKS_ENABLED=junit JUNIT_HIDE_TASK_ARGUMENTS=true JUNIT_OUTPUT_DIR="$work/junit-${log##*/}" \
         timeout --kill-after=30 "$limit" ansible-playbook "$root/examples/fleet/site.yml" \
         -e "zeph_cp_template=$cp_template" -e "zeph_lu_template=$lu_template" \
-        -e "zeph_mask=$mask" -e "zeph_netid=$netid" "$@" >"$log" 2>&1 || rc=$?
+        -e "zeph_mask=$mask" -e "zeph_netid=$netid" "$@" >"$log" 2>&1 &
+    # Waiting in the background keeps a TERM to this script prompt.
+    wait $! || rc=$?
     [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && "$python" "$here/task_times.py" "$work/junit-${log##*/}"
     return $rc
 }
@@ -330,7 +338,8 @@ ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-ho
     ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_NOCOLOR=1 timeout --kill-after=30 "$limit" \
     ansible zeph -o -m ansible.builtin.shell \
     -a "echo \"\$(hostname) \$($bindir/zephctl node status --json --home /root/node | tr -d '\\n')\"" \
-    >"$work/reach.log" 2>&1
+    >"$work/reach.log" 2>&1 &
+wait $!
 "$python" "$here/check_reach.py" "$work/reach.log" "$hosts" /root/node ||
     { tail -n 20 "$work/reach.log"; fail "not every host answers over SSH as itself"; }
 echo "fleet: time: one command on every host over SSH $(since "$t") s"
