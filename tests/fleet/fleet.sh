@@ -29,8 +29,10 @@
 # Environment: ZEPH_FLEET_BIN (directory of zephctl and the node programs,
 # default build/release/bin), ZEPH_FLEET_FORKS (Ansible forks, default the
 # hosts, at most 50), ZEPH_FLEET_RUN_LIMIT (seconds per playbook run,
-# default 1800), ZEPH_FLEET_TASK_TIMES=1 (print each task's mean and longest
-# time per host), ZEPH_FLEET_KEEP=1 (keep the work directory, for a look).
+# default 1800), ZEPH_FLEET_TASK_TIMES=1 (also time the parts alone: an SSH
+# command, an empty Ansible task, zephctl's partner definitions of one host;
+# and print each task's mean and longest time per host), ZEPH_FLEET_KEEP=1
+# (keep the work directory, for a look).
 # Exits 0 when every check holds, 1 when one does not, 77 (skipped) where
 # the namespaces or the programs it needs are missing. Everything it makes
 # (namespaces, processes, files) is removed on exit, also when interrupted.
@@ -344,6 +346,36 @@ wait $!
     { tail -n 20 "$work/reach.log"; fail "not every host answers over SSH as itself"; }
 echo "fleet: time: one command on every host over SSH $(since "$t") s"
 [ "${ZEPH_FLEET_REACH_ONLY:-0}" = 1 ] && { echo "fleet: $hosts hosts answer over SSH"; exit 0; }
+
+# The parts of a run, each alone (with ZEPH_FLEET_TASK_TIMES=1).
+if [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ]; then
+    t=$(now)
+    for _ in $(seq 1 20); do
+        ip netns exec "$ctl" env -i HOME="$work/ctl-home" PATH=/usr/bin:/bin \
+            ssh -F "$work/ssh/ssh_config" "$(addr_of 1)" true || fail "ssh to $(name_of 1) failed"
+    done
+    echo "fleet: part: one SSH command over the open connection $(awk -v s="$(since "$t")" 'BEGIN { printf "%.0f", s * 1000 / 20 }') ms"
+    t=$(now)
+    ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-home" LANG=C.UTF-8 \
+        ANSIBLE_CONFIG="$work/ansible.cfg" timeout 600 ansible zeph -o -m ansible.builtin.ping \
+        >"$work/ping.log" 2>&1 &
+    wait $! || fail "ansible ping failed"
+    echo "fleet: part: one Ansible task that does nothing, on every host $(since "$t") s"
+    # In a node home of its own, so that the runs below find host 1 untouched.
+    on_host 1 zephctl node init /root/parts >/dev/null || fail "node init of /root/parts failed"
+    for mode in define dry-run; do
+        flag=()
+        [ "$mode" = dry-run ] && flag=(--dry-run)
+        t=$(now)
+        for j in $(seq 2 "$hosts"); do
+            on_host 1 zephctl define-partner-lu --json --home /root/parts -n "$netid.$lu_template" \
+                -m "$mask" --partner-host "$(name_of "$j")" "${flag[@]}" >/dev/null ||
+                fail "zephctl define-partner-lu $mode failed"
+        done
+        echo "fleet: part: zephctl alone, the $((hosts - 1)) partner LUs of one host ($mode) $(since "$t") s"
+    done
+    rm -rf "$(hostdir 1)/root/parts"
+fi
 
 # 1. First run.
 t=$(now)
