@@ -301,20 +301,20 @@ recap() {
              print $1, c, f, u
          }' "$work/$1"
 }
-# expect LOG WHAT: every host in the recap; WHAT is changed, unchanged or failed.
+# expect LOG WHAT: every host in the recap; WHAT is the number of tasks that
+# changed (none failed), or "failed" (one task failed).
 expect() {
     local bad
     bad=$(recap "$1" | awk -v want="$2" -v hosts="$hosts" '
         { n++ }
-        want == "changed" && ($2 < 1 || $3 != 0 || $4 != 0) { print $0 }
-        want == "unchanged" && ($2 != 0 || $3 != 0 || $4 != 0) { print $0 }
         want == "failed" && ($3 != 1 || $4 != 0) { print $0 }
+        want != "failed" && ($2 != want || $3 != 0 || $4 != 0) { print $0 }
         END { if (n != hosts) print "the recap lists " n + 0 " hosts of " hosts }')
     if [ -n "$bad" ]; then
-        echo "fleet: $1 ($2 expected on every host), recap (host changed failed unreachable):"
+        echo "fleet: $1 (changed=$2 expected on every host), recap (host changed failed unreachable):"
         echo "$bad" | head -n 20
         tail -n 60 "$work/$1"
-        fail "$1: not $2 on every host"
+        fail "$1: not changed=$2 on every host"
     fi
 }
 # snapshot FILE: names, sizes, times and contents of every node home's files.
@@ -381,7 +381,7 @@ fi
 t=$(now)
 playbook run1.log || { tail -n 60 "$work/run1.log"; fail "the first run failed"; }
 echo "fleet: time: first run $(since "$t") s"
-expect run1.log changed
+expect run1.log 3
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
 
@@ -389,7 +389,7 @@ gather "$work/nodes1.json"
 t=$(now)
 playbook run2.log || { tail -n 60 "$work/run2.log"; fail "the second run failed"; }
 echo "fleet: time: second run $(since "$t") s"
-expect run2.log unchanged
+expect run2.log 0
 
 # 3. Check mode with a changed template: no file changes.
 snapshot "$work/before.snap"
@@ -403,7 +403,7 @@ t=$(now)
 playbook check.log --check --diff -e "zeph_suffix=$new_suffix" -e zeph_restart_on_change=true ||
     { tail -n 60 "$work/check.log"; fail "the check-mode run failed"; }
 echo "fleet: time: check mode $(since "$t") s"
-expect check.log changed
+expect check.log 1
 grep -q "ZEPH.RSP" "$work/check.log" || fail "check mode with --diff shows no ZEPH.RSP diff"
 snapshot "$work/after.snap"
 if ! cmp -s "$work/before.snap" "$work/after.snap"; then
@@ -416,7 +416,7 @@ t=$(now)
 playbook restart.log -e "zeph_suffix=$new_suffix" -e zeph_restart_on_change=true ||
     { tail -n 60 "$work/restart.log"; fail "the restart run failed"; }
 echo "fleet: time: restart run $(since "$t") s"
-expect restart.log changed
+expect restart.log 1
 gather "$work/nodes2.json"
 "$python" "$here/check_names.py" "$work/nodes2.json" "$hosts" "$netid" "$new_suffix" ||
     fail "names after the restart"
