@@ -72,6 +72,10 @@ done
 for p in zephctl QVSETUP.EXE QVSTART QVSTOP; do
     [ -x "$bindir/$p" ] || fail "no $p in $bindir (build first: cmake --build --preset release)"
 done
+# The modules need zephctl's JSON interface: start --dry-run, lu list.
+"$bindir/zephctl" start --help 2>&1 | grep -q -- '--dry-run' &&
+    "$bindir/zephctl" lu list --help >/dev/null 2>&1 ||
+    skip "the zephctl in $bindir has no 'start --dry-run' or 'lu list', which the zeph.node modules use"
 
 tag="zf$$"
 work=$(mktemp -d "/tmp/zeph-fleet-$$-XXXXXX") || exit 1
