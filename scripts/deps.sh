@@ -9,6 +9,9 @@ ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev 
 # the manual pages.
 ZEPH_PACKAGES_PACKAGE="debhelper dpkg-dev fakeroot lintian mandoc groff-base"
 
+# Packages of the Ansible collection and the fleet test over SSH.
+ZEPH_PACKAGES_FLEET="python3 ansible-core openssh-server openssh-client iproute2 util-linux"
+
 # zeph_ensure_packages PKG...: installs or reports the missing ones.
 zeph_ensure_packages() {
     local missing=() p

@@ -1,0 +1,280 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Copyright: zeph contributors
+# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: node
+short_description: Start or stop the SNA node with a ZEPH configuration
+version_added: "1.0.0"
+description:
+  - Starts the node on the managed host with the ZEPH configuration given by the
+    START_ZEPH fields, or stops it, through C(zephctl --json) of the zeph library.
+  - Names may hold C(*) wildcards, which the library fills from the host bits of the
+    managed host's own address, so that one template gives every host a name of its own.
+  - When the node already runs a configuration equal to the request, nothing is done.
+    When it runs a different one, the module fails and lists the differing fields,
+    unless C(restart_on_change) is set, in which case the node is stopped and started
+    with the request.
+  - Check mode asks C(zephctl start --dry-run), which changes nothing on the host.
+    Diff mode shows the response file C(ZEPH.RSP) before and after.
+  - Starting a node takes 15 seconds or more (the verb's fixed waits).
+author:
+  - zeph contributors
+options:
+  state:
+    description:
+      - C(started) starts the node with the configuration, C(stopped) stops it.
+    type: str
+    choices: [started, stopped]
+    default: started
+  fqcp_name:
+    description:
+      - Fully qualified control-point name C(NETID.NAME), up to 17 bytes; the name
+        part may hold C(*) wildcards (not first).
+      - Required when C(state=started).
+    type: str
+  ip_address_mask:
+    description:
+      - Address mask for the wildcards, dotted (C(255.255.255.0)) or as a prefix
+        length (C(/24)). Absent, zephctl's default C(0.0.0.0) (the whole address).
+    type: str
+  cp_alias:
+    description:
+      - Control-point alias, up to 8 bytes. Absent, the library takes the
+        control-point name.
+    type: str
+  domain_name_suffix:
+    description:
+      - Domain-name suffix of the KORVEL transport, up to 220 bytes. Absent, the
+        library's default.
+    type: str
+  connection_retry_secs:
+    description: Transport timer, 0 to 65535 seconds; 0 or absent gives the library's default 300.
+    type: int
+  unacked_dg_retry_secs:
+    description: Transport timer, 0 to 65535 seconds; 0 or absent gives the library's default 10.
+    type: int
+  unsent_dg_retry_secs:
+    description: Transport timer, 0 to 65535 seconds; 0 or absent gives the library's default 3.
+    type: int
+  inactivity_timer_secs:
+    description: Transport timer, 0 to 65535 seconds; 0 or absent gives the library's default 30.
+    type: int
+  conwait_secs:
+    description: Transport timer, 0 to 65535 seconds; 0 or absent gives the library's default 30.
+    type: int
+  update_cfg_file:
+    description: The block's C(update_cfg_file) byte (0 to 255), carried unchanged.
+    type: int
+  key:
+    description:
+      - The 8-byte key of the verb block. It is passed to zephctl in its
+        environment (C(ZEPH_KEY)), never on its command line, and never logged.
+    type: str
+  restart_on_change:
+    description:
+      - When the node runs a configuration that differs from the request, C(false)
+        fails and lists the differing fields; C(true) stops the node and starts it
+        with the request.
+    type: bool
+    default: false
+  home:
+    description:
+      - The node home (the directory holding C(QV.INI)). Absent, the managed
+        host's C(DPATH) search.
+    type: path
+  zephctl_path:
+    description:
+      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
+    type: path
+notes:
+  - Supports check mode and diff mode.
+seealso:
+  - module: zeph.node.node_info
+  - module: zeph.node.local_lu
+  - module: zeph.node.partner_lu
+'''
+
+EXAMPLES = r'''
+- name: Every workstation starts its node from one template
+  zeph.node.node:
+    fqcp_name: "NETA.CP***"
+    ip_address_mask: 255.255.255.0
+    domain_name_suffix: sna.example.net
+
+- name: Apply a changed template, restarting nodes that run another one
+  zeph.node.node:
+    fqcp_name: "NETA.CP***"
+    ip_address_mask: /24
+    conwait_secs: 60
+    restart_on_change: true
+
+- name: Stop the node
+  zeph.node.node:
+    state: stopped
+'''
+
+RETURN = r'''
+fqcp_name:
+  description: The completed control-point name (wildcards filled).
+  returned: when state is started
+  type: str
+  sample: NETA.CP02D
+cp_alias:
+  description: The completed control-point alias.
+  returned: when state is started
+  type: str
+  sample: CP02D
+config:
+  description:
+    - The configuration the node runs (or, in check mode, would run) as zephctl
+      reports the START_ZEPH block; the key is never shown.
+    - When the node runs a different configuration, the one it runs.
+  returned: when state is started
+  type: dict
+  sample: {"fqcp_name": "NETA.CP02D", "cp_alias": "CP02D", "ip_address_mask": "255.255.255.0",
+           "connection_retry_secs": 300, "domain_name_suffix": "zeph.invalid"}
+branch:
+  description:
+    - What START_ZEPH did or would do, C(start) (the node ran no configuration),
+      C(compare) (it runs this one already) or C(restart).
+  returned: when state is started
+  type: str
+  sample: start
+differences:
+  description: The fields whose running values differ from the request (field, requested, running).
+  returned: when the node runs a different configuration
+  type: list
+  elements: dict
+  sample: [{"field": "conwait_secs", "requested": 60, "running": 30}]
+state:
+  description: The node's state before the module ran (C(active), C(starting) or C(stopped)).
+  returned: when state is stopped
+  type: str
+  sample: active
+rc:
+  description: zephctl's exit status, on failure.
+  returned: failure
+  type: int
+  sample: 3
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
+    COMMON_ARGS, Zephctl, check_mask, check_ranges, option_list)
+
+TIMERS = ('connection_retry_secs', 'unacked_dg_retry_secs', 'unsent_dg_retry_secs',
+          'inactivity_timer_secs', 'conwait_secs')
+
+# Module parameter -> zephctl start option.
+START_OPTIONS = [
+    ('fqcp_name', '--fqcp-name'),
+    ('cp_alias', '--cp-alias'),
+    ('ip_address_mask', '--mask'),
+    ('domain_name_suffix', '--suffix'),
+] + [(t, '--' + t.replace('_', '-')) for t in TIMERS] + [
+    ('update_cfg_file', '--update-cfg-file'),
+]
+
+
+def differences_of(plan):
+    return [dict(field=c.get('field'), requested=c.get('from'), running=c.get('to'))
+            for c in plan.get('changes') or []]
+
+
+def running(plan):
+    """The running configuration: the request with the differing fields replaced."""
+    config = dict(plan.get('block') or {})
+    for c in plan.get('changes') or []:
+        config[c.get('field')] = c.get('to')
+    return config
+
+
+def describe(differences):
+    return ', '.join('%s (running %r, requested %r)' % (d['field'], d['running'], d['requested'])
+                     for d in differences)
+
+
+def rsp_diff(plan):
+    before = plan.get('rsp_before') or ''
+    after = plan.get('rsp_after') or before
+    path = plan.get('rsp_path') or 'ZEPH.RSP'
+    return dict(before=before, after=after, before_header=path, after_header=path)
+
+
+def started(module, zephctl):
+    p = module.params
+    if not p.get('fqcp_name'):
+        module.fail_json(msg="fqcp_name is required when state is started")
+    restart = p['restart_on_change']
+    options = option_list(p, START_OPTIONS)
+    if restart:
+        options.append('--restart')
+    dummy, plan = zephctl.run(['start'], options + ['--dry-run'], key=p.get('key'))
+    differences = differences_of(plan)
+    if plan.get('branch') == 'compare' and differences:
+        module.fail_json(msg="the node runs a different configuration: %s; set restart_on_change "
+                         "to stop the node and start it with this one" % describe(differences),
+                         differences=differences, branch='compare', config=running(plan))
+
+    result = dict(changed=bool(plan.get('changed')), branch=plan.get('branch'))
+    block = plan.get('block') or {}
+    if module._diff and result['changed']:
+        result['diff'] = rsp_diff(plan)
+    if result['changed'] and not module.check_mode:
+        dummy, done = zephctl.run(['start'], options, key=p.get('key'))
+        if done.get('branch') == 'compare' and done.get('secondary_rc_name') == 'SRC_VALUES_REPLACED':
+            # Another caller started the node between the look and the start.
+            module.fail_json(msg="the node was started with a different configuration meanwhile",
+                             zephctl=done, config=done.get('block'))
+        result['changed'] = bool(done.get('changed'))
+        result['branch'] = done.get('branch', result['branch'])
+        block = done.get('block') or block
+    result.update(config=block, fqcp_name=block.get('fqcp_name'), cp_alias=block.get('cp_alias'))
+    module.exit_json(**result)
+
+
+def stopped(module, zephctl):
+    dummy, status = zephctl.run(['node', 'status'], ok=(0, 3))
+    state = status.get('state')
+    result = dict(changed=state in ('active', 'starting'), state=state)
+    if module._diff:
+        result['diff'] = dict(before='state: %s\n' % state, after='state: stopped\n')
+    if result['changed'] and not module.check_mode:
+        dummy, done = zephctl.run(['stop'], key=module.params.get('key'))
+        result['changed'] = bool(done.get('changed', True))
+    module.exit_json(**result)
+
+
+def main():
+    args = dict(
+        state=dict(type='str', choices=['started', 'stopped'], default='started'),
+        fqcp_name=dict(type='str'),
+        ip_address_mask=dict(type='str'),
+        cp_alias=dict(type='str'),
+        domain_name_suffix=dict(type='str'),
+        update_cfg_file=dict(type='int'),
+        key=dict(type='str', no_log=True),
+        restart_on_change=dict(type='bool', default=False),
+    )
+    args.update((t, dict(type='int')) for t in TIMERS)
+    args.update(COMMON_ARGS)
+    module = AnsibleModule(argument_spec=args, supports_check_mode=True,
+                           required_if=[('state', 'started', ('fqcp_name',))])
+    check_mask(module, 'ip_address_mask')
+    check_ranges(module, [(t, 0, 65535) for t in TIMERS] + [('update_cfg_file', 0, 255)])
+    zephctl = Zephctl(module)
+    if module.params['state'] == 'started':
+        started(module, zephctl)
+    else:
+        stopped(module, zephctl)
+
+
+if __name__ == '__main__':
+    main()

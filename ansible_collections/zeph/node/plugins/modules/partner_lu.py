@@ -1,0 +1,307 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Copyright: zeph contributors
+# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: partner_lu
+short_description: Define or delete partner LUs at the SNA node
+version_added: "1.0.0"
+description:
+  - Defines a partner LU at the node on the managed host (DEFINE_PARTNER_LU in its
+    ZEPH form), or deletes it, through C(zephctl --json) of the zeph library.
+  - The name may hold C(*) wildcards, which the library fills from the host bits of
+    the partner's address (that of C(partner_host), else C(partner_ip)) under the
+    mask. The name a host derives for its partner thus equals the local LU name the
+    partner derives for itself from the same template.
+  - C(partners) applies one template to many partners in one task, one verb per
+    partner; it is much faster than a loop over the module on large fleets.
+  - Changes only when the node's definitions change. Check mode asks zephctl with
+    C(--dry-run), which completes the names as the verb would and changes nothing.
+    Diff mode shows the definitions before and after.
+author:
+  - zeph contributors
+options:
+  fqplu_name:
+    description:
+      - Fully qualified partner LU name C(NETID.NAME), up to 17 bytes; the name part
+        may hold C(*) wildcards (not first).
+    type: str
+    required: true
+  plu_alias:
+    description: Partner LU alias, up to 8 bytes. Absent, the library takes the LU name part.
+    type: str
+  alternate_aliases:
+    description: Alternate aliases of the partner LU, each up to 8 bytes, at most 255.
+    type: list
+    elements: str
+  ip_address_mask:
+    description:
+      - Address mask for the wildcards, applied to the partner's address; dotted
+        (C(255.255.255.0)) or as a prefix length (C(/24)). Absent, C(0.0.0.0).
+    type: str
+  partner_host:
+    description: The partner's host name, resolved on the managed host.
+    type: str
+  partner_ip:
+    description: The partner's IPv4 address, dotted.
+    type: str
+  partners:
+    description:
+      - Several partners for the one template, each defined (or deleted) in turn.
+    type: list
+    elements: dict
+    suboptions:
+      partner_host:
+        description: The partner's host name.
+        type: str
+      partner_ip:
+        description: The partner's IPv4 address, dotted.
+        type: str
+      plu_alias:
+        description: This partner LU's alias. Absent, the LU name part.
+        type: str
+      alternate_aliases:
+        description: This partner LU's alternate aliases.
+        type: list
+        elements: str
+  plu_un_name:
+    description: The node's C(plu_un_name), passed as given.
+    type: str
+  max_mc_ll_send_size:
+    description: The node's C(max_mc_ll_send_size), passed as given.
+    type: int
+  conv_security_ver:
+    description: The node's C(conv_security_ver) byte (0 to 255).
+    type: int
+  parallel_sess_supp:
+    description: The node's C(parallel_sess_supp) byte (0 to 255).
+    type: int
+  key:
+    description:
+      - The 8-byte key of the verb block, passed to zephctl in its environment
+        (C(ZEPH_KEY)), never on its command line, and never logged.
+    type: str
+  state:
+    description:
+      - C(present) defines the partner LU; C(absent) deletes the one that the name
+        (its wildcards filled from the partner's address) gives.
+    type: str
+    choices: [present, absent]
+    default: present
+  home:
+    description:
+      - The node home (the directory holding C(QV.INI)). Absent, the managed
+        host's C(DPATH) search.
+    type: path
+  zephctl_path:
+    description:
+      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
+    type: path
+notes:
+  - Supports check mode and diff mode.
+seealso:
+  - module: zeph.node.local_lu
+  - module: zeph.node.node_info
+'''
+
+EXAMPLES = r'''
+- name: One partner LU, named from the partner's address
+  zeph.node.partner_lu:
+    fqplu_name: "NETA.LU***"
+    ip_address_mask: 255.255.255.0
+    partner_host: ws-h02
+    alternate_aliases: [BACKUP]
+
+- name: The partner LU of every other host of the play
+  zeph.node.partner_lu:
+    fqplu_name: "NETA.LU***"
+    ip_address_mask: /24
+    partners: >-
+      {%- set out = [] -%}
+      {%- for h in ansible_play_hosts_all if h != inventory_hostname -%}
+      {%- set _ = out.append({'partner_host': h}) -%}
+      {%- endfor -%}
+      {{ out }}
+
+- name: Delete a partner LU
+  zeph.node.partner_lu:
+    fqplu_name: "NETA.LU***"
+    ip_address_mask: /24
+    partner_ip: 10.1.0.7
+    state: absent
+'''
+
+RETURN = r'''
+fqplu_name:
+  description: The completed partner LU name (wildcards filled).
+  returned: without partners
+  type: str
+  sample: NETA.LU02D
+plu_alias:
+  description: The completed partner LU alias.
+  returned: without partners, when state is present
+  type: str
+  sample: LU02D
+definition:
+  description: The fields as zephctl reports the completed block (the key is never shown).
+  returned: without partners, when state is present
+  type: dict
+  sample: {"fqplu_name": "NETA.LU02D", "plu_alias": "LU02D", "default_routing_preference": 1}
+partners:
+  description: For each partner, in order, the completed name and alias and whether it changed.
+  returned: with partners
+  type: list
+  elements: dict
+  sample: [{"partner_host": "ws-h02", "fqplu_name": "NETA.LU00C", "plu_alias": "LU00C",
+            "changed": true}]
+rc:
+  description: zephctl's exit status, on failure.
+  returned: failure
+  type: int
+  sample: 3
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
+    COMMON_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted, option_list)
+
+FIELD_OPTIONS = [
+    ('fqplu_name', '--fqplu-name'),
+    ('ip_address_mask', '--mask'),
+    ('plu_un_name', '--plu-un-name'),
+    ('max_mc_ll_send_size', '--max-mc-ll-send-size'),
+    ('conv_security_ver', '--conv-security-ver'),
+    ('parallel_sess_supp', '--parallel-sess-supp'),
+]
+PARTNER_OPTIONS = [
+    ('partner_host', '--partner-host'),
+    ('partner_ip', '--partner-ip'),
+    ('plu_alias', '--plu-alias'),
+]
+LIST_FIELDS = ('fqplu_name', 'plu_alias', 'default_routing_preference', 'alt_aliases')
+
+
+def partner_options(partner):
+    opts = option_list(partner, PARTNER_OPTIONS)
+    opts += ['--alt-alias=%s' % a for a in partner.get('alternate_aliases') or []]
+    return opts
+
+
+def listed(entry):
+    return dict((f, entry.get(f)) for f in LIST_FIELDS) if entry else {}
+
+
+def block_entry(block):
+    entry = dict((f, block.get(f)) for f in LIST_FIELDS)
+    if entry.get('alt_aliases') is None:
+        entry['alt_aliases'] = block.get('alternate_aliases')
+    return entry
+
+
+def define(module, zephctl, partner):
+    p = module.params
+    options = option_list(p, FIELD_OPTIONS) + partner_options(partner)
+    if module.check_mode:
+        options.append('--dry-run')
+    dummy, data = zephctl.run(['define-partner-lu'], options, key=p.get('key'))
+    block = data.get('block') or {}
+    return dict(changed=bool(data.get('changed')), fqplu_name=block.get('fqplu_name'),
+                plu_alias=block.get('plu_alias'), definition=block)
+
+
+def delete(module, zephctl, partner):
+    p = module.params
+    options = option_list(p, [('ip_address_mask', '--mask')])
+    options += option_list(partner, PARTNER_OPTIONS[:2])
+    if module.check_mode:
+        options.append('--dry-run')
+    dummy, data = zephctl.run(['lu', 'delete', p['fqplu_name']], options, key=p.get('key'))
+    return dict(changed=bool(data.get('changed')), fqplu_name=data.get('name'))
+
+
+def check_partner(module, partner, where):
+    if partner.get('partner_host') is not None and partner.get('partner_ip') is not None:
+        module.fail_json(msg="%s: partner_host and partner_ip are mutually exclusive" % where)
+    ip = partner.get('partner_ip')
+    if ip is not None and (mask_to_dotted(ip) is None or str(ip).startswith('/')):
+        module.fail_json(msg="%s: partner_ip %r is not a dotted IPv4 address" % (where, ip))
+
+
+def main():
+    partner_spec = dict(
+        partner_host=dict(type='str'),
+        partner_ip=dict(type='str'),
+        plu_alias=dict(type='str'),
+        alternate_aliases=dict(type='list', elements='str'),
+    )
+    args = dict(
+        fqplu_name=dict(type='str', required=True),
+        ip_address_mask=dict(type='str'),
+        partners=dict(type='list', elements='dict', options=partner_spec),
+        plu_un_name=dict(type='str'),
+        max_mc_ll_send_size=dict(type='int'),
+        conv_security_ver=dict(type='int'),
+        parallel_sess_supp=dict(type='int'),
+        key=dict(type='str', no_log=True),
+        state=dict(type='str', choices=['present', 'absent'], default='present'),
+    )
+    args.update(partner_spec)
+    args.update(COMMON_ARGS)
+    module = AnsibleModule(
+        argument_spec=args, supports_check_mode=True,
+        mutually_exclusive=[('partner_host', 'partner_ip'), ('partners', 'partner_host'),
+                            ('partners', 'partner_ip'), ('partners', 'plu_alias'),
+                            ('partners', 'alternate_aliases')])
+    p = module.params
+    if '.' not in p['fqplu_name']:
+        module.fail_json(msg="fqplu_name %r is not fully qualified (NETID.NAME)" % p['fqplu_name'])
+    check_mask(module, 'ip_address_mask')
+    check_ranges(module, [('conv_security_ver', 0, 255), ('parallel_sess_supp', 0, 255),
+                          ('max_mc_ll_send_size', 0, 0xFFFFFFFF)])
+    batch = p['partners'] is not None
+    partners = p['partners'] if batch else [dict((k, p.get(k)) for k in partner_spec)]
+    for i, partner in enumerate(partners):
+        check_partner(module, partner, 'partners[%d]' % i if batch else 'partner')
+
+    zephctl = Zephctl(module)
+    before = lu_entries(zephctl)[1] if module._diff else None
+    act = define if p['state'] == 'present' else delete
+    done = []
+    for partner in partners:
+        outcome = act(module, zephctl, partner)
+        if batch:
+            outcome.pop('definition', None)
+            for k in ('partner_host', 'partner_ip'):
+                if partner.get(k) is not None:
+                    outcome[k] = partner[k]
+        done.append(outcome)
+
+    result = dict(changed=any(d['changed'] for d in done))
+    if batch:
+        result['partners'] = done
+    else:
+        result.update(done[0])
+    if before is not None:
+        names = [d['fqplu_name'] for d in done]
+        after = {}
+        if p['state'] == 'present':
+            for d, partner in zip(done, partners):
+                entry = dict(before.get(d['fqplu_name']) or {})
+                entry.update(fqplu_name=d['fqplu_name'], plu_alias=d.get('plu_alias'),
+                             alt_aliases=list(partner.get('alternate_aliases') or []))
+                entry.setdefault('default_routing_preference', 1)
+                after[d['fqplu_name']] = listed(entry)
+        result['diff'] = dict(
+            before=dict((n, listed(before[n])) for n in names if n in before),
+            after=after, before_header='partner LUs', after_header='partner LUs')
+    module.exit_json(**result)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,68 @@
+# -*- coding: utf-8 -*-
+# Copyright: zeph contributors
+# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+"""Each module's documentation matches the options its code takes."""
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import unittest
+from unittest import mock
+
+import yaml
+
+from ansible.module_utils import basic
+from ansible_collections.zeph.node.plugins.modules import local_lu, node, node_info, partner_lu
+
+MODULES = (node, local_lu, partner_lu, node_info)
+
+
+class Spec(Exception):
+    pass
+
+
+def argument_spec(module):
+    def capture(self, argument_spec, **kwargs):
+        raise Spec(argument_spec, kwargs)
+    with mock.patch.object(basic.AnsibleModule, '__init__', capture):
+        try:
+            module.main()
+        except Spec as e:
+            return e.args
+    raise AssertionError('%s built no AnsibleModule' % module.__name__)
+
+
+class DocsTest(unittest.TestCase):
+    def compare(self, where, documented, spec):
+        self.assertEqual(sorted(documented), sorted(spec), where)
+        for name, arg in spec.items():
+            doc = documented[name]
+            here = '%s.%s' % (where, name)
+            self.assertEqual(doc.get('type', 'str'), arg.get('type', 'str'), here)
+            self.assertEqual(doc.get('default'), arg.get('default'), here)
+            self.assertEqual(doc.get('choices'), arg.get('choices'), here)
+            self.assertEqual(bool(doc.get('required')), bool(arg.get('required')), here)
+            self.assertEqual(doc.get('elements'), arg.get('elements'), here)
+            self.assertTrue(doc.get('description'), here)
+            if 'options' in arg:
+                self.compare(here, doc.get('suboptions', {}), arg['options'])
+
+    def test_options_match_the_argument_spec(self):
+        for module in MODULES:
+            doc = yaml.safe_load(module.DOCUMENTATION)
+            spec, kwargs = argument_spec(module)
+            self.assertEqual(doc['module'], module.__name__.rsplit('.', 1)[1])
+            self.compare(doc['module'], doc['options'], spec)
+            self.assertTrue(kwargs.get('supports_check_mode'), doc['module'])
+            yaml.safe_load(module.EXAMPLES)
+            yaml.safe_load(module.RETURN)
+
+    def test_the_key_is_never_logged(self):
+        for module in (node, local_lu, partner_lu):
+            spec, dummy = argument_spec(module)
+            self.assertTrue(spec['key'].get('no_log'), module.__name__)
+
+
+if __name__ == '__main__':
+    unittest.main()

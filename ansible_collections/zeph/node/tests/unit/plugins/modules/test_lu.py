@@ -1,0 +1,213 @@
+# -*- coding: utf-8 -*-
+# Copyright: zeph contributors
+# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import unittest
+
+from ansible_collections.zeph.node.plugins.modules import local_lu, node_info, partner_lu
+from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
+    ModuleCase, error_report, verb_report)
+
+LOCAL_BLOCK = dict(key='(none)', lu_name='LU02D', lu_alias='LU02D', nau_address=0,
+                   external_support=0, host_link_name='', lu_model_name='', register_to_dns=0)
+LISTED_LOCAL = dict((k, v) for k, v in LOCAL_BLOCK.items() if k != 'key')
+
+
+def lu_list(local=(), partner=()):
+    return (0, dict(local_lus=list(local), partner_lus=list(partner)))
+
+
+def partner_block(name):
+    return dict(key='(none)', fqplu_name='NETA.' + name, plu_alias=name,
+                default_routing_preference=1, alternate_aliases=[])
+
+
+def partner_reply(argv):
+    """Names each partner from its host: ws-h02 -> NETA.LU002, as a fake verb."""
+    host = [a.split('=', 1)[1] for a in argv if a.startswith('--partner-host=')][0]
+    name = 'LU0' + host[-2:]
+    return 0, dict(verb_report('DEFINE_PARTNER_LU', partner_block(name), host != 'ws-h03'),
+                   dry_run='--dry-run' in argv)
+
+
+class LocalLuTest(ModuleCase):
+    module = local_lu
+
+    def test_present_reports_what_zephctl_says(self):
+        for check in (False, True):
+            for changed in (True, False):
+                report = dict(verb_report('DEFINE_LOCAL_LU_ZEPH', LOCAL_BLOCK, changed),
+                              dry_run=check)
+                key = 'define-local-lu --dry-run' if check else 'define-local-lu'
+                result, fake = self.assert_ok(self.run_module(
+                    dict(lu_name='LU***', ip_address_mask='/24', nau_address=5),
+                    {key: (0, report)}, check=check))
+                self.assertEqual(result['changed'], changed)
+                self.assertEqual(result['lu_name'], 'LU02D')
+                self.assertEqual(result['lu_alias'], 'LU02D')
+                self.assertEqual(fake.keys(), [key])
+                argv = fake.calls[0]['argv']
+                for opt in ('--lu-name=LU***', '--mask=255.255.255.0', '--nau-address=5',
+                            '--json'):
+                    self.assertIn(opt, argv)
+
+    def test_absent_deletes_through_lu_delete(self):
+        for check in (False, True):
+            key = 'lu delete --dry-run' if check else 'lu delete'
+            reply = (0, dict(changed=True, kind='local', name='LU02D', dry_run=check))
+            result, fake = self.assert_ok(self.run_module(
+                dict(lu_name='LU***', ip_address_mask='255.255.255.0', state='absent'),
+                {key: reply}, check=check))
+            self.assertTrue(result['changed'])
+            self.assertEqual(result['lu_name'], 'LU02D')
+            self.assertEqual(fake.calls[0]['argv'][1:4], ['lu', 'delete', 'LU***'])
+            self.assertIn('--mask=255.255.255.0', fake.calls[0]['argv'])
+
+    def test_diff_shows_the_definition_before_and_after(self):
+        old = dict(LISTED_LOCAL, lu_alias='OLDALIAS')
+        report = verb_report('DEFINE_LOCAL_LU_ZEPH', LOCAL_BLOCK, True)
+        result, dummy = self.assert_ok(self.run_module(
+            dict(lu_name='LU***'), {'lu list': lu_list([old]), 'define-local-lu': (0, report)},
+            diff=True))
+        self.assertEqual(result['diff']['before'], old)
+        self.assertEqual(result['diff']['after'], LISTED_LOCAL)
+
+        gone = (0, dict(changed=True, kind='local', name='LU02D', dry_run=False))
+        result, dummy = self.assert_ok(self.run_module(
+            dict(lu_name='LU***', state='absent'),
+            {'lu list': lu_list([LISTED_LOCAL]), 'lu delete': gone}, diff=True))
+        self.assertEqual(result['diff']['before'], LISTED_LOCAL)
+        self.assertEqual(result['diff']['after'], {})
+
+    def test_refusals(self):
+        refused = verb_report('DEFINE_LOCAL_LU_ZEPH', LOCAL_BLOCK, False, rc=3,
+                              primary_rc_name='PRC_PARAMETER_CHECK',
+                              secondary_rc_name='SRC_BAD_LU_NAME', meaning='the LU name is bad')
+        result, dummy = self.assert_failed(self.run_module(
+            dict(lu_name='9LU'), {'define-local-lu': (3, refused)}))
+        self.assertEqual(result['rc'], 3)
+        self.assertIn('SRC_BAD_LU_NAME', result['msg'])
+        # A name with a period would make lu delete remove a partner LU.
+        for state in ('present', 'absent'):
+            dummy, fake = self.assert_failed(self.run_module(
+                dict(lu_name='NETA.LU1', state=state), {}))
+            self.assertEqual(fake.calls, [])
+
+
+class PartnerLuTest(ModuleCase):
+    module = partner_lu
+
+    def test_one_partner(self):
+        result, fake = self.assert_ok(self.run_module(
+            dict(fqplu_name='NETA.LU***', ip_address_mask='/24', partner_host='ws-h02',
+                 alternate_aliases=['ALT1', 'ALT2'], key='K'),
+            {'define-partner-lu': partner_reply}))
+        self.assertTrue(result['changed'])
+        self.assertEqual(result['fqplu_name'], 'NETA.LU002')
+        self.assertEqual(result['plu_alias'], 'LU002')
+        argv = fake.calls[0]['argv']
+        for opt in ('--fqplu-name=NETA.LU***', '--mask=255.255.255.0', '--partner-host=ws-h02',
+                    '--alt-alias=ALT1', '--alt-alias=ALT2'):
+            self.assertIn(opt, argv)
+        self.assertEqual(fake.calls[0]['env'], {'ZEPH_KEY': 'K'})
+
+    def test_many_partners_one_verb_each(self):
+        hosts = ['ws-h02', 'ws-h03', 'ws-h04']
+        for check in (False, True):
+            key = 'define-partner-lu --dry-run' if check else 'define-partner-lu'
+            result, fake = self.assert_ok(self.run_module(
+                dict(fqplu_name='NETA.LU***', ip_address_mask='/24',
+                     partners=[dict(partner_host=h) for h in hosts]),
+                {key: partner_reply}, check=check))
+            self.assertEqual(fake.keys(), [key] * 3)
+            self.assertTrue(result['changed'])
+            self.assertEqual([(p['partner_host'], p['fqplu_name'], p['changed'])
+                              for p in result['partners']],
+                             [('ws-h02', 'NETA.LU002', True), ('ws-h03', 'NETA.LU003', False),
+                              ('ws-h04', 'NETA.LU004', True)])
+
+    def test_unchanged_partners_report_no_change(self):
+        same = (0, verb_report('DEFINE_PARTNER_LU', partner_block('LU002'), False))
+        result, dummy = self.assert_ok(self.run_module(
+            dict(fqplu_name='NETA.LU***', partners=[dict(partner_ip='10.0.0.2')] * 2),
+            {'define-partner-lu': same}))
+        self.assertFalse(result['changed'])
+
+    def test_the_first_failing_partner_fails_the_task(self):
+        def reply(argv):
+            if '--partner-host=nowhere' in argv:
+                return 1, verb_report('DEFINE_PARTNER_LU', {}, False, rc=1,
+                                      primary_rc_name='PRC_ZEPH_FAILURE',
+                                      secondary_rc_name='SRC_NO_IP_ADDRESS',
+                                      meaning='no address for the partner')
+            return partner_reply(argv)
+        result, fake = self.assert_failed(self.run_module(
+            dict(fqplu_name='NETA.LU***',
+                 partners=[dict(partner_host='ws-h02'), dict(partner_host='nowhere'),
+                           dict(partner_host='ws-h04')]),
+            {'define-partner-lu': reply}))
+        self.assertIn('SRC_NO_IP_ADDRESS', result['msg'])
+        self.assertEqual(len(fake.calls), 2)
+
+    def test_absent(self):
+        reply = (0, dict(changed=False, kind='partner', name='NETA.LU002', dry_run=False))
+        result, fake = self.assert_ok(self.run_module(
+            dict(fqplu_name='NETA.LU***', ip_address_mask='/24', partner_ip='10.0.0.2',
+                 state='absent'), {'lu delete': reply}))
+        self.assertFalse(result['changed'])
+        argv = fake.calls[0]['argv']
+        self.assertEqual(argv[1:4], ['lu', 'delete', 'NETA.LU***'])
+        self.assertIn('--partner-ip=10.0.0.2', argv)
+
+    def test_diff(self):
+        old = dict(fqplu_name='NETA.LU002', plu_alias='OLD', default_routing_preference=1,
+                   alt_aliases=[])
+        result, dummy = self.assert_ok(self.run_module(
+            dict(fqplu_name='NETA.LU***', partners=[dict(partner_host='ws-h02'),
+                                                    dict(partner_host='ws-h04')]),
+            {'lu list': lu_list(partner=[old]), 'define-partner-lu': partner_reply}, diff=True))
+        self.assertEqual(result['diff']['before'], {'NETA.LU002': old})
+        self.assertEqual(sorted(result['diff']['after']), ['NETA.LU002', 'NETA.LU004'])
+        self.assertEqual(result['diff']['after']['NETA.LU002']['plu_alias'], 'LU002')
+
+    def test_refusals_before_zephctl_runs(self):
+        cases = [
+            dict(fqplu_name='LU***', partner_host='ws-h02'),  # not qualified
+            dict(fqplu_name='NETA.LU***', partner_host='a', partner_ip='10.0.0.1'),
+            dict(fqplu_name='NETA.LU***', partner_ip='10.0.0'),
+            dict(fqplu_name='NETA.LU***', partner_ip='/24'),
+            dict(fqplu_name='NETA.LU***', partners=[dict(partner_host='a', partner_ip='1.2.3.4')]),
+            dict(fqplu_name='NETA.LU***', plu_alias='ONE', partners=[dict(partner_host='a')]),
+            dict(fqplu_name='NETA.LU***', partner_host='a', conv_security_ver=300),
+        ]
+        for args in cases:
+            dummy, fake = self.assert_failed(self.run_module(args, {}))
+            self.assertEqual(fake.calls, [], args)
+
+
+class NodeInfoTest(ModuleCase):
+    module = node_info
+
+    def test_facts(self):
+        for rc, state in ((0, 'active'), (3, 'stopped')):
+            status = dict(home='/n', config_dir='/n/config', state=state,
+                          local_lus=[LISTED_LOCAL], partner_lus=[])
+            result, fake = self.assert_ok(self.run_module(dict(home='/n'),
+                                                          {'node status': (rc, status)},
+                                                          check=True))
+            self.assertFalse(result['changed'])
+            self.assertEqual(result['ansible_facts']['zeph_node'], status)
+            self.assertIn('--home=/n', fake.calls[0]['argv'])
+
+    def test_no_usable_home_fails(self):
+        result, dummy = self.assert_failed(self.run_module(
+            {}, {'node status': (4, error_report('no node home', 4))}))
+        self.assertEqual((result['rc'], result['msg']), (4, 'no node home'))
+
+
+if __name__ == '__main__':
+    unittest.main()
