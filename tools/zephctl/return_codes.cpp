@@ -1,5 +1,6 @@
-// Names and one-line meanings of the return codes. The library's own pairs
-// come first; for the LU verbs, every other pair is the node's.
+// Names and one-line meanings of the return codes, from the one list of
+// them (return_codes.def). The library's own pairs come first; for the LU
+// verbs, every other pair is the node's.
 #include "tools/zephctl/return_codes.h"
 
 #include <cstdio>
@@ -20,54 +21,19 @@ struct KnownPair {
     const char *meaning;
 };
 
+// The library's pairs, from the one list of return codes.
 const KnownPair libraryPairs[] = {
-    {OP_START_ZEPH, PRC_OK, 0, "PRC_OK", "",
-     "the node is active with the requested ZEPH configuration"},
-    {OP_START_ZEPH, PRC_OK, SRC_VALUES_REPLACED, "PRC_OK", "SRC_VALUES_REPLACED",
-     "the node already runs a configuration that differs; the running values replaced the "
-     "request's and nothing was changed at the node"},
-    {OP_STOP_ZEPH, PRC_OK, 0, "PRC_OK", "",
-     "the node's stop command has run (STOP_ZEPH reports no failure of its own)"},
-    {OP_DEFINE_LOCAL_LU_ZEPH, PRC_OK, 0, "PRC_OK", "", "the node accepted the local LU"},
-    {OP_DEFINE_PARTNER_LU, PRC_OK, 0, "PRC_OK", "", "the node accepted the partner LU"},
-    {OP_START_ZEPH, PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME, "PRC_PARAMETER_CHECK",
-     "SRC_BAD_FQCP_NAME",
-     "fqcp_name is not a valid fully qualified name (NETID.NAME, 1 to 8 of A-Z 0-9 $ # @ each, "
-     "no leading digit, '*' only in the name and not first)"},
-    {OP_DEFINE_LOCAL_LU_ZEPH, PRC_PARAMETER_CHECK, SRC_BAD_LU_NAME, "PRC_PARAMETER_CHECK",
-     "SRC_BAD_LU_NAME",
-     "lu_name is not a valid LU name (up to 8 of A-Z 0-9 $ # @, no leading digit, '*' not first)"},
-    {OP_DEFINE_PARTNER_LU, PRC_PARAMETER_CHECK, SRC_BAD_FQPLU_NAME, "PRC_PARAMETER_CHECK",
-     "SRC_BAD_FQPLU_NAME",
-     "fqplu_name is not a valid fully qualified name (NETID.NAME, 1 to 8 of A-Z 0-9 $ # @ each, "
-     "no leading digit, '*' only in the name and not first)"},
-    {OP_START_ZEPH, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED, "PRC_ZEPH_FAILURE", "SRC_NOT_CONFIGURED",
-     "the node's running configuration lacks the KORVEL or the LOCAL_CP section"},
-    {OP_START_ZEPH, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED, "PRC_ZEPH_FAILURE", "SRC_CONFIG_FAILED",
-     "the node could not be configured or started: its kernel query, the profile QV.INI along "
-     "DPATH, a response file, the setup tool or the status query failed"},
-    {OP_START_ZEPH, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS, "PRC_ZEPH_FAILURE", "SRC_NO_IP_ADDRESS",
-     "the name holds wildcards and the local host's IP address could not be found"},
-    {OP_DEFINE_LOCAL_LU_ZEPH, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS, "PRC_ZEPH_FAILURE",
-     "SRC_NO_IP_ADDRESS",
-     "the name holds wildcards and the local host's IP address could not be found"},
-    {OP_DEFINE_PARTNER_LU, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS, "PRC_ZEPH_FAILURE",
-     "SRC_NO_IP_ADDRESS",
-     "the name holds wildcards and the partner has no address: its host name does not resolve, "
-     "or neither a host name nor an address was given"},
-    {0, PRC_INVALID_VERB, 0, "PRC_INVALID_VERB", "", "the library does not know the opcode"},
+#define ZEPH_RESULT(opcode, primary, secondary, meaning)                                           \
+    {opcode, primary, secondary, #primary, (secondary) ? #secondary : "", meaning},
+#include "api/return_codes.def"
 };
 
 const char *PrimaryName(uint16_t primary) {
     switch (primary) {
-    case PRC_OK:
-        return "PRC_OK";
-    case PRC_PARAMETER_CHECK:
-        return "PRC_PARAMETER_CHECK";
-    case PRC_ZEPH_FAILURE:
-        return "PRC_ZEPH_FAILURE";
-    case PRC_INVALID_VERB:
-        return "PRC_INVALID_VERB";
+#define ZEPH_PRIMARY(name, value, meaning)                                                         \
+    case name:                                                                                     \
+        return #name;
+#include "api/return_codes.def"
     default:
         return nullptr;
     }
