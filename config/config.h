@@ -8,17 +8,7 @@
 #include <stdint.h>
 
 #include "api/ZEPHAPI.h"
-
-/* Profile lookup results. */
-#define INI_OK 0u
-#define INI_NO_PROFILE 47u
-#define INI_NO_KEY 48u
-#define INI_READ_FAILED 255u
-
-/* Size of the value buffer the start verb passes; also the size of every
-   path the configuration code forms (at most 259 characters and a NUL for
-   the profile, at most 260 and a NUL for the response files). */
-#define ZEPH_PATH_MAX 260
+#include "base/profile_value.h"
 
 /* A profile larger than this (1 MiB) is no profile of the node's: it is
    refused with INI_READ_FAILED before it is read. */

@@ -1,15 +1,16 @@
 // The node's profile QV.INI: where the node home is (the first directory
-// along DPATH that holds it) and the values of its keys.
+// along DPATH that holds it) and the values of its keys, read as the
+// library's profile lookup reads them.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/path_list.h"
+#include "base/profile_value.h"
 #include "standin/node_state.h"
 
 // A profile larger than this is not one of ours.
@@ -40,13 +41,6 @@ int CheckNodeHome(const char *dir) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? NODE_HOME_OK : NODE_HOME_NOT_FOUND;
 }
 
-static std::string Trim(const std::string &s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 int GetProfileValue(const char *home, const char *key, char *value, size_t valueSize) {
     char path[NODE_PATH_LEN];
     if (FormHomePath(path, sizeof path, home, NODE_PROFILE) != NODE_HOME_OK)
@@ -65,20 +59,9 @@ int GetProfileValue(const char *home, const char *key, char *value, size_t value
         data.append(buf, (size_t)got);
     }
     close(fd);
-    // CR LF lines of key=value; keys in any case.
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos) end = data.size();
-        std::string line = data.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        if (strcasecmp(Trim(line.substr(0, eq)).c_str(), key) != 0) continue;
-        return CopyString(value, valueSize, Trim(line.substr(eq + 1))) == 0
-                   ? NODE_HOME_OK
-                   : NODE_HOME_BAD_ARGUMENT;
-    }
-    return NODE_HOME_CORRUPT;
+    // The library's own reading of the text: the node shows the directory
+    // that START_ZEPH will use.
+    char found[ZEPH_PATH_MAX];
+    if (FindProfileValue(data.data(), data.size(), key, found) != INI_OK) return NODE_HOME_CORRUPT;
+    return CopyString(value, valueSize, found) == 0 ? NODE_HOME_OK : NODE_HOME_BAD_ARGUMENT;
 }

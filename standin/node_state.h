@@ -122,7 +122,10 @@ int CheckConfigName(const char *name);
    when not. */
 int CheckNodeHome(const char *dir);
 
-/* The value of key in the profile QV.INI of home (case kept). */
+/* The value of key (in capitals) in the profile QV.INI of home, read as
+   the library's lookup reads it (FindProfileValue: the first occurrence of
+   the key's text counts, case and trailing blanks kept); NODE_HOME_CORRUPT
+   when the library would find no value there. */
 int GetProfileValue(const char *home, const char *key, char *value, size_t valueSize);
 
 /* Bounded copy of a string into a fixed buffer; -1 when it does not fit. */

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "APPCCFG.h"
-#include "ZEPHAPI.h"
+#include "node/APPCCFG.h"
+#include "api/ZEPHAPI.h"
 
 namespace {
 
@@ -37,13 +37,13 @@ struct Row {
 const Row libraryRows[] = {
 #define ZEPH_RESULT(opcode, primary, secondary, meaning)                                           \
     {opcode, primary, secondary, #primary, (secondary) ? #secondary : "", meaning},
-#include "return_codes.def"
+#include "api/return_codes.def"
 };
 
 const Row nodeRows[] = {
 #define NODE_RESULT(primary, secondary, exitCode, meaning)                                         \
     {0, primary, secondary, #primary, #secondary, meaning},
-#include "return_codes.def"
+#include "api/return_codes.def"
 };
 
 struct Verb {
