@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <string.h>
 
+#include "base/block_fields.h"
 #include "verbs/verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;
@@ -23,13 +24,9 @@ static void RegisterForkHandler(void) {
 }
 
 static void DispatchVerb(void *vcb) {
+    SetReturnCodes(vcb, PRC_OK, 0);
     APPC_HDR hdr;
     memcpy(&hdr, vcb, sizeof hdr);
-    hdr.primary_rc = PRC_OK;
-    hdr.secondary_rc = 0;
-    memcpy((char *)vcb + offsetof(APPC_HDR, primary_rc), &hdr.primary_rc, sizeof hdr.primary_rc);
-    memcpy((char *)vcb + offsetof(APPC_HDR, secondary_rc), &hdr.secondary_rc,
-           sizeof hdr.secondary_rc);
 
     switch (hdr.opcode) {
     case OP_START_ZEPH:
@@ -44,11 +41,9 @@ static void DispatchVerb(void *vcb) {
     case OP_DEFINE_PARTNER_LU:
         ProcessDefinePartnerLuZEPH((DEFINE_PARTNER_LU *)vcb);
         return;
-    default: {
-        uint16_t invalid = PRC_INVALID_VERB;
-        memcpy((char *)vcb + offsetof(APPC_HDR, primary_rc), &invalid, sizeof invalid);
+    default:
+        SetReturnCodes(vcb, PRC_INVALID_VERB, 0);
         return;
-    }
     }
 }
 

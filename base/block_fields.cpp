@@ -1,13 +1,19 @@
-// The field rules shared by the verbs, the response-file rewriter, the
-// stand-in node and zephctl.
+// The return codes and the field rules shared by the verbs, the
+// response-file rewriter, the stand-in node and zephctl.
 #include <string.h>
 
 #include "base/block_fields.h"
 
-int IsBlankField(const unsigned char *field, size_t width) {
+// Byte copies: the block may be any verb's, seen through no type of ours.
+void SetReturnCodes(void *vcb, uint16_t primaryRc, uint32_t secondaryRc) {
+    memcpy((unsigned char *)vcb + ZEPH_PRIMARY_RC_OFFSET, &primaryRc, sizeof primaryRc);
+    memcpy((unsigned char *)vcb + ZEPH_SECONDARY_RC_OFFSET, &secondaryRc, sizeof secondaryRc);
+}
+
+bool IsBlankField(const unsigned char *field, size_t width) {
     for (size_t i = 0; i < width; ++i)
-        if (field[i] != ' ' && field[i] != '\0') return 0;
-    return 1;
+        if (field[i] != ' ' && field[i] != '\0') return false;
+    return true;
 }
 
 size_t TrimmedFieldLength(const unsigned char *field, size_t width) {

@@ -11,6 +11,7 @@
 // it needs and nothing else.
 #include <string.h>
 
+#include "base/block_fields.h"
 #include "config/config_path.h"
 #include "config/keyword_lines.h"
 #include "node/services.h"
@@ -27,13 +28,8 @@ static uint32_t NewFileMode(const RSP_PARSE_STATE *st, FILE *input) {
     return (mode & 0666) | 0200;
 }
 
-static void SetFailureCodes(START_ZEPH *vcbP) {
-    vcbP->primary_rc = PRC_ZEPH_FAILURE;
-    vcbP->secondary_rc = SRC_CONFIG_FAILED;
-}
-
 static void FailParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
-    SetFailureCodes(vcbP);
+    SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
     CloseFiles(st);
 }
 
@@ -198,12 +194,12 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
     if (!inputDir || !*inputDir || !inputConfig ||
         FormConfigPath(st->inputFileName, sizeof st->inputFileName, inputDir, inputConfig,
                        ".RSP") != 0) {
-        SetFailureCodes(vcbP);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
     st->inputHandleStack[0] = svc->open_read(svc->context, st->inputFileName);
     if (!st->inputHandleStack[0]) {
-        SetFailureCodes(vcbP);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
     st->inputHandleStackCursor = 0;

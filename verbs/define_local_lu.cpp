@@ -11,8 +11,7 @@ void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
     unsigned char tempLuName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempLuName, vcbP->lu_name, sizeof tempLuName);
     if (ValidateLuName(tempLuName) != 0) {
-        vcbP->primary_rc = PRC_PARAMETER_CHECK;
-        vcbP->secondary_rc = SRC_BAD_LU_NAME;
+        SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_LU_NAME);
         return;
     }
 
@@ -20,8 +19,7 @@ void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
         char hostName[ZEPH_LOCAL_HOSTNAME_MAX] = "";
         uint32_t ipAddr = 0;
         if (GetIpAddr(&ipAddr, hostName) != 0) {
-            vcbP->primary_rc = PRC_ZEPH_FAILURE;
-            vcbP->secondary_rc = SRC_NO_IP_ADDRESS;
+            SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
             return;
         }
         SxMap(tempLuName, tempLuName, sizeof tempLuName, ipAddr, vcbP->ip_address_mask);

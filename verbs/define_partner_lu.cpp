@@ -37,8 +37,7 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     unsigned char netId[ZEPH_LU_NAME_LEN], luName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqLuName, vcbP->fqplu_name, sizeof tempFqLuName);
     if (ParseFqName(tempFqLuName, netId, luName) != 0) {
-        vcbP->primary_rc = PRC_PARAMETER_CHECK;
-        vcbP->secondary_rc = SRC_BAD_FQPLU_NAME;
+        SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQPLU_NAME);
         return;
     }
 
@@ -46,8 +45,7 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
         DEFINE_PARTNER_LU_ZEPH_OVERLAY overlay = ReadOverlay(vcbP);
         uint32_t ipAddr = 0;
         if (GetPartnerAddr(&overlay, &ipAddr) != 0) {
-            vcbP->primary_rc = PRC_ZEPH_FAILURE;
-            vcbP->secondary_rc = SRC_NO_IP_ADDRESS;
+            SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
             return;
         }
         SxMap(tempFqLuName, tempFqLuName, sizeof tempFqLuName, ipAddr, overlay.ip_address_mask);

@@ -15,11 +15,11 @@ void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
     memset(&running, 0, sizeof running);
     ParseConfig(&runningVcb, configPath, activeConfigName, nullptr, &running);
     if (runningVcb.primary_rc != PRC_OK) {
-        SetStartCodes(vcbP, runningVcb.primary_rc, runningVcb.secondary_rc);
+        SetReturnCodes(vcbP, runningVcb.primary_rc, runningVcb.secondary_rc);
         return;
     }
     if (!running.foundKorvel || !running.foundLocalCp) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED);
         return;
     }
     // The fields a response file holds, each compared as raw bytes of its
@@ -33,5 +33,5 @@ void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
         memcpy(request + row.offset, run + row.offset, row.width);
         replaced = 1;
     }
-    if (replaced) vcbP->secondary_rc = SRC_VALUES_REPLACED;
+    if (replaced) SetReturnCodes(vcbP, PRC_OK, SRC_VALUES_REPLACED);
 }

@@ -54,12 +54,12 @@ int CompleteStartRequest(START_ZEPH *vcbP) {
     unsigned char cpName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqCpName, vcbP->fqcp_name, ZEPH_FQ_NAME_LEN);
     if (ParseFqName(tempFqCpName, netId, cpName) != 0) {
-        SetStartCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
+        SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
         return 1;
     }
     if (memchr(tempFqCpName, '*', sizeof tempFqCpName) &&
         FillWildcards(vcbP, tempFqCpName, netId, cpName) != 0) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
         return 1;
     }
     static_assert(sizeof cpName == sizeof vcbP->cp_alias, "alias takes the whole name part");

@@ -55,18 +55,18 @@ int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
     ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH", &rewrite);
     if (vcbP->primary_rc != PRC_OK) return 0;
     if (!IsSetupSuccess(LaunchQVSETUP(rewrite.outputFileName))) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;
     }
     // A start program that cannot run (not on PATH, not executable) fails
     // at once: polling a node that nobody starts would only wait.
     if (IssueNodeStart(svc, rewrite.outputFileName) != 0) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;
     }
     svc->sleep_ms(svc->context, ZEPH_START_SETTLE_MS);
     if (!AwaitNodeActive(svc)) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return 0;
     }
     return 1;

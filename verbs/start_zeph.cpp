@@ -42,18 +42,18 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
     char configPath[ZEPH_PATH_MAX];
     memset(configPath, 0, sizeof configPath);
     if (GetINIValue("QVCONFIGPATH", configPath) != INI_OK) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
     configPath[sizeof configPath - 1] = '\0';
     uintptr_t lock = 0;
     if (svc->lock_directory(svc->context, configPath, ZEPH_START_LOCK_WAIT_MS, &lock) != 0) {
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
     int settle = 0;
     if (QueryNodeConfigs() != 0)
-        SetStartCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
     else if (activeConfigName[0] != '\0')
         CompareRunningConfig(vcbP, configPath);
     else

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "api/ZEPHAPI.h"
+#include "base/block_fields.h"
 #include "verbs/launch.h"
 
 /* Domain-name suffix for a request that leaves it empty. The .invalid
@@ -39,9 +40,6 @@
 
 extern char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
 extern char activeConfigName[ZEPH_CONFIG_NAME_MAX];
-
-/* Sets the block's two return codes. */
-void SetStartCodes(START_ZEPH *vcbP, uint16_t primaryRc, uint32_t secondaryRc);
 
 /* Checks the name, fills its wildcards and defaults alias, suffix and
    timers in the block. 0 when done; nonzero when it failed, with the
