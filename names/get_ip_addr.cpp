@@ -13,25 +13,26 @@
 #define RESOLVE_MAX_ANSWERS 32
 
 // In network byte order the first byte in memory is the first octet.
-static int IsLoopback(uint32_t addr) {
+static bool IsLoopback(uint32_t addr) {
     return ((const unsigned char *)&addr)[0] == 127;
 }
 
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     const ZEPH_SERVICES *svc = GetServices();
     if (hostName[0] == '\0') {
-        if (svc->get_host_name(svc->context, hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0) return 1;
+        if (svc->get_host_name(svc->context, hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0)
+            return NAME_NO_ADDRESS;
     }
     uint32_t addrs[RESOLVE_MAX_ANSWERS];
     size_t count = 0;
     if (svc->resolve_ipv4(svc->context, hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0)
-        return 1;
+        return NAME_NO_ADDRESS;
     if (count > RESOLVE_MAX_ANSWERS) count = RESOLVE_MAX_ANSWERS;
     for (size_t i = 0; i < count; ++i) {
         if (!IsLoopback(addrs[i])) {
             *ipAddrP = addrs[i];
-            return 0;
+            return NAME_OK;
         }
     }
-    return 1; // only loopback answers: as for a name that does not resolve
+    return NAME_NO_ADDRESS; // only loopback answers: as for a name that does not resolve
 }

@@ -8,11 +8,11 @@
 // name character too: names may be padded with NULs.
 static const char asciiAChars[] = "$@#ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-static inline int IsNameChar(unsigned char c) {
+static inline bool IsNameChar(unsigned char c) {
     return memchr(asciiAChars, c, sizeof asciiAChars) != nullptr;
 }
 
-static inline int IsDigit(unsigned char c) {
+static inline bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 

@@ -12,13 +12,22 @@
 uint32_t Asc2Bcd(unsigned char *d, const unsigned char *s, uint32_t n);
 uint32_t Bcd2Asc(unsigned char *d, const unsigned char *s, uint32_t n);
 
+/* Results of the name checks and of the address lookup. Their values are
+   fixed (0 and 1): callers and tests of these routines compare them. */
+enum NameStatus : uint16_t {
+    NAME_OK = 0,
+    NAME_INVALID = 1,    /* not a valid name */
+    NAME_NO_ADDRESS = 1, /* no address to be had for the host */
+};
+
 extern const unsigned char asc2BcdTable[256];
 extern const unsigned char bcd2AscTable[256];
 
-/* 0 when the 8-byte ASCII LU name is valid, 1 when not. */
+/* NAME_OK when the 8-byte ASCII LU name is valid, NAME_INVALID when not. */
 uint16_t ValidateLuName(const unsigned char *luName);
 
-/* 0 when the 17-byte ASCII name is a valid fully qualified name, 1 when not;
+/* NAME_OK when the 17-byte ASCII name is a valid fully qualified name,
+   NAME_INVALID when not;
    netId and name (8 bytes each) receive its blank-padded parts. */
 uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned char *name);
 
@@ -28,7 +37,8 @@ uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned
 /* Resolves hostName (the local host when empty, whose name is then written
    into the caller's buffer of at least 200 bytes) to its first IPv4
    address that is not a loopback address (127.0.0.0/8), network byte
-   order. 0 found; 1 not found or only loopback, *ipAddrP unchanged. */
+   order. NAME_OK found; NAME_NO_ADDRESS not found or only loopback,
+   *ipAddrP unchanged. */
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName);
 
 /* Fills the '*' wildcards of nameTemplate from the host bits of addr under

@@ -10,37 +10,37 @@ uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned
     memset(netId, ' ', 8);
     memset(name, ' ', 8);
     unsigned netIdLen = 0, nameLen = 0;
-    int foundDot = 0;
-    uint16_t result = 0;
+    bool foundDot = false;
+    uint16_t result = NAME_OK;
     unsigned i = 0;
-    for (; i < 17 && fqName[i] != ' ' && result == 0; ++i) {
+    for (; i < 17 && fqName[i] != ' ' && result == NAME_OK; ++i) {
         unsigned char c = fqName[i];
         if (c == '.') {
             if (foundDot)
-                result = 1;
+                result = NAME_INVALID;
             else
-                foundDot = 1;
+                foundDot = true;
         } else if (c == '*') {
             if (!foundDot || nameLen == 0 || nameLen == 8)
-                result = 1;
+                result = NAME_INVALID;
             else
                 name[nameLen++] = c;
         } else if (!IsNameChar(c)) {
-            result = 1;
+            result = NAME_INVALID;
         } else if (foundDot) {
             if (nameLen == 8 || (nameLen == 0 && IsDigit(c)))
-                result = 1;
+                result = NAME_INVALID;
             else
                 name[nameLen++] = c;
         } else {
             if (netIdLen == 8 || (netIdLen == 0 && IsDigit(c)))
-                result = 1;
+                result = NAME_INVALID;
             else
                 netId[netIdLen++] = c;
         }
     }
-    if (netIdLen == 0 || nameLen == 0) result = 1;
-    for (; i < 17 && result == 0; ++i)
-        if (fqName[i] != ' ') result = 1;
+    if (netIdLen == 0 || nameLen == 0) result = NAME_INVALID;
+    for (; i < 17 && result == NAME_OK; ++i)
+        if (fqName[i] != ' ') result = NAME_INVALID;
     return result;
 }

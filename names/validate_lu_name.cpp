@@ -5,26 +5,26 @@
 #include "names/names.h"
 
 uint16_t ValidateLuName(const unsigned char *luName) {
-    uint16_t result = 0;
+    uint16_t result = NAME_OK;
     unsigned nameLen = 0;
     unsigned i = 0;
-    for (; i < 8 && luName[i] != ' ' && result == 0; ++i) {
+    for (; i < 8 && luName[i] != ' ' && result == NAME_OK; ++i) {
         unsigned char c = luName[i];
         if (c == '*') {
             if (nameLen == 0)
-                result = 1;
+                result = NAME_INVALID;
             else
                 ++nameLen;
         } else if (IsNameChar(c)) {
             if (nameLen == 0 && IsDigit(c))
-                result = 1;
+                result = NAME_INVALID;
             else
                 ++nameLen;
         } else {
-            result = 1;
+            result = NAME_INVALID;
         }
     }
-    for (; i < 8 && result == 0; ++i)
-        if (luName[i] != ' ') result = 1;
+    for (; i < 8 && result == NAME_OK; ++i)
+        if (luName[i] != ' ') result = NAME_INVALID;
     return result;
 }

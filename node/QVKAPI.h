@@ -32,17 +32,20 @@ _Static_assert(offsetof(QVKKERNELQSERV, WkstaType) == 16, "WkstaType at 16");
 _Static_assert(sizeof(QVKKERNELQSERV) == 20, "QVKKERNELQSERV is 20 bytes");
 #endif
 
-/* Arguments the library passes. */
-#define QVK_SERVICES_KERNEL 9u /* first argument of QvkQueryServices */
-#define QVK_SERVICES_LEVEL 0u  /* second argument of QvkQueryServices */
-#define QVK_STATUS_NODE 2u     /* selector of QvkQueryStatus */
+/* Arguments the library passes, as the node's kernel query interface
+   numbers them. */
+#define QVK_SERVICES_KERNEL 9u /* QvkQueryServices: the kernel's services record */
+#define QVK_SERVICES_LEVEL 0u  /* QvkQueryServices: the level the library asks for */
+#define QVK_STATUS_NODE 2u     /* QvkQueryStatus: the status of the node itself */
 
-/* Results of QvkQueryStatus that still count as success. */
+/* Results of the node's kernel queries. 0 is success for both; the status
+   poll of the start verb takes the node's codes 37 and 40 as success too
+   and asks again (what the node means by them is its own). */
 #define QVK_RC_OK 0u
 #define QVK_RC_STATUS_PENDING 37u
 #define QVK_RC_STATUS_BUSY 40u
 
-/* Status value of an active node. */
+/* The node's status value for "active" in QvkQueryStatus. */
 #define QVK_STATUS_ACTIVE 2u
 
 /* Fills *rec with the node's configuration names; 0 on success. */

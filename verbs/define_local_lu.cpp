@@ -10,7 +10,7 @@
 void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
     unsigned char tempLuName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempLuName, vcbP->lu_name, sizeof tempLuName);
-    if (ValidateLuName(tempLuName) != 0) {
+    if (ValidateLuName(tempLuName) != NAME_OK) {
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_LU_NAME);
         return;
     }
@@ -18,7 +18,7 @@ void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
     if (HasWildcard(tempLuName, sizeof tempLuName)) {
         char hostName[ZEPH_LOCAL_HOSTNAME_MAX] = "";
         uint32_t ipAddr = 0;
-        if (GetIpAddr(&ipAddr, hostName) != 0) {
+        if (GetIpAddr(&ipAddr, hostName) != NAME_OK) {
             SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
             return;
         }

@@ -19,24 +19,24 @@ static DEFINE_PARTNER_LU_ZEPH_OVERLAY ReadOverlay(const DEFINE_PARTNER_LU *vcbP)
 }
 
 // The partner's address: its host name resolved when one is given (leading
-// blanks are part of it), else partner_ip_addr when not 0. 0 when found.
-static int GetPartnerAddr(const DEFINE_PARTNER_LU_ZEPH_OVERLAY *overlay, uint32_t *ipAddr) {
+// blanks are part of it), else partner_ip_addr when not 0.
+static VERB_STATUS GetPartnerAddr(const DEFINE_PARTNER_LU_ZEPH_OVERLAY *overlay, uint32_t *ipAddr) {
     char hostName[ZEPH_HOSTNAME_LEN + 1];
     CopyTrimmedField(hostName, sizeof hostName, overlay->partner_hostname,
                      sizeof overlay->partner_hostname);
-    if (hostName[0] != '\0') return GetIpAddr(ipAddr, hostName) == 0 ? 0 : 1;
+    if (hostName[0] != '\0') return GetIpAddr(ipAddr, hostName) == NAME_OK ? VERB_OK : VERB_FAILED;
     if (overlay->partner_ip_addr != 0) {
         *ipAddr = overlay->partner_ip_addr;
-        return 0;
+        return VERB_OK;
     }
-    return 1;
+    return VERB_FAILED;
 }
 
 void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     unsigned char tempFqLuName[ZEPH_FQ_NAME_LEN];
     unsigned char netId[ZEPH_LU_NAME_LEN], luName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqLuName, vcbP->fqplu_name, sizeof tempFqLuName);
-    if (ParseFqName(tempFqLuName, netId, luName) != 0) {
+    if (ParseFqName(tempFqLuName, netId, luName) != NAME_OK) {
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQPLU_NAME);
         return;
     }
@@ -44,7 +44,7 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     if (HasWildcard(tempFqLuName, sizeof tempFqLuName)) {
         DEFINE_PARTNER_LU_ZEPH_OVERLAY overlay = ReadOverlay(vcbP);
         uint32_t ipAddr = 0;
-        if (GetPartnerAddr(&overlay, &ipAddr) != 0) {
+        if (GetPartnerAddr(&overlay, &ipAddr) != VERB_OK) {
             SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
             return;
         }

@@ -11,7 +11,9 @@
 #define QVSETUP_QUEUE_NAME "\\QUEUES\\MORVA.QUE"
 
 /* Result of a launch that failed: the tool could not be started, was ended
-   by a signal or past the wait bound, or its notice was unusable. */
+   by a signal or past the wait bound, or its notice was unusable. The
+   value 2 is fixed (the start verb and its callers know it); a tool that
+   itself ends with 2 cannot be told from it. */
 #define QVSETUP_LAUNCH_FAILED 2u
 
 /* Results of the tool that count as success: the node's setup tool reports

@@ -8,12 +8,13 @@
 #include "api/ZEPHAPI.h"
 #include "base/block_fields.h"
 #include "node/APPCCFG.h"
+#include "verbs/verb_status.h"
 
 // The opcodes put into the block are the node's own definition verbs.
 static_assert(OP_NODE_DEFINE_LOCAL_LU == AP_DEFINE_LOCAL_LU, "local LU opcode is the node's");
 static_assert(OP_NODE_DEFINE_PARTNER_LU == AP_DEFINE_PARTNER_LU, "partner LU opcode is the node's");
 
-static inline int HasWildcard(const unsigned char *name, size_t width) {
+static inline bool HasWildcard(const unsigned char *name, size_t width) {
     return memchr(name, '*', width) != nullptr;
 }
 

@@ -26,12 +26,12 @@ void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
     // full width and taken over when it differs.
     unsigned char *request = reinterpret_cast<unsigned char *>(vcbP);
     const unsigned char *run = reinterpret_cast<const unsigned char *>(&runningVcb);
-    int replaced = 0;
+    bool replaced = false;
     for (const RSP_KEYWORD &row : rspKeywords) {
         if (!RspHasField(&row) || memcmp(request + row.offset, run + row.offset, row.width) == 0)
             continue;
         memcpy(request + row.offset, run + row.offset, row.width);
-        replaced = 1;
+        replaced = true;
     }
     if (replaced) SetReturnCodes(vcbP, PRC_OK, SRC_VALUES_REPLACED);
 }

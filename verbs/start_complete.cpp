@@ -24,17 +24,17 @@ static void DefaultTimers(START_ZEPH *vcbP) {
 }
 
 // Fills the '*' of the ASCII name from the local host's address and writes
-// the completed name back. 0 done; nonzero: no address to be had.
-static int FillWildcards(START_ZEPH *vcbP, unsigned char *tempFqCpName, unsigned char *netId,
-                         unsigned char *cpName) {
+// the completed name back. VERB_FAILED: no address to be had.
+static VERB_STATUS FillWildcards(START_ZEPH *vcbP, unsigned char *tempFqCpName,
+                                 unsigned char *netId, unsigned char *cpName) {
     char hostName[ZEPH_HOSTNAME_LEN];
     memset(hostName, 0, sizeof hostName);
     uint32_t ipAddr = 0;
-    if (GetIpAddr(&ipAddr, hostName) != 0) return 1;
+    if (GetIpAddr(&ipAddr, hostName) != NAME_OK) return VERB_FAILED;
     SxMap(tempFqCpName, tempFqCpName, ZEPH_FQ_NAME_LEN, ipAddr, vcbP->ip_address_mask);
     (void)ParseFqName(tempFqCpName, netId, cpName);
     Asc2Bcd(vcbP->fqcp_name, tempFqCpName, ZEPH_FQ_NAME_LEN);
-    return 0;
+    return VERB_OK;
 }
 
 // A suffix is empty when its trimmed form is: all blanks and NULs, or a
@@ -48,24 +48,24 @@ static void DefaultSuffix(START_ZEPH *vcbP) {
     memcpy(vcbP->domain_name_suffix, ZEPH_DEFAULT_SNA_SUFFIX, sizeof ZEPH_DEFAULT_SNA_SUFFIX - 1);
 }
 
-int CompleteStartRequest(START_ZEPH *vcbP) {
+VERB_STATUS CompleteStartRequest(START_ZEPH *vcbP) {
     unsigned char tempFqCpName[ZEPH_FQ_NAME_LEN];
     unsigned char netId[ZEPH_LU_NAME_LEN];
     unsigned char cpName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqCpName, vcbP->fqcp_name, ZEPH_FQ_NAME_LEN);
-    if (ParseFqName(tempFqCpName, netId, cpName) != 0) {
+    if (ParseFqName(tempFqCpName, netId, cpName) != NAME_OK) {
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
-        return 1;
+        return VERB_FAILED;
     }
     if (memchr(tempFqCpName, '*', sizeof tempFqCpName) &&
-        FillWildcards(vcbP, tempFqCpName, netId, cpName) != 0) {
+        FillWildcards(vcbP, tempFqCpName, netId, cpName) != VERB_OK) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
-        return 1;
+        return VERB_FAILED;
     }
     static_assert(sizeof cpName == sizeof vcbP->cp_alias, "alias takes the whole name part");
     if (IsBlankField(vcbP->cp_alias, sizeof vcbP->cp_alias))
         memcpy(vcbP->cp_alias, cpName, sizeof vcbP->cp_alias);
     DefaultSuffix(vcbP);
     DefaultTimers(vcbP);
-    return 0;
+    return VERB_OK;
 }

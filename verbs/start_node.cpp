@@ -10,12 +10,12 @@
 #include "verbs/start_zeph.h"
 
 // Results of the setup tool that count as success (verbs/launch.h).
-static const uint32_t okQvsetupRcs[3] = {QVSETUP_RC_OK, QVSETUP_RC_OK_4, QVSETUP_RC_OK_65108};
+static const uint32_t okQvsetupRcs[] = {QVSETUP_RC_OK, QVSETUP_RC_OK_4, QVSETUP_RC_OK_65108};
 
-static int IsSetupSuccess(uint16_t qvsetupRc) {
+static bool IsSetupSuccess(uint16_t qvsetupRc) {
     for (uint32_t ok : okQvsetupRcs)
-        if ((uint32_t)qvsetupRc == ok) return 1;
-    return 0;
+        if ((uint32_t)qvsetupRc == ok) return true;
+    return false;
 }
 
 // QVSTART with the response file as its one argument, in a session of its
@@ -31,43 +31,44 @@ static int IssueNodeStart(const ZEPH_SERVICES *svc, const char *responseFile) {
     return svc->start_detached(svc->context, program, argv);
 }
 
-// Queries the node's status until it reports itself active. 1 active;
-// 0 when a query fails or the poll's sleeps have reached their bound.
-static int AwaitNodeActive(const ZEPH_SERVICES *svc) {
+// Queries the node's status until it reports itself active. True when
+// active; false when a query fails or the poll's sleeps reached their bound.
+static bool AwaitNodeActive(const ZEPH_SERVICES *svc) {
     uint32_t slept = 0;
     for (;;) {
         uint32_t status = 0;
         char name[9];
         memset(name, 0, sizeof name);
         uint32_t rc = svc->query_status(svc->context, QVK_STATUS_NODE, &status, name);
-        if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY) return 0;
-        if (status == QVK_STATUS_ACTIVE) return 1;
-        if (slept + ZEPH_POLL_INTERVAL_MS > ZEPH_POLL_LIMIT_MS) return 0;
+        if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY)
+            return false;
+        if (status == QVK_STATUS_ACTIVE) return true;
+        if (slept + ZEPH_POLL_INTERVAL_MS > ZEPH_POLL_LIMIT_MS) return false;
         svc->sleep_ms(svc->context, ZEPH_POLL_INTERVAL_MS);
         slept += ZEPH_POLL_INTERVAL_MS;
     }
 }
 
-int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
+VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
     const ZEPH_SERVICES *svc = GetServices();
     RSP_PARSE_RESULT rewrite;
     memset(&rewrite, 0, sizeof rewrite);
     ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH", &rewrite);
-    if (vcbP->primary_rc != PRC_OK) return 0;
+    if (vcbP->primary_rc != PRC_OK) return VERB_FAILED;
     if (!IsSetupSuccess(LaunchQVSETUP(rewrite.outputFileName))) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-        return 0;
+        return VERB_FAILED;
     }
     // A start program that cannot run (not on PATH, not executable) fails
     // at once: polling a node that nobody starts would only wait.
     if (IssueNodeStart(svc, rewrite.outputFileName) != 0) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-        return 0;
+        return VERB_FAILED;
     }
     svc->sleep_ms(svc->context, ZEPH_START_SETTLE_MS);
     if (!AwaitNodeActive(svc)) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-        return 0;
+        return VERB_FAILED;
     }
-    return 1;
+    return VERB_OK;
 }

@@ -20,25 +20,25 @@
 char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
 char activeConfigName[ZEPH_CONFIG_NAME_MAX];
 
-// The node's default and active configuration names. 0 done.
-static int QueryNodeConfigs(void) {
+// The node's default and active configuration names.
+static VERB_STATUS QueryNodeConfigs(void) {
     QVKKERNELQSERV kernelData;
     memset(&kernelData, 0, sizeof kernelData);
     uint32_t datacnt = 1;
     const ZEPH_SERVICES *svc = GetServices();
     if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernelData,
-                            &datacnt) != 0)
-        return 1;
+                            &datacnt) != QVK_RC_OK)
+        return VERB_FAILED;
     CopyTrimmedField(defaultConfigName, sizeof defaultConfigName,
                      (const unsigned char *)kernelData.DefCfgName, sizeof kernelData.DefCfgName);
     CopyTrimmedField(activeConfigName, sizeof activeConfigName,
                      (const unsigned char *)kernelData.ActCfgName, sizeof kernelData.ActCfgName);
-    return 0;
+    return VERB_OK;
 }
 
 void ProcessStartZEPH(START_ZEPH *vcbP) {
     const ZEPH_SERVICES *svc = GetServices();
-    if (CompleteStartRequest(vcbP) != 0) return;
+    if (CompleteStartRequest(vcbP) != VERB_OK) return;
     char configPath[ZEPH_PATH_MAX];
     memset(configPath, 0, sizeof configPath);
     if (GetINIValue("QVCONFIGPATH", configPath) != INI_OK) {
@@ -51,13 +51,13 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
-    int settle = 0;
-    if (QueryNodeConfigs() != 0)
+    bool settle = false;
+    if (QueryNodeConfigs() != VERB_OK)
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
     else if (activeConfigName[0] != '\0')
         CompareRunningConfig(vcbP, configPath);
     else
-        settle = StartNodeWithConfig(vcbP, configPath);
+        settle = StartNodeWithConfig(vcbP, configPath) == VERB_OK;
     svc->unlock_directory(svc->context, lock);
     // The node is active: the last fixed wait needs no lock.
     if (settle) svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);

@@ -11,6 +11,7 @@
 #include "api/ZEPHAPI.h"
 #include "base/block_fields.h"
 #include "verbs/launch.h"
+#include "verbs/verb_status.h"
 
 /* Domain-name suffix for a request that leaves it empty. The .invalid
    top-level domain is reserved and never resolves, so a node left on the
@@ -42,18 +43,18 @@ extern char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
 extern char activeConfigName[ZEPH_CONFIG_NAME_MAX];
 
 /* Checks the name, fills its wildcards and defaults alias, suffix and
-   timers in the block. 0 when done; nonzero when it failed, with the
-   failure in the block's return codes. */
-int CompleteStartRequest(START_ZEPH *vcbP);
+   timers in the block. VERB_OK when done; VERB_FAILED with the failure in
+   the block's return codes. */
+VERB_STATUS CompleteStartRequest(START_ZEPH *vcbP);
 
 /* Compares the request with the running configuration activeConfigName
    and takes over every running value that differs. */
 void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath);
 
 /* Writes ZEPH.RSP from defaultConfigName, runs the setup tool on it,
-   starts the node with it and polls until the node is active. 1 when it
-   is (the caller then makes the last fixed wait); 0 on failure, with the
-   failure in the block. */
-int StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath);
+   starts the node with it and polls until the node is active. VERB_OK
+   when it is (the caller then makes the last fixed wait); VERB_FAILED with
+   the failure in the block. */
+VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath);
 
 #endif /* ZEPH_START_ZEPH_H */
