@@ -6,14 +6,16 @@
 #ifndef ZEPH_BASE_ASCII_TEXT_H
 #define ZEPH_BASE_ASCII_TEXT_H
 
+#include <stdbool.h>
+
 static inline unsigned char AsciiUpper(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 'a' + 'A') : c;
 }
 
 /* Whole-string comparison without regard to the case of ASCII letters. */
-static inline int AsciiEqualNoCase(const char *a, const char *b) {
+static inline bool AsciiEqualNoCase(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
-        if (AsciiUpper((unsigned char)*a) != AsciiUpper((unsigned char)*b)) return 0;
+        if (AsciiUpper((unsigned char)*a) != AsciiUpper((unsigned char)*b)) return false;
     return *a == *b;
 }
 

@@ -6,9 +6,12 @@
 
 #include <stddef.h>
 
-/* Forms dir + '/' + name + ext into out (size bytes). 0 done; 1 when the
-   path does not fit, in which case out is left as it was: no path is ever
-   cut. */
-int FormConfigPath(char *out, size_t size, const char *dir, const char *name, const char *ext);
+#include "config/config_status.h"
+
+/* Forms dir + '/' + name + ext into out (size bytes). CONFIG_OK, or
+   CONFIG_FAILED when the path does not fit, in which case out is left as
+   it was: no path is ever cut. */
+CONFIG_STATUS FormConfigPath(char *out, size_t size, const char *dir, const char *name,
+                             const char *ext);
 
 #endif /* ZEPH_CONFIG_PATH_H */

@@ -109,7 +109,7 @@ void ReadKeywordValue(START_ZEPH *vcbP, const RSP_KEYWORD *row, const char *val)
 
 // A NUL before the field's last character that is neither blank nor NUL
 // would cut the written value short: such a field cannot be written.
-static int HoldsInnerNul(const unsigned char *field, size_t width) {
+static bool HoldsInnerNul(const unsigned char *field, size_t width) {
     return memchr(field, '\0', TrimmedFieldLength(field, width)) != nullptr;
 }
 
@@ -119,19 +119,21 @@ static int Fitted(int n, size_t outSize) {
 }
 
 // The value a text or name row writes, as a string in text (of at least
-// width + 1 bytes); 1 when it cannot be written.
-static int FieldText(const START_ZEPH *vcbP, const RSP_KEYWORD *row, char *text, size_t size) {
+// width + 1 bytes); CONFIG_FAILED when it cannot be written.
+static CONFIG_STATUS FieldText(const START_ZEPH *vcbP, const RSP_KEYWORD *row, char *text,
+                               size_t size) {
     const unsigned char *field = FieldOf(vcbP, row);
     if (row->kind == RSP_FQ_NAME) {
         // All 17 characters, trailing blanks included.
         Bcd2Asc(reinterpret_cast<unsigned char *>(text), field, row->width);
         text[row->width] = '\0';
-        if (HoldsInnerNul(reinterpret_cast<unsigned char *>(text), row->width)) return 1;
+        if (HoldsInnerNul(reinterpret_cast<unsigned char *>(text), row->width))
+            return CONFIG_FAILED;
     } else {
-        if (HoldsInnerNul(field, row->width)) return 1;
+        if (HoldsInnerNul(field, row->width)) return CONFIG_FAILED;
         CopyTrimmedField(text, size, field, row->width);
     }
-    return IsUnwritableValue(text);
+    return IsUnwritableValue(text) ? CONFIG_FAILED : CONFIG_OK;
 }
 
 int FormatKeywordLine(const START_ZEPH *vcbP, const RSP_KEYWORD *row, const char *spelling,
@@ -140,7 +142,8 @@ int FormatKeywordLine(const START_ZEPH *vcbP, const RSP_KEYWORD *row, const char
     switch (row->kind) {
     case RSP_FQ_NAME:
     case RSP_TEXT:
-        if (row->width >= sizeof text || FieldText(vcbP, row, text, sizeof text) != 0) return -1;
+        if (row->width >= sizeof text || FieldText(vcbP, row, text, sizeof text) != CONFIG_OK)
+            return -1;
         return Fitted(snprintf(out, outSize, "      %s = %s\n", spelling, text), outSize);
     case RSP_TIMER:
         return Fitted(snprintf(out, outSize, "      %s = %d\n", spelling, (int)TimerOf(vcbP, row)),
@@ -165,7 +168,8 @@ int FormatAddedLine(const START_ZEPH *vcbP, const RSP_KEYWORD *row, char *out, s
         return Fitted(snprintf(out, outSize, "%s=(\n", row->added), outSize);
     case RSP_FQ_NAME:
     case RSP_TEXT:
-        if (row->width >= sizeof text || FieldText(vcbP, row, text, sizeof text) != 0) return -1;
+        if (row->width >= sizeof text || FieldText(vcbP, row, text, sizeof text) != CONFIG_OK)
+            return -1;
         return Fitted(snprintf(out, outSize, "      %s=%s\n", row->added, text), outSize);
     case RSP_TIMER:
         return Fitted(snprintf(out, outSize, "      %s=%d\n", row->added, (int)TimerOf(vcbP, row)),

@@ -11,6 +11,7 @@
 #ifndef ZEPH_KEYWORD_TABLE_H
 #define ZEPH_KEYWORD_TABLE_H
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -117,7 +118,7 @@ inline constexpr RSP_KEYWORD rspKeywords[] = {
 #define RSP_KEYWORD_COUNT (sizeof rspKeywords / sizeof rspKeywords[0])
 
 /* 1 when the row maps to a field of the block (read, compared, offered). */
-static inline int RspHasField(const RSP_KEYWORD *row) {
+static inline bool RspHasField(const RSP_KEYWORD *row) {
     return row->fieldName != NULL;
 }
 

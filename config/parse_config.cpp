@@ -14,6 +14,7 @@
 #include "base/block_fields.h"
 #include "config/config_path.h"
 #include "config/keyword_lines.h"
+#include "config/config_status.h"
 #include "node/services.h"
 #include "config/parse_state.h"
 #include "config/response_line.h"
@@ -58,57 +59,58 @@ static int *FoundFlagOf(RSP_PARSE_STATE *st, RSP_SECTION section) {
 // with the keyword as spelled. The nesting count follows the line as
 // read, so a replaced line whose value opened a level would leave the new
 // file with one '(' fewer than the count: such a rewrite fails instead.
-// 0 done, 1 failure.
-static int ReplaceLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP, const RSP_KEYWORD *row,
-                       const char *first, size_t kwLen, int opens, const char **out,
-                       size_t *outLen) {
-    if (opens) return 1;
+// CONFIG_OK done, CONFIG_FAILED failure.
+static CONFIG_STATUS ReplaceLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP,
+                                 const RSP_KEYWORD *row, const char *first, size_t kwLen, int opens,
+                                 const char **out, size_t *outLen) {
+    if (opens) return CONFIG_FAILED;
     memcpy(st->keyword, first, kwLen); // kwLen < RSP_LINE_SIZE: it lies in a line
     st->keyword[kwLen] = '\0';
     int n = FormatKeywordLine(vcbP, row, st->keyword, st->line, sizeof st->line);
-    if (n < 0) return 1;
+    if (n < 0) return CONFIG_FAILED;
     *out = st->line;
     *outLen = (size_t)n;
-    return 0;
+    return CONFIG_OK;
 }
 
 // A keyword line where the parse acts: at the top level (level 0, no
-// recognised section) or inside a recognised section. 0 done, 1 failure.
-static int ActOnKeyword(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *first, const char *v,
-                        const char *lineEnd, const char **out, size_t *outLen) {
+// recognised section) or inside a recognised section. CONFIG_OK done, CONFIG_FAILED failure.
+static CONFIG_STATUS ActOnKeyword(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *first,
+                                  const char *v, const char *lineEnd, const char **out,
+                                  size_t *outLen) {
     const char *kwEnd = FindKeywordEnd(first);
     size_t kwLen = (size_t)(kwEnd - first);
     const RSP_KEYWORD *row = FindKeyword(st->section, first, kwLen);
     int opens = *v == '(';
     if (st->section == RSP_TOP_LEVEL) {
-        if (!row) return 0;
+        if (!row) return CONFIG_OK;
         if (row->kind == RSP_OPENS_SECTION) {
             st->section = row->opens;
             *FoundFlagOf(st, row->opens) = 1;
-            return 0;
+            return CONFIG_OK;
         }
         st->foundQvUserCfg = 1; // the one other top-level row
-        if (st->mode == RSP_READ) return 0;
+        if (st->mode == RSP_READ) return CONFIG_OK;
         return ReplaceLine(st, vcbP, row, first, kwLen, opens, out, outLen);
     }
     if (!row) {
         if (*first == ')' && st->parenLevel == 1) st->section = RSP_TOP_LEVEL;
-        return 0;
+        return CONFIG_OK;
     }
     if (st->mode == RSP_REWRITE)
         return ReplaceLine(st, vcbP, row, first, kwLen, opens, out, outLen);
-    if (CopyValue(v, lineEnd, st->value, sizeof st->value) != 0) return 1;
+    if (CopyValue(v, lineEnd, st->value, sizeof st->value) != CONFIG_OK) return CONFIG_FAILED;
     ReadKeywordValue(vcbP, row, st->value);
-    return 0;
+    return CONFIG_OK;
 }
 
-// Handles the current line and writes it, or its replacement. 0 done,
-// 1 failure.
-static int HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
+// Handles the current line and writes it, or its replacement. CONFIG_OK done,
+// CONFIG_FAILED failure.
+static CONFIG_STATUS HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     const char *text = st->lineText;
     size_t len = st->lineLength;
     // Too long, the last line without a line end, or cut at a NUL.
-    if (len == 0 || text[len - 1] != '\n') return 1;
+    if (len == 0 || text[len - 1] != '\n') return CONFIG_FAILED;
     const char *lineEnd = text + len - 1;
     // Six blanks, the indentation a node writes, are taken in one compare.
     const char *first = text;
@@ -116,7 +118,7 @@ static int HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     first = SkipLeadingBlanks(first);
     if (IsPassThroughLine(first)) {
         PutOutputLine(st, text, len);
-        return 0;
+        return CONFIG_OK;
     }
     // The keyword holds no '=', so the first '=' of the line is the one
     // after the keyword.
@@ -124,64 +126,66 @@ static int HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     const char *out = text;
     size_t outLen = len;
     if ((st->section != RSP_TOP_LEVEL || st->parenLevel == 0) &&
-        ActOnKeyword(st, vcbP, first, v, lineEnd, &out, &outLen) != 0)
-        return 1;
+        ActOnKeyword(st, vcbP, first, v, lineEnd, &out, &outLen) != CONFIG_OK)
+        return CONFIG_FAILED;
 
     // Nesting follows the line as read, not its replacement.
     if (*v == '(') {
         ++st->parenLevel;
     } else if (*first == ')') {
-        if (--st->parenLevel < 0) return 1;
+        if (--st->parenLevel < 0) return CONFIG_FAILED;
     }
     PutOutputLine(st, out, outLen);
-    return 0;
+    return CONFIG_OK;
 }
 
-// Reads every line of the input stack. 0 done, 1 failure.
-static int ReadAllLines(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
+// Reads every line of the input stack. CONFIG_OK done, CONFIG_FAILED failure.
+static CONFIG_STATUS ReadAllLines(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     const ZEPH_SERVICES *svc = st->svc;
     while (st->inputHandleStackCursor >= 0) {
         GetInputLine(st);
         while (!st->fileEof && !st->fileError) {
-            if (HandleLine(st, vcbP) != 0) return 1;
+            if (HandleLine(st, vcbP) != CONFIG_OK) return CONFIG_FAILED;
             GetInputLine(st);
         }
-        if (st->fileError) return 1;
+        if (st->fileError) return CONFIG_FAILED;
         FILE *&slot = st->inputHandleStack[st->inputHandleStackCursor];
         svc->close_stream(svc->context, slot);
         slot = nullptr;
         --st->inputHandleStackCursor;
         st->fileEof = 0;
     }
-    return 0;
+    return CONFIG_OK;
 }
 
-static int PutAddedLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP, const RSP_KEYWORD *row) {
+static CONFIG_STATUS PutAddedLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP,
+                                  const RSP_KEYWORD *row) {
     int n = FormatAddedLine(vcbP, row, st->line, sizeof st->line);
-    if (n < 0) return 1;
+    if (n < 0) return CONFIG_FAILED;
     PutOutputLine(st, st->line, (size_t)n);
-    return 0;
+    return CONFIG_OK;
 }
 
 // Rewrite mode: the user-configuration line and the KORVEL section where
 // the file had none, in table order, each section with its rows' added
-// lines. 0 done, 1 failure.
-static int AddMissingLines(RSP_PARSE_STATE *st, const START_ZEPH *vcbP) {
-    if (!st->outputHandle) return 0;
+// lines. CONFIG_OK done, CONFIG_FAILED failure.
+static CONFIG_STATUS AddMissingLines(RSP_PARSE_STATE *st, const START_ZEPH *vcbP) {
+    if (!st->outputHandle) return CONFIG_OK;
     for (const RSP_KEYWORD &top : rspKeywords) {
         if (top.section != RSP_TOP_LEVEL || !top.added) continue;
         if (top.kind == RSP_USER_CONFIG) {
-            if (!st->foundQvUserCfg && PutAddedLine(st, vcbP, &top) != 0) return 1;
+            if (!st->foundQvUserCfg && PutAddedLine(st, vcbP, &top) != CONFIG_OK)
+                return CONFIG_FAILED;
             continue;
         }
         if (*FoundFlagOf(st, top.opens)) continue;
-        if (PutAddedLine(st, vcbP, &top) != 0) return 1;
+        if (PutAddedLine(st, vcbP, &top) != CONFIG_OK) return CONFIG_FAILED;
         for (const RSP_KEYWORD &row : rspKeywords)
-            if (row.section == top.opens && row.added && PutAddedLine(st, vcbP, &row) != 0)
-                return 1;
+            if (row.section == top.opens && row.added && PutAddedLine(st, vcbP, &row) != CONFIG_OK)
+                return CONFIG_FAILED;
         PutOutputLine(st, ")\n", 2);
     }
-    return st->fileError ? 1 : 0;
+    return st->fileError ? CONFIG_FAILED : CONFIG_OK;
 }
 
 void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const char *inputConfig,
@@ -193,7 +197,7 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
     // An empty directory would put the files at the root of the file system.
     if (!inputDir || !*inputDir || !inputConfig ||
         FormConfigPath(st->inputFileName, sizeof st->inputFileName, inputDir, inputConfig,
-                       ".RSP") != 0) {
+                       ".RSP") != CONFIG_OK) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
@@ -207,7 +211,7 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
     if (st->mode == RSP_REWRITE) {
         st->outputFileNamed = 1;
         if (!*outputDir || FormConfigPath(st->outputFileName, sizeof st->outputFileName, outputDir,
-                                          "ZEPH", ".RSP") != 0) {
+                                          "ZEPH", ".RSP") != CONFIG_OK) {
             st->outputFileName[0] = '\0';
             FailParse(st, vcbP);
             return;
@@ -224,7 +228,8 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
         st->tempFileName[sizeof st->tempFileName - 1] = '\0';
     }
 
-    if (ReadAllLines(st, vcbP) != 0 || st->parenLevel != 0 || AddMissingLines(st, vcbP) != 0) {
+    if (ReadAllLines(st, vcbP) != CONFIG_OK || st->parenLevel != 0 ||
+        AddMissingLines(st, vcbP) != CONFIG_OK) {
         FailRewrite(st, vcbP);
         return;
     }

@@ -15,20 +15,20 @@ const unsigned char rspCharClass[256] = {
 #undef S
 #undef E
 
-int CopyValue(const char *v, const char *lineEnd, char *val, size_t size) {
+CONFIG_STATUS CopyValue(const char *v, const char *lineEnd, char *val, size_t size) {
     val[0] = '\0';
-    if (v >= lineEnd) return 0;
+    if (v >= lineEnd) return CONFIG_OK;
     const char *valEnd = lineEnd;
     while (valEnd[-1] == ' ' || valEnd[-1] == '\t') // v itself is neither
         --valEnd;
     size_t n = (size_t)(valEnd - v);
-    if (n >= size) return 1;
+    if (n >= size) return CONFIG_FAILED;
     memcpy(val, v, n);
     val[n] = '\0';
-    return 0;
+    return CONFIG_OK;
 }
 
-int IsUnwritableValue(const char *text) {
-    if (strpbrk(text, "\r\n")) return 1;
+bool IsUnwritableValue(const char *text) {
+    if (strpbrk(text, "\r\n")) return true;
     return text[strspn(text, " \t")] == '(';
 }

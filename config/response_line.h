@@ -7,8 +7,11 @@
 #ifndef ZEPH_RESPONSE_LINE_H
 #define ZEPH_RESPONSE_LINE_H
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
+
+#include "config/config_status.h"
 
 /* Character classes of a line, by byte value: RSP_SKIP for the characters
    that lead a line or follow an '=' without counting (blank, tab, line
@@ -26,9 +29,9 @@ static inline const char *SkipLeadingBlanks(const char *p) {
     return p;
 }
 
-/* 1 when the line, from its first character that counts, is blank or a
+/* True when the line, from its first character that counts, is blank or a
    comment, which is passed on unchanged. */
-static inline int IsPassThroughLine(const char *first) {
+static inline bool IsPassThroughLine(const char *first) {
     return *first == '\n' || *first == '*' || *first == ';';
 }
 
@@ -54,13 +57,13 @@ static inline const char *FindValue(const char *kwEnd, const char *lineEnd) {
 }
 
 /* Copies the value that starts at v (FindValue) into val (size bytes),
-   without its trailing blanks and tabs. 0 done, 1 when it does not fit
-   (never the case for a line of the line buffer's size). */
-int CopyValue(const char *v, const char *lineEnd, char *val, size_t size);
+   without its trailing blanks and tabs. CONFIG_OK, or CONFIG_FAILED when
+   it does not fit (never the case for a line of the line buffer's size). */
+CONFIG_STATUS CopyValue(const char *v, const char *lineEnd, char *val, size_t size);
 
-/* 1 when text cannot stand as a value in a written line: a carriage return
+/* True when text cannot stand as a value in a written line: a carriage return
    or a line feed would break the line in two, and a value that begins
    with '(' (after blanks and tabs) would open a nesting level on reading. */
-int IsUnwritableValue(const char *text);
+bool IsUnwritableValue(const char *text);
 
 #endif /* ZEPH_RESPONSE_LINE_H */
