@@ -17,7 +17,8 @@
 
 #include "api/ZEPHAPI.h"
 
-/* Timer defaults for fields a START_ZEPH request leaves 0. */
+/* Timer defaults for fields a START_ZEPH request leaves 0, in seconds: the
+   values the START_ZEPH block documents for its timer fields. */
 #define ZEPH_DEFAULT_CONNECTION_RETRY_SECS 300u
 #define ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS 10u
 #define ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS 3u

@@ -12,9 +12,12 @@
 // Answers of the resolver looked at; a host has seldom more than a few.
 #define RESOLVE_MAX_ANSWERS 32
 
+// The first octet of every loopback address (127.0.0.0/8).
+#define LOOPBACK_FIRST_OCTET 127
+
 // In network byte order the first byte in memory is the first octet.
 static bool IsLoopback(uint32_t addr) {
-    return ((const unsigned char *)&addr)[0] == 127;
+    return ((const unsigned char *)&addr)[0] == LOOPBACK_FIRST_OCTET;
 }
 
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {

@@ -12,6 +12,13 @@
 uint32_t Asc2Bcd(unsigned char *d, const unsigned char *s, uint32_t n);
 uint32_t Bcd2Asc(unsigned char *d, const unsigned char *s, uint32_t n);
 
+/* Widths of the names the checks take (the verb control blocks' name
+   fields): an LU or control-point name, or either part of a fully
+   qualified name, is 8 characters; a fully qualified name is 17 (network
+   identifier, period, name). */
+#define NAME_PART_LEN 8
+#define FQ_NAME_LEN 17
+
 /* Results of the name checks and of the address lookup. Their values are
    fixed (0 and 1): callers and tests of these routines compare them. */
 enum NameStatus : uint16_t {

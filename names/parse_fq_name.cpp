@@ -7,13 +7,13 @@
 #include "names/names.h"
 
 uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned char *name) {
-    memset(netId, ' ', 8);
-    memset(name, ' ', 8);
+    memset(netId, ' ', NAME_PART_LEN);
+    memset(name, ' ', NAME_PART_LEN);
     unsigned netIdLen = 0, nameLen = 0;
     bool foundDot = false;
     uint16_t result = NAME_OK;
     unsigned i = 0;
-    for (; i < 17 && fqName[i] != ' ' && result == NAME_OK; ++i) {
+    for (; i < FQ_NAME_LEN && fqName[i] != ' ' && result == NAME_OK; ++i) {
         unsigned char c = fqName[i];
         if (c == '.') {
             if (foundDot)
@@ -21,26 +21,26 @@ uint16_t ParseFqName(const unsigned char *fqName, unsigned char *netId, unsigned
             else
                 foundDot = true;
         } else if (c == '*') {
-            if (!foundDot || nameLen == 0 || nameLen == 8)
+            if (!foundDot || nameLen == 0 || nameLen == NAME_PART_LEN)
                 result = NAME_INVALID;
             else
                 name[nameLen++] = c;
         } else if (!IsNameChar(c)) {
             result = NAME_INVALID;
         } else if (foundDot) {
-            if (nameLen == 8 || (nameLen == 0 && IsDigit(c)))
+            if (nameLen == NAME_PART_LEN || (nameLen == 0 && IsDigit(c)))
                 result = NAME_INVALID;
             else
                 name[nameLen++] = c;
         } else {
-            if (netIdLen == 8 || (netIdLen == 0 && IsDigit(c)))
+            if (netIdLen == NAME_PART_LEN || (netIdLen == 0 && IsDigit(c)))
                 result = NAME_INVALID;
             else
                 netId[netIdLen++] = c;
         }
     }
     if (netIdLen == 0 || nameLen == 0) result = NAME_INVALID;
-    for (; i < 17 && result == NAME_OK; ++i)
+    for (; i < FQ_NAME_LEN && result == NAME_OK; ++i)
         if (fqName[i] != ' ') result = NAME_INVALID;
     return result;
 }

@@ -7,8 +7,10 @@
 #include "names/names.h"
 
 // 32 of the 40 characters are ever selected: the digits and the capitals
-// without E, I, O and U.
+// without E, I, O and U. Each wildcard takes 5 host bits, one of them.
 static const char chars[] = "0123456789ABCDFGHJKLMNPQRSTVWXYZEIOU@#$.";
+#define WILDCARD_BITS 5
+#define WILDCARD_VALUE_MASK ((1u << WILDCARD_BITS) - 1u)
 
 uint32_t ExtractHostBits(uint32_t addr, uint32_t mask) {
     uint32_t a = ntohl(addr);
@@ -33,8 +35,8 @@ void SxMap(unsigned char *generatedName, const unsigned char *nameTemplate, uint
     uint32_t hostBits = ExtractHostBits(addr, mask);
     for (uint32_t i = templateLength; i-- > 0;) {
         if (nameTemplate[i] == '*') {
-            generatedName[i] = (unsigned char)chars[hostBits & 31];
-            hostBits >>= 5;
+            generatedName[i] = (unsigned char)chars[hostBits & WILDCARD_VALUE_MASK];
+            hostBits >>= WILDCARD_BITS;
         } else {
             generatedName[i] = nameTemplate[i];
         }

@@ -8,7 +8,7 @@ uint16_t ValidateLuName(const unsigned char *luName) {
     uint16_t result = NAME_OK;
     unsigned nameLen = 0;
     unsigned i = 0;
-    for (; i < 8 && luName[i] != ' ' && result == NAME_OK; ++i) {
+    for (; i < NAME_PART_LEN && luName[i] != ' ' && result == NAME_OK; ++i) {
         unsigned char c = luName[i];
         if (c == '*') {
             if (nameLen == 0)
@@ -24,7 +24,7 @@ uint16_t ValidateLuName(const unsigned char *luName) {
             result = NAME_INVALID;
         }
     }
-    for (; i < 8 && result == NAME_OK; ++i)
+    for (; i < NAME_PART_LEN && result == NAME_OK; ++i)
         if (luName[i] != ' ') result = NAME_INVALID;
     return result;
 }

@@ -18,7 +18,10 @@
    default cannot send lookups to somebody else's domain. */
 #define ZEPH_DEFAULT_SNA_SUFFIX "zeph.invalid"
 
-/* Fixed waits of the start branch. */
+/* Fixed waits of the start branch, the start verb's own timing as its
+   callers know it: the first status query 5 s after the start command,
+   then one every 5 s, and the verb returns 10 s after the node reported
+   itself active (so a START_ZEPH that starts the node takes 15 s or more). */
 #define ZEPH_START_SETTLE_MS 5000u   /* start command to first status query */
 #define ZEPH_POLL_INTERVAL_MS 5000u  /* between status queries */
 #define ZEPH_ACTIVE_SETTLE_MS 10000u /* after the node reported itself active */
