@@ -68,7 +68,7 @@ static uint64_t NowMs(void) {
 
 // A regular file that may be executed; a directory of that name is passed
 // over, as execvp would.
-static int IsExecutableFile(const char *path) {
+static bool IsExecutableFile(const char *path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
 }

@@ -87,10 +87,10 @@ static int FindQueueByName(const char *name) {
     return -1;
 }
 
-static int IsSidInUse(uint16_t sid) {
+static bool IsSidInUse(uint16_t sid) {
     for (const CHILD_SESSION &s : childSessions)
-        if (s.used && s.sid == sid) return 1;
-    return 0;
+        if (s.used && s.sid == sid) return true;
+    return false;
 }
 
 // A session id that is non-zero and not in use; SESSION_SLOTS < 65535, so
