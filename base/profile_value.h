@@ -4,8 +4,8 @@
  * through this one routine, so the node shows the directory the library
  * uses. It takes no services: it only reads the text it is given.
  */
-#ifndef ZEPH_PROFILE_VALUE_H
-#define ZEPH_PROFILE_VALUE_H
+#ifndef ZEPH_BASE_PROFILE_VALUE_H
+#define ZEPH_BASE_PROFILE_VALUE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -32,4 +32,4 @@
    is never cut). */
 uint32_t FindProfileValue(const char *data, size_t size, const char *key, char *value);
 
-#endif /* ZEPH_PROFILE_VALUE_H */
+#endif /* ZEPH_BASE_PROFILE_VALUE_H */
