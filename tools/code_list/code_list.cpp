@@ -65,8 +65,7 @@ std::string Hex(uint32_t v, int digits) {
     return buf;
 }
 
-// Text for a troff line: a leading '.' or '\'' would be a request, a
-// backslash an escape.
+// Text for troff: a backslash would be an escape.
 std::string Troff(const std::string &text) {
     std::string out;
     for (char c : text) {
@@ -75,8 +74,28 @@ std::string Troff(const std::string &text) {
         else
             out += c;
     }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
     return out;
+}
+
+// One text line: a leading '.' or '\'' would make it a request.
+void PutLine(std::ostream &out, const std::string &line) {
+    if (!line.empty() && (line[0] == '.' || line[0] == '\'')) out << "\\&";
+    out << line << "\n";
+}
+
+// Text lines of at most 72 bytes, broken at blanks: a page's source stays
+// readable and its lint quiet; troff joins them again.
+void PutText(std::ostream &out, const std::string &text) {
+    const size_t width = 72;
+    size_t start = 0;
+    while (text.size() - start > width) {
+        size_t cut = text.rfind(' ', start + width);
+        if (cut == std::string::npos || cut <= start) cut = text.find(' ', start + width);
+        if (cut == std::string::npos) break;
+        PutLine(out, text.substr(start, cut - start));
+        start = cut + 1;
+    }
+    PutLine(out, text.substr(start));
 }
 
 void PutRow(std::ostream &out, const Row &r, int primaryDigits, int secondaryDigits) {
@@ -85,7 +104,7 @@ void PutRow(std::ostream &out, const Row &r, int primaryDigits, int secondaryDig
         out << "\" " << r.secondaryName << " \" (" << Hex(r.secondary, secondaryDigits) << ")\"\n";
     else
         out << "0\"\n";
-    out << Troff(r.meaning) << ".\n";
+    PutText(out, Troff(std::string(r.meaning) + "."));
 }
 
 void PutVerb(std::ostream &out, uint16_t opcode) {
