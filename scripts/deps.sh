@@ -2,8 +2,9 @@
 # needs are present. As root it installs what is missing; otherwise it
 # names exactly what is missing and how to install it.
 
-# Packages that build and test zeph.
-ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev"
+# Packages that build and test zeph (groff and mandoc check the manual
+# pages).
+ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev groff-base mandoc"
 
 # Packages that build and check the Debian packages (scripts/package) and
 # the manual pages.
