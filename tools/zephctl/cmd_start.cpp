@@ -10,11 +10,8 @@
 #include "tools/zephctl/command_error.h"
 #include "config/keyword_table.h"
 #include "tools/zephctl/json_out.h"
-#include "tools/zephctl/node_check.h"
-#include "tools/zephctl/progress.h"
-#include "tools/zephctl/start_phase.h"
+#include "tools/zephctl/start_flow.h"
 #include "tools/zephctl/start_plan.h"
-#include "tools/zephctl/stop_flow.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/verb_report.h"
 
@@ -73,21 +70,7 @@ int PrintDryRun(const StartPlan &p, bool json) {
     const bool rewrite = p.branch != "compare";
 
     if (json) {
-        nlohmann::ordered_json j;
-        j["dry_run"] = true;
-        j["branch"] = p.branch;
-        j["changed"] = rewrite;
-        j["changes"] = ChangesJson(changes, "from", Bytes(p.completed), "to", Bytes(p.running));
-        j["diff"] = p.diff;
-        j["rsp_path"] = p.rspPath;
-        j["rsp_before"] = p.rspBefore;
-        j["rsp_after"] = p.rspAfter;
-        j["diff_base"] = p.diffBasePath;
-        j["config_dir"] = p.configDir;
-        j["default_config"] = p.defaultConfig;
-        j["active_config"] = p.activeConfig;
-        j["block"] = BlockJson(fields, Bytes(p.completed));
-        PrintJson(j);
+        PrintJson(StartPlanJson(p));
         return ExitOk;
     }
 
@@ -121,60 +104,14 @@ int PrintDryRun(const StartPlan &p, bool json) {
     return ExitOk;
 }
 
-// After a failed start: the first failing node check, as the likely cause.
-void AddLikelyCause(ReportExtras &extras) {
-    for (const NodeCheck &c : RunNodeChecks()) {
-        if (c.ok) continue;
-        extras.json["likely_cause"] = {
-            {"what", c.what}, {"subject", c.subject}, {"reason", c.reason}};
-        std::string line = "likely cause: " + c.what;
-        if (!c.subject.empty()) line += ": " + c.subject;
-        if (!c.reason.empty()) line += ": " + c.reason;
-        extras.lines.push_back(line + " (see zephctl node check)");
-        return;
-    }
-}
-
 int RunStart(const StartOptions &o, bool json) {
     WarnIfNonContiguous("--mask", o.mask);
     VerbCall call = StartCall(o);
     const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
-
-    std::string branch = "start", defaultConfig, activeConfig;
-    if (QueryNodeConfigNames(defaultConfig, activeConfig) && !activeConfig.empty())
-        branch = "compare";
-    bool restarted = false;
-    if (o.restart && branch == "compare") {
-        StartPlan plan = PlanStart(request, true);
-        if (plan.ok && plan.branch == "restart") {
-            StopOutcome stop = IssueStop(o.key);
-            if (stop.activeAfter)
-                return ReportError(json, ExitFailure,
-                                   "start --restart: cannot stop the node running configuration " +
-                                       activeConfig + ": " + stop.message);
-            branch = "restart";
-            restarted = true;
-        }
-    }
-
-    VerbResult r = IssueVerb(call, [](const std::function<void()> &issue) {
-        StartPhaseWatch watch;
-        ProgressLine progress([&watch] { return watch.Phase(); });
-        issue();
-    });
-    ReportExtras extras;
-    extras.json["changed"] = branch != "compare" && r.primaryRc == PRC_OK;
-    extras.json["branch"] = branch;
-    extras.json["restarted"] = restarted;
-    if (restarted)
-        extras.lines.push_back("restarted: the node ran configuration " + activeConfig +
-                               ", which differed from the request");
-    else if (branch == "compare")
-        extras.lines.push_back("unchanged: the node runs configuration " + activeConfig +
-                               "; the request was compared with it");
-    if (r.primaryRc != PRC_OK) AddLikelyCause(extras);
-    return PrintVerbReport(call, r, json, extras, r.codes.exitCode);
+    StartOutcome s = IssueStart(call, o.restart, o.key);
+    if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure);
+    return PrintVerbReport(call, s.result, json, s.extras, s.result.codes.exitCode);
 }
 
 void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &value,

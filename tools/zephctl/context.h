@@ -25,5 +25,6 @@ void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx);
 void AddNodeCommand(CLI::App &app, Context &ctx);
 void AddLuCommand(CLI::App &app, Context &ctx);
 void AddNamesCommand(CLI::App &app, Context &ctx);
+void AddApplyCommand(CLI::App &app, Context &ctx);
 
 } // namespace zephctl

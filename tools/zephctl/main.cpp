@@ -155,6 +155,7 @@ int main(int argc, char **argv) {
     AddNodeCommand(app, ctx);
     AddLuCommand(app, ctx);
     AddNamesCommand(app, ctx);
+    AddApplyCommand(app, ctx);
     AddHelpCommand(app, ctx);
     AddCompletionCommand(app, ctx);
 

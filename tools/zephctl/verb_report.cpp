@@ -59,29 +59,6 @@ void PrintReportText(const VerbCall &call, const VerbResult &r) {
     }
 }
 
-void PrintReportJson(const VerbCall &call, const VerbResult &r, const ReportExtras &extras,
-                     int exitCode) {
-    const std::vector<unsigned char> &before = r.before;
-    const CodeDescription &d = r.codes;
-    nlohmann::ordered_json j;
-    j["verb"] = call.verb;
-    j["opcode"] = r.opcode;
-    j["primary_rc"] = r.primaryRc;
-    j["primary_rc_name"] = d.primaryName;
-    j["secondary_rc"] = r.secondaryRc;
-    j["secondary_rc_name"] = d.secondaryName;
-    j["codes_from"] = d.fromNode ? "node" : "library";
-    j["meaning"] = d.meaning;
-    j["exit_code"] = exitCode;
-    j["elapsed_seconds"] = r.seconds;
-    j["changes"] = ChangesJson(DiffFields(call.fields, before.data(), call.block.data()), "before",
-                               before.data(), "after", call.block.data());
-    j["block"] = BlockJson(call.fields, call.block.data());
-    for (const auto &[k, v] : extras.json.items())
-        j[k] = v;
-    PrintJson(j);
-}
-
 } // namespace
 
 CodeDescription DescribeVerbCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc) {
@@ -117,10 +94,33 @@ void ReadVerbCodes(const std::vector<unsigned char> &block, VerbResult *r) {
     r->codes = DescribeVerbCodes(given.opcode, h.primary_rc, h.secondary_rc);
 }
 
+nlohmann::ordered_json VerbReportJson(const VerbCall &call, const VerbResult &r,
+                                      const ReportExtras &extras, int exitCode) {
+    const std::vector<unsigned char> &before = r.before;
+    const CodeDescription &d = r.codes;
+    nlohmann::ordered_json j;
+    j["verb"] = call.verb;
+    j["opcode"] = r.opcode;
+    j["primary_rc"] = r.primaryRc;
+    j["primary_rc_name"] = d.primaryName;
+    j["secondary_rc"] = r.secondaryRc;
+    j["secondary_rc_name"] = d.secondaryName;
+    j["codes_from"] = d.fromNode ? "node" : "library";
+    j["meaning"] = d.meaning;
+    j["exit_code"] = exitCode;
+    j["elapsed_seconds"] = r.seconds;
+    j["changes"] = ChangesJson(DiffFields(call.fields, before.data(), call.block.data()), "before",
+                               before.data(), "after", call.block.data());
+    j["block"] = BlockJson(call.fields, call.block.data());
+    for (const auto &[k, v] : extras.json.items())
+        j[k] = v;
+    return j;
+}
+
 int PrintVerbReport(const VerbCall &call, const VerbResult &r, bool json,
                     const ReportExtras &extras, int exitCode) {
     if (json) {
-        PrintReportJson(call, r, extras, exitCode);
+        PrintJson(VerbReportJson(call, r, extras, exitCode));
     } else {
         PrintReportText(call, r);
         for (const std::string &line : extras.lines)

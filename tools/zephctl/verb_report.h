@@ -50,6 +50,11 @@ struct ReportExtras {
     std::vector<std::string> lines;                                 // text lines after it
 };
 
+// The report as one JSON object: the verb, its codes by name, what was
+// completed or replaced, the block, then the extras' keys.
+nlohmann::ordered_json VerbReportJson(const VerbCall &call, const VerbResult &r,
+                                      const ReportExtras &extras, int exitCode);
+
 // Prints the report (one JSON object, or text) and returns exitCode.
 int PrintVerbReport(const VerbCall &call, const VerbResult &r, bool json,
                     const ReportExtras &extras, int exitCode);

@@ -1,0 +1,407 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// Reading a state file. JSON is checked by nlohmann-json, which names the
+// line of a syntax error; then both forms are walked as one tree through
+// yaml-cpp (JSON is YAML's flow style), whose nodes know their lines, so
+// that every message names the file, the line and the key.
+#include "tools/zephctl/apply_state.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <set>
+
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/apply_fields.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_words.h"
+
+namespace zephctl {
+
+namespace {
+
+// A state file is a few kilobytes; this bounds what a wrong file costs.
+const size_t maxStateFileBytes = 16u << 20;
+
+const char restartKey[] = "restart_on_change";
+const char altAliasesKey[] = "alt_aliases";
+const unsigned maxAltAliases = 255;
+
+// The fields a part of the file may give: the block's, less the key (never
+// from a file) and what the file says otherwise (the alternate aliases).
+std::vector<FieldInfo> Settable(const std::vector<FieldInfo> &fields) {
+    std::vector<FieldInfo> out;
+    for (const FieldInfo &f : fields)
+        if (f.kind != FieldKind::Secret && f.name != "num_of_alt_aliases" &&
+            f.name.rfind("alt_alias[", 0) != 0)
+            out.push_back(f);
+    return out;
+}
+
+std::vector<std::string> Names(const std::vector<FieldInfo> &fields) {
+    std::vector<std::string> names;
+    for (const FieldInfo &f : fields)
+        names.push_back(f.name);
+    return names;
+}
+
+bool ReadAll(int fd, std::string *text, std::string *why) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return *why = strerror(errno), false;
+        if (n == 0) return true;
+        text->append(buf, (size_t)n);
+        if (text->size() > maxStateFileBytes)
+            return *why = "larger than " + std::to_string(maxStateFileBytes >> 20) + " MiB", false;
+    }
+}
+
+bool ReadStateText(const std::string &path, std::string *text, std::string *why) {
+    if (path == "-") return ReadAll(0, text, why);
+    // O_NONBLOCK: a FIFO in its place must not hold zephctl up.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return *why = strerror(errno), false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        *why = "not a regular file";
+    else
+        ok = ReadAll(fd, text, why);
+    close(fd);
+    return ok;
+}
+
+bool EndsWith(const std::string &s, const char *tail) {
+    size_t n = strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+bool LooksLikeJson(const std::string &path, const std::string &text) {
+    if (EndsWith(path, ".json")) return true;
+    if (EndsWith(path, ".yml") || EndsWith(path, ".yaml")) return false;
+    size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && text[first] == '{';
+}
+
+int LineAt(const std::string &text, size_t byte) {
+    byte = std::min(byte, text.size());
+    return 1 + (int)std::count(text.begin(), text.begin() + (long)byte, '\n');
+}
+
+// Walks the tree, collecting every problem, filling the state.
+class Walker {
+  public:
+    Walker(ApplyState *state, std::vector<ApplyProblem> *problems, const std::string &key)
+        : state_(state), problems_(problems), key_(key) {}
+
+    void Top(const YAML::Node &root) {
+        if (!root.IsMap()) {
+            Problem(Line(root, 1), "",
+                    "the file must hold a mapping of node, local_lus and "
+                    "partner_lus (it holds " +
+                        What(root) + ")");
+            return;
+        }
+        std::set<std::string> seen;
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            std::string k = KeyText(it->first);
+            int line = Line(it->first, 1);
+            if (!seen.insert(k).second) {
+                Problem(line, k, "the key is given twice");
+                continue;
+            }
+            if (k == "node")
+                Node(it->second, line);
+            else if (k == "local_lus")
+                List(it->second, k, line, false);
+            else if (k == "partner_lus")
+                List(it->second, k, line, true);
+            else
+                Unknown(line, k, k, {"node", "local_lus", "partner_lus"});
+        }
+    }
+
+  private:
+    ApplyState *state_;
+    std::vector<ApplyProblem> *problems_;
+    const std::string &key_;
+
+    void Problem(int line, const std::string &key, const std::string &message) {
+        problems_->push_back({state_->file, line, key, message});
+    }
+
+    static int Line(const YAML::Node &n, int fallback) {
+        YAML::Mark m = n.Mark();
+        return m.is_null() || m.line < 0 ? fallback : m.line + 1;
+    }
+
+    static std::string KeyText(const YAML::Node &k) {
+        return k.IsScalar() ? k.Scalar() : "(a " + What(k) + " as a key)";
+    }
+
+    static std::string What(const YAML::Node &n) {
+        switch (n.Type()) {
+        case YAML::NodeType::Map:
+            return "a mapping";
+        case YAML::NodeType::Sequence:
+            return "a list";
+        case YAML::NodeType::Scalar:
+            return "the value '" + Printable(n.Scalar()) + "'";
+        default:
+            return "nothing";
+        }
+    }
+
+    void Unknown(int line, const std::string &path, const std::string &key,
+                 const std::vector<std::string> &known) {
+        std::string near = NearestName(key, known);
+        std::string list;
+        for (const std::string &k : known)
+            list += (list.empty() ? "" : ", ") + k;
+        Problem(line, path,
+                "unknown key" + (near.empty() ? "" : "; did you mean '" + near + "'?") +
+                    " (the keys here: " + list + ")");
+    }
+
+    void Node(const YAML::Node &n, int line) {
+        state_->hasNode = true;
+        ApplyItem &item = state_->node;
+        item.where = "node";
+        item.line = line;
+        item.call = {"START_ZEPH", StartZephFields(),
+                     std::vector<unsigned char>(sizeof(START_ZEPH))};
+        START_ZEPH *b = reinterpret_cast<START_ZEPH *>(item.call.block.data());
+        b->opcode = OP_START_ZEPH;
+        PutAscii(b->key, sizeof b->key, key_);
+        std::vector<FieldInfo> fields = Settable(item.call.fields);
+        std::vector<std::string> known = Names(fields);
+        known.push_back(restartKey);
+        Fields(n, item, fields, known, [&](const std::string &k, const YAML::Node &v, int kl) {
+            if (k != restartKey) return false;
+            ScalarValue s;
+            if (!Scalar(v, &s) || !ParseBool(s, &state_->restartOnChange))
+                Problem(kl, "node." + k, "not true or false (it is " + What(v) + ")");
+            return true;
+        });
+        if (!item.keyLines.count("fqcp_name"))
+            Problem(line, "node.fqcp_name",
+                    "missing: the node needs its control-point name (for example NETA.CP***)");
+    }
+
+    void List(const YAML::Node &n, const std::string &k, int line, bool partner) {
+        if (n.IsNull()) return; // "local_lus:" with nothing: none
+        if (!n.IsSequence()) {
+            Problem(line, k, "not a list of LUs (it is " + What(n) + ")");
+            return;
+        }
+        for (size_t i = 0; i < n.size(); i++) {
+            std::string where = k + "[" + std::to_string(i) + "]";
+            if (partner)
+                Partner(n[i], where, Line(n[i], line));
+            else
+                Local(n[i], where, Line(n[i], line));
+        }
+    }
+
+    void Local(const YAML::Node &n, const std::string &where, int line) {
+        ApplyItem item;
+        item.where = where;
+        item.line = line;
+        item.call = {"DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
+                     std::vector<unsigned char>(sizeof(DEFINE_LOCAL_LU_ZEPH))};
+        auto *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(item.call.block.data());
+        b->opcode = OP_DEFINE_LOCAL_LU_ZEPH;
+        PutAscii(b->key, sizeof b->key, key_);
+        std::vector<FieldInfo> fields = Settable(item.call.fields);
+        Fields(n, item, fields, Names(fields), nullptr);
+        if (n.IsMap() && !item.keyLines.count("lu_name"))
+            Problem(line, where + ".lu_name", "missing: every local LU needs its lu_name");
+        state_->locals.push_back(std::move(item));
+    }
+
+    void Partner(const YAML::Node &n, const std::string &where, int line) {
+        // The alternate aliases fix where the overlay lies: read them first.
+        std::vector<std::string> alt;
+        int altLine = line;
+        if (n.IsMap())
+            for (auto it = n.begin(); it != n.end(); ++it)
+                if (KeyText(it->first) == altAliasesKey) {
+                    altLine = Line(it->first, line);
+                    AltAliases(it->second, where + "." + altAliasesKey, altLine, &alt);
+                }
+        const unsigned count = (unsigned)alt.size();
+        ApplyItem item;
+        item.where = where;
+        item.line = line;
+        item.call = {"DEFINE_PARTNER_LU", DefinePartnerLuFields(count),
+                     std::vector<unsigned char>(DEFINE_PARTNER_LU_SIZE(count))};
+        unsigned char *raw = item.call.block.data();
+        auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw);
+        b->opcode = OP_DEFINE_PARTNER_LU;
+        PutAscii(b->key, sizeof b->key, key_);
+        b->num_of_alt_aliases = (unsigned char)count;
+        for (unsigned i = 0; i < count; i++)
+            PutAscii(raw + sizeof(DEFINE_PARTNER_LU) + DEFINE_PARTNER_LU_ALIAS_LEN * i,
+                     DEFINE_PARTNER_LU_ALIAS_LEN, alt[i]);
+        std::vector<FieldInfo> fields = Settable(item.call.fields);
+        std::vector<std::string> known = Names(fields);
+        known.push_back(altAliasesKey);
+        Fields(n, item, fields, known, [](const std::string &k, const YAML::Node &, int) {
+            return k == altAliasesKey; // read above
+        });
+        if (n.IsMap() && !item.keyLines.count("fqplu_name"))
+            Problem(line, where + ".fqplu_name", "missing: every partner LU needs its fqplu_name");
+        state_->partners.push_back(std::move(item));
+    }
+
+    void AltAliases(const YAML::Node &n, const std::string &path, int line,
+                    std::vector<std::string> *out) {
+        if (n.IsNull()) return;
+        if (!n.IsSequence()) {
+            Problem(line, path, "not a list of aliases (it is " + What(n) + ")");
+            return;
+        }
+        if (n.size() > maxAltAliases) {
+            Problem(line, path,
+                    std::to_string(n.size()) + " aliases; the block holds at most " +
+                        std::to_string(maxAltAliases));
+            return;
+        }
+        const FieldInfo alias{"alt_alias", 0, DEFINE_PARTNER_LU_ALIAS_LEN, FieldKind::Ascii};
+        for (size_t i = 0; i < n.size(); i++) {
+            ScalarValue s;
+            std::vector<unsigned char> scratch(DEFINE_PARTNER_LU_ALIAS_LEN);
+            std::string why = Scalar(n[i], &s) ? PutFieldValue(alias, scratch.data(), s)
+                                               : "not an alias (it is " + What(n[i]) + ")";
+            if (!why.empty()) Problem(Line(n[i], line), path + "[" + std::to_string(i) + "]", why);
+            out->push_back(s.text);
+        }
+    }
+
+    static bool Scalar(const YAML::Node &n, ScalarValue *s) {
+        if (n.IsNull()) {
+            *s = {"", false};
+            return true;
+        }
+        if (!n.IsScalar()) return false;
+        // Plain scalars have the tag "?"; quoted ones "!".
+        *s = {n.Scalar(), n.Tag() != "?"};
+        return true;
+    }
+
+    // The keys of an item's mapping: each a field of fields, or one that
+    // other takes (it returns true for those).
+    template <typename Other>
+    void Fields(const YAML::Node &n, ApplyItem &item, const std::vector<FieldInfo> &fields,
+                const std::vector<std::string> &known, Other other) {
+        if (!n.IsMap()) {
+            Problem(item.line, item.where,
+                    "not a mapping of the block's fields (it is " + What(n) + ")");
+            return;
+        }
+        for (auto it = n.begin(); it != n.end(); ++it) {
+            std::string k = KeyText(it->first);
+            int line = Line(it->first, item.line);
+            std::string path = item.where + "." + k;
+            if (item.keyLines.count(k)) {
+                Problem(line, path, "the key is given twice");
+                continue;
+            }
+            item.keyLines[k] = line;
+            if constexpr (!std::is_same_v<Other, std::nullptr_t>)
+                if (other(k, it->second, line)) continue;
+            auto f = std::find_if(fields.begin(), fields.end(),
+                                  [&](const FieldInfo &x) { return x.name == k; });
+            if (f == fields.end()) {
+                if (k == "key")
+                    Problem(line, path,
+                            "the key is never read from a file; give --key or the "
+                            "environment variable ZEPH_KEY");
+                else
+                    Unknown(line, path, k, known);
+                continue;
+            }
+            ScalarValue s;
+            std::string why = Scalar(it->second, &s)
+                                  ? PutFieldValue(*f, item.call.block.data(), s)
+                                  : "not a single value (it is " + What(it->second) + ")";
+            if (!why.empty()) Problem(line, path, why);
+        }
+    }
+};
+
+} // namespace
+
+std::string ApplyProblem::Text() const {
+    std::string where = file;
+    if (line > 0) where += ":" + std::to_string(line);
+    return where + ": " + (key.empty() ? "" : key + ": ") + message;
+}
+
+int ApplyItem::LineOf(const std::string &key) const {
+    auto it = keyLines.find(key);
+    return it == keyLines.end() ? line : it->second;
+}
+
+std::vector<std::string> NodeKeys() {
+    std::vector<std::string> k = Names(Settable(StartZephFields()));
+    k.push_back(restartKey);
+    return k;
+}
+
+std::vector<std::string> LocalLuKeys() {
+    return Names(Settable(DefineLocalLuFields()));
+}
+
+std::vector<std::string> PartnerLuKeys() {
+    std::vector<std::string> k = Names(Settable(DefinePartnerLuFields(0)));
+    k.push_back(altAliasesKey);
+    return k;
+}
+
+bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,
+                   std::vector<ApplyProblem> *problems) {
+    state->file = path == "-" ? "(standard input)" : path;
+    std::string text, why;
+    if (!ReadStateText(path, &text, &why)) {
+        problems->push_back({state->file, 0, "", "cannot read the file: " + why});
+        return false;
+    }
+    if (LooksLikeJson(path, text)) {
+        try {
+            nlohmann::json checked = nlohmann::json::parse(text);
+            (void)checked;
+        } catch (const nlohmann::json::parse_error &e) {
+            std::string msg = e.what();
+            // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+            size_t colon = msg.find(": ");
+            problems->push_back(
+                {state->file, LineAt(text, e.byte ? e.byte - 1 : 0), "",
+                 "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2))});
+            return false;
+        }
+    }
+    YAML::Node root;
+    try {
+        root = YAML::Load(text);
+    } catch (const YAML::Exception &e) {
+        problems->push_back(
+            {state->file, e.mark.is_null() ? 0 : e.mark.line + 1, "", "not valid YAML: " + e.msg});
+        return false;
+    }
+    Walker(state, problems, key).Top(root);
+    return problems->empty();
+}
+
+} // namespace zephctl

@@ -1,0 +1,190 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// The report of an apply.
+#include "tools/zephctl/apply_report.h"
+
+#include <iostream>
+
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/json_out.h"
+
+namespace zephctl {
+
+namespace {
+
+const char *ActionName(ItemAction a) {
+    switch (a) {
+    case ItemAction::Create:
+        return "create";
+    case ItemAction::Unchanged:
+        return "unchanged";
+    case ItemAction::Differs:
+        return "differs";
+    }
+    return "";
+}
+
+std::string Differences(const std::vector<FieldDifference> &d) {
+    std::string s;
+    for (const FieldDifference &x : d)
+        s += (s.empty() ? "" : ", ") + x.field + " (node " + x.node + ", file " + x.file + ")";
+    return s;
+}
+
+nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
+    const ItemPlan &p = o.plan;
+    const VerbResult &r = o.issued ? o.result : p.completion;
+    nlohmann::ordered_json j;
+    j["changed"] = o.changed;
+    j["failed"] = o.failed;
+    j["action"] = ActionName(p.action);
+    j["line"] = p.item->line;
+    j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.name);
+    j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.alias);
+    if (p.partner) {
+        const std::vector<unsigned char> &b = o.issued ? o.call.block : p.completed;
+        for (const FieldInfo &f : p.item->call.fields)
+            if (f.name == "partner_hostname" || f.name == "partner_ip_addr")
+                j[f.name] = FieldJson(f, b.data());
+    }
+    nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
+    for (const FieldDifference &d : p.differences)
+        diffs.push_back({{"field", d.field}, {"node", d.node}, {"file", d.file}});
+    j["differences"] = diffs;
+    j["issued"] = o.issued;
+    j["verb"] = p.item->call.verb;
+    j["primary_rc"] = r.primaryRc;
+    j["primary_rc_name"] = r.codes.primaryName;
+    j["secondary_rc"] = r.secondaryRc;
+    j["secondary_rc_name"] = r.codes.secondaryName;
+    j["codes_from"] = r.codes.fromNode ? "node" : "library";
+    j["meaning"] = r.codes.meaning;
+    if (o.failed) j["message"] = o.message;
+    for (const auto &[k, v] : o.extra.items())
+        j[k] = v;
+    return j;
+}
+
+std::string ItemLine(const ItemOutcome &o, bool dryRun) {
+    const ItemPlan &p = o.plan;
+    std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.name) +
+                       " (alias " + Printable(p.alias) + "): ";
+    if (o.failed) return head + "FAILED: " + o.message;
+    switch (p.action) {
+    case ItemAction::Create:
+        return head + (dryRun ? "would be created" : "created");
+    case ItemAction::Unchanged:
+        return head + "unchanged";
+    case ItemAction::Differs:
+        return head + (dryRun ? "differs, would be redefined: " : "redefined: ") +
+               Differences(p.differences);
+    }
+    return head;
+}
+
+} // namespace
+
+int PrintApplyReport(const ApplyReport &rep, bool json) {
+    bool changed = rep.node.changed, failed = rep.node.failed;
+    size_t changes = rep.node.changed, failures = rep.node.failed;
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list) {
+            changed = changed || o.changed;
+            changes += o.changed;
+            failed = failed || o.failed;
+            failures += o.failed;
+        }
+    for (const PruneOutcome &o : rep.pruned) {
+        changed = changed || o.deleted;
+        changes += o.deleted;
+        failed = failed || !o.failure.empty();
+        failures += !o.failure.empty();
+    }
+    const int exitCode = failed ? ExitFailure : ExitOk;
+
+    if (json) {
+        nlohmann::ordered_json j;
+        j["changed"] = changed;
+        j["dry_run"] = rep.dryRun;
+        j["failed"] = failed;
+        j["file"] = Printable(rep.file);
+        j["node"] = rep.node.present ? rep.node.json : nlohmann::ordered_json();
+        for (const auto &[key, list] :
+             {std::pair{"local_lus", &rep.locals}, std::pair{"partner_lus", &rep.partners}}) {
+            nlohmann::ordered_json items = nlohmann::ordered_json::array();
+            for (const ItemOutcome &o : *list)
+                items.push_back(ItemJson(o));
+            j[key] = items;
+        }
+        nlohmann::ordered_json pruned = nlohmann::ordered_json::array();
+        for (const PruneOutcome &o : rep.pruned) {
+            nlohmann::ordered_json e = {{"kind", o.item.partner ? "partner" : "local"},
+                                        {"name", Printable(o.item.name)},
+                                        {"deleted", o.deleted}};
+            if (!o.failure.empty()) e["message"] = o.failure;
+            pruned.push_back(e);
+        }
+        j["pruned"] = pruned;
+        if (!rep.pruneSkipped.empty()) j["prune_skipped"] = rep.pruneSkipped;
+        j["exit_code"] = exitCode;
+        PrintJson(j);
+        return exitCode;
+    }
+
+    if (rep.node.present)
+        for (const std::string &line : rep.node.lines)
+            std::cout << line << "\n";
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list)
+            std::cout << ItemLine(o, rep.dryRun) << "\n";
+    for (const PruneOutcome &o : rep.pruned)
+        std::cout << (o.item.partner ? "partner LU " : "local LU ") << Printable(o.item.name)
+                  << ": "
+                  << (!o.failure.empty() ? "FAILED to delete: " + o.failure
+                      : rep.dryRun       ? "not in the file, would be deleted (--prune)"
+                                         : "not in the file, deleted (--prune)")
+                  << "\n";
+    if (!rep.pruneSkipped.empty())
+        std::cout << "--prune deleted nothing: " << rep.pruneSkipped << "\n";
+    const std::string as = "the node is as " + Printable(rep.file) + " says";
+    if (failed)
+        std::cout << failures << (failures == 1 ? " part" : " parts")
+                  << " failed (see FAILED above)" << (changes ? "; the others were applied" : "")
+                  << "\n";
+    else if (rep.dryRun)
+        std::cout << (changed ? "dry run: " + std::to_string(changes) + " change" +
+                                    (changes == 1 ? "" : "s") + " planned"
+                              : "dry run: nothing to change: " + as)
+                  << "; nothing was created or changed, no program was run\n";
+    else
+        std::cout << (changed ? "changed: " + std::to_string(changes) + " part" +
+                                    (changes == 1 ? "" : "s") + "; now " + as
+                              : "unchanged: " + as + " already; nothing was changed")
+                  << "\n";
+    std::cout.flush();
+    return exitCode;
+}
+
+int ReportInvalidFile(const std::vector<ApplyProblem> &problems, bool json) {
+    std::cout.flush();
+    std::string first = problems.empty() ? "the file is not valid" : problems[0].Text();
+    for (const ApplyProblem &p : problems)
+        std::cerr << "zephctl: apply: " << p.Text() << "\n";
+    std::cerr << "zephctl: apply: the file is not valid; nothing was changed\n";
+    if (json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const ApplyProblem &p : problems)
+            list.push_back({{"file", Printable(p.file)},
+                            {"line", p.line},
+                            {"key", p.key},
+                            {"message", p.message}});
+        PrintJson({{"error",
+                    {{"message", "apply: " + first + "; nothing was changed"},
+                     {"exit_status", int(ExitUsage)},
+                     {"problems", list}}}});
+    }
+    return ExitUsage;
+}
+
+} // namespace zephctl

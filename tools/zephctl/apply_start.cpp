@@ -1,0 +1,129 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// The node part of an apply.
+#include "tools/zephctl/apply_start.h"
+
+#include <cstring>
+
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/start_flow.h"
+#include "tools/zephctl/start_plan.h"
+#include "verbs/start_zeph.h"
+
+namespace zephctl {
+
+namespace {
+
+const char notRestarted[] = "; --restart or restart_on_change: true in the file restarts the node "
+                            "with the file's values";
+
+std::string Listed(const std::vector<FieldChange> &changes, const char *now, const char *file) {
+    std::string s;
+    for (const FieldChange &c : changes)
+        s += (s.empty() ? "" : ", ") + c.field->name + " (" + now + " " + c.after + ", " + file +
+             " " + c.before + ")";
+    return s;
+}
+
+void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
+    StartPlan p = PlanStart(request, restart);
+    if (!p.ok) {
+        CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
+        o->failed = true;
+        o->message = "START_ZEPH would fail (" + d.primaryName +
+                     (d.secondaryName.empty() ? "" : "/" + d.secondaryName) + "): " + p.problem;
+        o->json = {{"dry_run", true}, {"failed", true}, {"message", o->message}};
+        o->lines.push_back("node: FAILED: " + o->message);
+        return;
+    }
+    o->json = StartPlanJson(p);
+    const std::vector<FieldInfo> fields = StartZephFields();
+    std::vector<FieldChange> changes;
+    if (p.branch != "start")
+        changes = DiffFields(fields, reinterpret_cast<const unsigned char *>(&p.completed),
+                             reinterpret_cast<const unsigned char *>(&p.running));
+    o->changed = p.branch != "compare";
+    if (p.branch == "start")
+        o->lines.push_back("node: would be started: it runs no configuration; START_ZEPH would "
+                           "write ZEPH.RSP from " +
+                           p.defaultConfig + " and start the node");
+    else if (p.branch == "restart")
+        o->lines.push_back("node: differs, would be restarted: " +
+                           Listed(changes, "running", "file"));
+    else if (!changes.empty()) {
+        o->failed = true;
+        o->message = "the node runs configuration " + p.activeConfig +
+                     " with other values: " + Listed(changes, "running", "file") + notRestarted;
+        o->lines.push_back("node: FAILED: " + o->message);
+    } else
+        o->lines.push_back("node: unchanged: it runs configuration " + p.activeConfig +
+                           " with the file's values");
+    if (o->changed) {
+        o->lines.push_back("ZEPH.RSP as START_ZEPH would write it, against " + p.diffBasePath +
+                           ":");
+        o->lines.push_back(p.diff.empty()
+                               ? "  (no difference)"
+                               : p.diff.substr(0, p.diff.size() - (p.diff.back() == '\n')));
+    }
+    o->json["failed"] = o->failed;
+    if (o->failed) o->json["message"] = o->message;
+}
+
+} // namespace
+
+NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
+                          const std::string &key) {
+    NodeOutcome o;
+    o.present = state.hasNode;
+    if (!o.present) return o;
+    START_ZEPH request;
+    memcpy(&request, state.node.call.block.data(), sizeof request);
+    if (dryRun) {
+        DryRun(request, restart, &o);
+        return o;
+    }
+
+    VerbCall call = state.node.call;
+    StartOutcome s = IssueStart(call, restart, key);
+    if (!s.issued) {
+        o.failed = true;
+        o.message = "--restart: " + s.failure;
+        o.json = {{"failed", true}, {"message", o.message}};
+        o.lines.push_back("node: FAILED: " + o.message);
+        return o;
+    }
+    const VerbResult &r = s.result;
+    o.changed = s.changed;
+    std::string codes =
+        r.codes.primaryName + (r.codes.secondaryName.empty() ? "" : "/" + r.codes.secondaryName);
+    if (r.primaryRc != PRC_OK) {
+        o.failed = true;
+        o.message = "START_ZEPH " + codes + ": " + r.codes.meaning;
+        for (const std::string &line : s.extras.lines)
+            if (line.rfind("likely cause", 0) == 0) o.message += "; " + line;
+    } else if (r.secondaryRc == SRC_VALUES_REPLACED) {
+        // The running values replaced the request's: compare them with the
+        // request as the verb completed it, not as the file wrote it.
+        START_ZEPH completed = request;
+        (void)CompleteStartRequest(&completed);
+        const unsigned char *c = reinterpret_cast<const unsigned char *>(&completed);
+        std::vector<FieldChange> changes = DiffFields(call.fields, c, call.block.data());
+        o.failed = true;
+        o.message = "the node runs another configuration: " + Listed(changes, "running", "file") +
+                    notRestarted;
+    }
+    o.json = VerbReportJson(call, r, s.extras, o.failed ? int(ExitFailure) : int(ExitOk));
+    o.json["failed"] = o.failed;
+    if (o.failed) o.json["message"] = o.message;
+    if (o.failed)
+        o.lines.push_back("node: FAILED: " + o.message);
+    else if (s.branch == "restart")
+        o.lines.push_back("node: restarted with the file's values (" + codes + ")");
+    else if (s.branch == "start")
+        o.lines.push_back("node: started (" + codes + ")");
+    else
+        o.lines.push_back("node: unchanged: it runs the file's values (" + codes + ")");
+    return o;
+}
+
+} // namespace zephctl

@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// apply_state.h - a node's desired state as "zephctl apply" reads it from
+// one file: the START_ZEPH request, the local and the partner LUs, each a
+// filled verb block whose keys are the block's field names as --json shows
+// them, with the line each key stands on for the messages.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/zephctl/verb_report.h"
+
+namespace zephctl {
+
+// A key of the file that is not valid: where it stands and why.
+struct ApplyProblem {
+    std::string file;
+    int line = 0;    // 1-based; 0 when the file as a whole is meant
+    std::string key; // "local_lus[1].lu_name", "" for the file
+    std::string message;
+    std::string Text() const; // "FILE:LINE: KEY: MESSAGE"
+};
+
+// One item of the file: the verb's block filled from its keys.
+struct ApplyItem {
+    std::string where;                        // "local_lus[1]", "node"
+    int line = 0;                             // where the item begins
+    std::map<std::string, int> keyLines;      // each key given, and its line
+    VerbCall call;                            // the block as the file fills it
+    int LineOf(const std::string &key) const; // the key's line, else the item's
+};
+
+struct ApplyState {
+    std::string file; // as the messages name it ("-" is "(standard input)")
+    bool hasNode = false;
+    ApplyItem node;
+    bool restartOnChange = false; // node.restart_on_change
+    std::vector<ApplyItem> locals, partners;
+};
+
+// Reads path ("-": standard input), YAML or JSON (by the name's extension,
+// else JSON when the text begins with '{'), into state. key goes into every
+// block. False, with every problem found, when the file is not valid.
+bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,
+                   std::vector<ApplyProblem> *problems);
+
+// The keys each part of the file takes, for the messages and the manual.
+std::vector<std::string> NodeKeys();
+std::vector<std::string> LocalLuKeys();
+std::vector<std::string> PartnerLuKeys();
+
+} // namespace zephctl
