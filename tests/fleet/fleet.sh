@@ -129,6 +129,12 @@ for d in /tmp/zeph-fleet-[0-9]*-*; do
 done
 
 now() { date +%s.%N; }
+empty=""
+# ratio SECONDS: "(R x three empty tasks)" once the empty task was timed.
+ratio() {
+    [ -n "$empty" ] || return 0
+    awk -v s="$1" -v e="$empty" 'BEGIN { if (e > 0) printf " (%.2f x three empty tasks of %.1f s)", s / (3 * e), e }'
+}
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 name_of() { printf 'ws-h%03d' "$1"; }
 addr_of() { echo "$net.$(($1 + 1))"; }
@@ -364,27 +370,32 @@ if [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ]; then
         ANSIBLE_CONFIG="$work/ansible.cfg" timeout 600 ansible zeph -o -m ansible.builtin.ping \
         >"$work/ping.log" 2>&1 &
     wait $! || fail "ansible ping failed"
-    echo "fleet: part: one Ansible task that does nothing, on every host $(since "$t") s"
+    empty=$(since "$t")
+    echo "fleet: part: one Ansible task that does nothing, on every host $empty s"
     # In a node home of its own, so that the runs below find host 1 untouched.
     on_host 1 zephctl node init /root/parts >/dev/null || fail "node init of /root/parts failed"
-    for mode in define dry-run; do
+    "$python" -c 'import json, sys
+n = int(sys.argv[1])
+print(json.dumps({"partner_lus": [{"fqplu_name": sys.argv[2], "ip_address_mask": sys.argv[3],
+                                   "partner_hostname": "ws-h%03d" % j} for j in range(2, n + 1)]}))' \
+        "$hosts" "$netid.$lu_template" "$mask" >"$(hostdir 1)/root/parts.json"
+    for mode in define again dry-run; do
         flag=()
         [ "$mode" = dry-run ] && flag=(--dry-run)
         t=$(now)
-        for j in $(seq 2 "$hosts"); do
-            on_host 1 zephctl define-partner-lu --json --home /root/parts -n "$netid.$lu_template" \
-                -m "$mask" --partner-host "$(name_of "$j")" "${flag[@]}" >/dev/null ||
-                fail "zephctl define-partner-lu $mode failed"
-        done
-        echo "fleet: part: zephctl alone, the $((hosts - 1)) partner LUs of one host ($mode) $(since "$t") s"
+        on_host 1 zephctl apply --json --home /root/parts /root/parts.json "${flag[@]}" >/dev/null ||
+            fail "zephctl apply $mode failed"
+        echo "fleet: part: zephctl apply alone, the $((hosts - 1)) partner LUs of one host ($mode) $(since "$t") s"
     done
+    rm -f "$(hostdir 1)/root/parts.json"
     rm -rf "$(hostdir 1)/root/parts"
 fi
 
 # 1. First run.
 t=$(now)
 playbook run1.log || { tail -n 60 "$work/run1.log"; fail "the first run failed"; }
-echo "fleet: time: first run $(since "$t") s"
+d=$(since "$t")
+echo "fleet: time: first run $d s$(ratio "$d")"
 expect run1.log 3
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
@@ -392,7 +403,8 @@ gather "$work/nodes1.json"
 # 2. Second run: nothing to do.
 t=$(now)
 playbook run2.log || { tail -n 60 "$work/run2.log"; fail "the second run failed"; }
-echo "fleet: time: second run $(since "$t") s"
+d=$(since "$t")
+echo "fleet: time: second run $d s$(ratio "$d")"
 expect run2.log 0
 
 # 3. Check mode with a changed template: no file changes.
@@ -406,7 +418,8 @@ echo "fleet: time: check mode, differing configuration refused $(since "$t") s"
 t=$(now)
 playbook check.log --check --diff -e "zeph_suffix=$new_suffix" -e zeph_restart_on_change=true ||
     { tail -n 60 "$work/check.log"; fail "the check-mode run failed"; }
-echo "fleet: time: check mode $(since "$t") s"
+d=$(since "$t")
+echo "fleet: time: check mode $d s$(ratio "$d")"
 expect check.log 1
 grep -q "ZEPH.RSP" "$work/check.log" || fail "check mode with --diff shows no ZEPH.RSP diff"
 snapshot "$work/after.snap"
@@ -419,7 +432,8 @@ fi
 t=$(now)
 playbook restart.log -e "zeph_suffix=$new_suffix" -e zeph_restart_on_change=true ||
     { tail -n 60 "$work/restart.log"; fail "the restart run failed"; }
-echo "fleet: time: restart run $(since "$t") s"
+d=$(since "$t")
+echo "fleet: time: restart run $d s$(ratio "$d")"
 expect restart.log 1
 gather "$work/nodes2.json"
 "$python" "$here/check_names.py" "$work/nodes2.json" "$hosts" "$netid" "$new_suffix" ||

@@ -94,9 +94,10 @@ class Zephctl:
             self.path = module.get_bin_path('zephctl', required=True)
         self.home = module.params.get('home')
 
-    def run(self, words, options=None, ok=(0,), key=None):
+    def run(self, words, options=None, ok=(0,), key=None, data=None):
         """Runs zephctl WORDS --json [--home H] OPTIONS; returns (rc, object).
 
+        DATA, when given, is zephctl's standard input (a state for apply).
         Fails the module with zephctl's message and exit status when the exit
         status is not in OK, and when stdout is not one JSON object.
         """
@@ -105,7 +106,11 @@ class Zephctl:
             cmd.append('--home=' + self.home)
         cmd += list(options or [])
         env = {'ZEPH_KEY': key} if key else None
-        rc, out, err = self.module.run_command(cmd, environ_update=env)
+        if data is None:
+            rc, out, err = self.module.run_command(cmd, environ_update=env)
+        else:
+            rc, out, err = self.module.run_command(cmd, environ_update=env, data=data,
+                                                   binary_data=True)
         try:
             data = json.loads(out)
         except ValueError:
@@ -139,6 +144,42 @@ def check_ranges(module, ranges):
         value = module.params.get(param)
         if value is not None and not low <= value <= high:
             module.fail_json(msg="%s: %d is out of range (%d to %d)" % (param, value, low, high))
+
+
+def apply_failures(data):
+    """What failed in an apply report, one line a part."""
+    lines = []
+    node = data.get('node') or {}
+    if node.get('failed'):
+        lines.append('node: %s' % node.get('message'))
+    for kind, name in (('local_lus', 'lu_name'), ('partner_lus', 'fqplu_name')):
+        for item in data.get(kind) or []:
+            if item.get('failed'):
+                lines.append('%s %s: %s' % (kind, item.get(name), item.get('message')))
+    for item in data.get('pruned') or []:
+        if item.get('message'):
+            lines.append('pruning %s: %s' % (item.get('name'), item.get('message')))
+    return lines
+
+
+def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=False):
+    """zephctl apply - with STATE_TEXT on its standard input; returns its report.
+
+    A part that failed fails the module naming each; the others were applied.
+    """
+    options = []
+    if check_mode:
+        options.append('--dry-run')
+    if restart:
+        options.append('--restart')
+    if prune:
+        options.append('--prune')
+    rc, data = zephctl.run(['apply', '-'], options, ok=(0, 1), key=key, data=state_text)
+    if rc != 0:
+        failures = apply_failures(data)
+        zephctl.module.fail_json(msg='; '.join(failures) or report_message(data, rc), rc=rc,
+                                 zephctl=data, failures=failures)
+    return data
 
 
 def lu_entries(zephctl):

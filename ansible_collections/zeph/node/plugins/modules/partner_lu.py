@@ -19,8 +19,10 @@ description:
     the partner's address (that of C(partner_host), else C(partner_ip)) under the
     mask. The name a host derives for its partner thus equals the local LU name the
     partner derives for itself from the same template.
-  - C(partners) applies one template to many partners in one task, one verb per
-    partner; it is much faster than a loop over the module on large fleets.
+  - C(partners) applies one template to many partners in one task and one zephctl
+    run (C(zephctl apply) with the list as its partner LUs), however many partners
+    there are; it is much faster than a loop over the module on large fleets. With
+    C(state=absent) each partner is deleted in turn.
   - Changes only when the node's definitions change. Check mode asks zephctl with
     C(--dry-run), which completes the names as the verb would and changes nothing.
     Diff mode shows the definitions before and after.
@@ -168,8 +170,11 @@ rc:
 '''
 
 from ansible.module_utils.basic import AnsibleModule
+import json
+
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted, option_list)
+    COMMON_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted, option_list,
+    run_apply)
 
 FIELD_OPTIONS = [
     ('fqplu_name', '--fqplu-name'),
@@ -213,6 +218,38 @@ def define(module, zephctl, partner):
     block = data.get('block') or {}
     return dict(changed=bool(data.get('changed')), fqplu_name=block.get('fqplu_name'),
                 plu_alias=block.get('plu_alias'), definition=block)
+
+
+# The module's options as the state file's keys (the block's field names).
+STATE_KEYS = [
+    ('fqplu_name', 'fqplu_name'),
+    ('ip_address_mask', 'ip_address_mask'),
+    ('plu_un_name', 'plu_un_name'),
+    ('max_mc_ll_send_size', 'max_mc_ll_send_size'),
+    ('conv_security_ver', 'conv_security_ver'),
+    ('parallel_sess_supp', 'parallel_sess_supp'),
+]
+PARTNER_KEYS = [
+    ('partner_host', 'partner_hostname'),
+    ('partner_ip', 'partner_ip_addr'),
+    ('plu_alias', 'plu_alias'),
+    ('alternate_aliases', 'alt_aliases'),
+]
+
+
+def define_all(module, zephctl, partners):
+    """Every partner in one zephctl apply; the outcomes in the partners' order."""
+    p = module.params
+    common = dict((k, p[o]) for o, k in STATE_KEYS if p.get(o) is not None)
+    items = []
+    for partner in partners:
+        item = dict(common)
+        item.update((k, partner[o]) for o, k in PARTNER_KEYS if partner.get(o) is not None)
+        items.append(item)
+    report = run_apply(zephctl, json.dumps(dict(partner_lus=items)), module.check_mode,
+                       key=p.get('key'))
+    return [dict(changed=bool(r.get('changed')), fqplu_name=r.get('fqplu_name'),
+                 plu_alias=r.get('plu_alias')) for r in report.get('partner_lus') or []]
 
 
 def delete(module, zephctl, partner):
@@ -273,8 +310,11 @@ def main():
     before = lu_entries(zephctl)[1] if module._diff else None
     act = define if p['state'] == 'present' else delete
     done = []
-    for partner in partners:
-        outcome = act(module, zephctl, partner)
+    if batch and p['state'] == 'present':
+        outcomes = define_all(module, zephctl, partners)
+    else:
+        outcomes = [act(module, zephctl, partner) for partner in partners]
+    for partner, outcome in zip(partners, outcomes):
         if batch:
             outcome.pop('definition', None)
             for k in ('partner_host', 'partner_ip'):

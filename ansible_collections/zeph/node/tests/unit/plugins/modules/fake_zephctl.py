@@ -52,13 +52,15 @@ class FakeZephctl:
         self.calls = []
 
     def __call__(self, argv, environ_update=None, **kwargs):
-        self.calls.append(dict(argv=list(argv), env=dict(environ_update or {})))
+        self.calls.append(dict(argv=list(argv), env=dict(environ_update or {}),
+                               data=kwargs.get('data')))
         key = command_key(argv)
         if key not in self.replies:
             raise AssertionError('unexpected zephctl command %r: %r' % (key, argv))
         reply = self.replies[key]
         if callable(reply):
-            reply = reply(argv)
+            reply = reply(argv, kwargs.get('data')) if getattr(reply, 'stdin', False) \
+                else reply(argv)
         rc, out = reply
         if not isinstance(out, str):
             out = json.dumps(out)
@@ -115,6 +117,31 @@ def verb_report(verb, block, changed, rc=0, **extra):
                   elapsed_seconds=0.01, changes=[], block=block, changed=changed)
     report.update(extra)
     return report
+
+
+def reads_stdin(reply):
+    """Marks a reply function that also takes zephctl's standard input."""
+    reply.stdin = True
+    return reply
+
+
+def apply_item(names, changed=False, failed=False, **extra):
+    """One item of an apply report as zephctl --json prints it; NAMES the completed names."""
+    item = dict(changed=changed, failed=failed, action='create' if changed else 'unchanged',
+                line=1, differences=[], issued=changed, verb='DEFINE_PARTNER_LU', primary_rc=0,
+                primary_rc_name='PRC_OK', secondary_rc=0, secondary_rc_name='',
+                codes_from='library', meaning='done')
+    item.update(names)
+    item.update(extra)
+    return item
+
+
+def apply_report(node=None, local=(), partner=(), pruned=(), dry_run=False):
+    """An apply report: changed when any part changed."""
+    parts = [node or {}] + list(local) + list(partner) + list(pruned)
+    return dict(changed=any(x.get('changed') or x.get('deleted') for x in parts),
+                dry_run=dry_run, failed=any(x.get('failed') for x in parts), file='-',
+                node=node, local_lus=list(local), partner_lus=list(partner), pruned=list(pruned))
 
 
 def error_report(message, status):

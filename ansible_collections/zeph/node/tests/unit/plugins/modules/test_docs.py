@@ -13,9 +13,9 @@ from unittest import mock
 import yaml
 
 from ansible.module_utils import basic
-from ansible_collections.zeph.node.plugins.modules import local_lu, node, node_info, partner_lu
+from ansible_collections.zeph.node.plugins.modules import apply, local_lu, node, node_info, partner_lu
 
-MODULES = (node, local_lu, partner_lu, node_info)
+MODULES = (apply, node, local_lu, partner_lu, node_info)
 
 
 class Spec(Exception):

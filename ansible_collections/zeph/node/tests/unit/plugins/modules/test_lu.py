@@ -9,8 +9,10 @@ __metaclass__ = type
 import unittest
 
 from ansible_collections.zeph.node.plugins.modules import local_lu, node_info, partner_lu
+import json
+
 from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
-    ModuleCase, error_report, verb_report)
+    ModuleCase, apply_item, apply_report, error_report, reads_stdin, verb_report)
 
 LOCAL_BLOCK = dict(key='(none)', lu_name='LU02D', lu_alias='LU02D', nau_address=0,
                    external_support=0, host_link_name='', lu_model_name='', register_to_dns=0)
@@ -32,6 +34,18 @@ def partner_reply(argv):
     name = 'LU0' + host[-2:]
     return 0, dict(verb_report('DEFINE_PARTNER_LU', partner_block(name), host != 'ws-h03'),
                    dry_run='--dry-run' in argv)
+
+
+@reads_stdin
+def apply_partners(argv, data):
+    """Names each partner of the state from its host (ws-h02 -> NETA.LU002) or address;
+    the second is unchanged."""
+    items = []
+    for i, p in enumerate(json.loads(data)['partner_lus']):
+        host = p.get('partner_hostname') or p['partner_ip_addr']
+        name = 'LU0' + host[-2:].replace('.', '0')
+        items.append(apply_item(dict(fqplu_name='NETA.' + name, plu_alias=name), i != 1))
+    return 0, apply_report(partner=items, dry_run='--dry-run' in argv)
 
 
 class LocalLuTest(ModuleCase):
@@ -115,43 +129,53 @@ class PartnerLuTest(ModuleCase):
             self.assertIn(opt, argv)
         self.assertEqual(fake.calls[0]['env'], {'ZEPH_KEY': 'K'})
 
-    def test_many_partners_one_verb_each(self):
+    def test_many_partners_one_zephctl_run(self):
         hosts = ['ws-h02', 'ws-h03', 'ws-h04']
         for check in (False, True):
-            key = 'define-partner-lu --dry-run' if check else 'define-partner-lu'
+            key = 'apply --dry-run' if check else 'apply'
             result, fake = self.assert_ok(self.run_module(
-                dict(fqplu_name='NETA.LU***', ip_address_mask='/24',
-                     partners=[dict(partner_host=h) for h in hosts]),
-                {key: partner_reply}, check=check))
-            self.assertEqual(fake.keys(), [key] * 3)
+                dict(fqplu_name='NETA.LU***', ip_address_mask='/24', plu_un_name='UN1',
+                     partners=[dict(partner_host=h) for h in hosts[:2]] +
+                     [dict(partner_ip='10.0.0.4', plu_alias='P4', alternate_aliases=['A'])]),
+                {key: apply_partners}, check=check))
+            self.assertEqual(fake.keys(), [key])
+            state = json.loads(fake.calls[0]['data'])
+            self.assertEqual(state['partner_lus'][0],
+                             dict(fqplu_name='NETA.LU***', ip_address_mask='255.255.255.0',
+                                  plu_un_name='UN1', partner_hostname='ws-h02'))
+            self.assertEqual(state['partner_lus'][2]['partner_ip_addr'], '10.0.0.4')
+            self.assertEqual(state['partner_lus'][2]['plu_alias'], 'P4')
+            self.assertEqual(state['partner_lus'][2]['alt_aliases'], ['A'])
             self.assertTrue(result['changed'])
-            self.assertEqual([(p['partner_host'], p['fqplu_name'], p['changed'])
+            self.assertEqual([(p.get('partner_host'), p['fqplu_name'], p['changed'])
                               for p in result['partners']],
                              [('ws-h02', 'NETA.LU002', True), ('ws-h03', 'NETA.LU003', False),
-                              ('ws-h04', 'NETA.LU004', True)])
+                              (None, 'NETA.LU004', True)])
 
     def test_unchanged_partners_report_no_change(self):
-        same = (0, verb_report('DEFINE_PARTNER_LU', partner_block('LU002'), False))
+        same = (0, apply_report(partner=[apply_item(dict(fqplu_name='NETA.LU002'))] * 2))
         result, dummy = self.assert_ok(self.run_module(
             dict(fqplu_name='NETA.LU***', partners=[dict(partner_ip='10.0.0.2')] * 2),
-            {'define-partner-lu': same}))
+            {'apply': same}))
         self.assertFalse(result['changed'])
 
-    def test_the_first_failing_partner_fails_the_task(self):
-        def reply(argv):
-            if '--partner-host=nowhere' in argv:
-                return 1, verb_report('DEFINE_PARTNER_LU', {}, False, rc=1,
-                                      primary_rc_name='PRC_ZEPH_FAILURE',
-                                      secondary_rc_name='SRC_NO_IP_ADDRESS',
-                                      meaning='no address for the partner')
-            return partner_reply(argv)
+    def test_a_failing_partner_fails_the_task_naming_it(self):
+        @reads_stdin
+        def reply(argv, data):
+            rc, report = apply_partners(argv, data)
+            report['partner_lus'][1].update(failed=True, changed=False, fqplu_name='NETA.LU***',
+                                            message='DEFINE_PARTNER_LU SRC_NO_IP_ADDRESS: no '
+                                                    'address for the partner')
+            return 1, report
         result, fake = self.assert_failed(self.run_module(
             dict(fqplu_name='NETA.LU***',
                  partners=[dict(partner_host='ws-h02'), dict(partner_host='nowhere'),
                            dict(partner_host='ws-h04')]),
-            {'define-partner-lu': reply}))
+            {'apply': reply}))
         self.assertIn('SRC_NO_IP_ADDRESS', result['msg'])
-        self.assertEqual(len(fake.calls), 2)
+        self.assertEqual(result['rc'], 1)
+        self.assertEqual(len(result['failures']), 1)
+        self.assertEqual(len(fake.calls), 1)
 
     def test_absent(self):
         reply = (0, dict(changed=False, kind='partner', name='NETA.LU002', dry_run=False))
@@ -169,7 +193,7 @@ class PartnerLuTest(ModuleCase):
         result, dummy = self.assert_ok(self.run_module(
             dict(fqplu_name='NETA.LU***', partners=[dict(partner_host='ws-h02'),
                                                     dict(partner_host='ws-h04')]),
-            {'lu list': lu_list(partner=[old]), 'define-partner-lu': partner_reply}, diff=True))
+            {'lu list': lu_list(partner=[old]), 'apply': apply_partners}, diff=True))
         self.assertEqual(result['diff']['before'], {'NETA.LU002': old})
         self.assertEqual(sorted(result['diff']['after']), ['NETA.LU002', 'NETA.LU004'])
         self.assertEqual(result['diff']['after']['NETA.LU002']['plu_alias'], 'LU002')

@@ -1,0 +1,207 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: apply
+short_description: Make the SNA node as one desired state says
+version_added: "1.1.0"
+description:
+  - Hands the node's whole desired state (its start, its local LUs, its partner LUs)
+    to C(zephctl apply) on the managed host, which checks it whole, starts the node
+    (or compares it with the running configuration), defines what is missing or
+    different, and with C(prune) deletes the LUs the state lacks, in one process.
+  - The state holds the keys of zephctl(1), FILE FORMAT; C(node), C(local_lus)
+    and C(partner_lus) with the verb blocks' field names.
+  - Changes only when the node changed. Check mode runs C(zephctl apply --dry-run),
+    which changes nothing. Diff mode shows C(ZEPH.RSP) before and after and the
+    LU definitions that change.
+  - An invalid state (unknown key, wrong type, a value the library refuses) fails
+    the task with the line and key, and nothing on the host changes. A part that
+    fails fails the task naming it and why; the other parts were applied.
+author:
+  - zeph contributors
+options:
+  state:
+    description:
+      - The desired state as a dictionary, as the state file would hold it.
+      - Exactly one of I(state), I(src) and I(content) is given.
+    type: dict
+  src:
+    description:
+      - A state file (YAML or JSON) on the controller, looked up as the C(copy)
+        module looks up its source; its text is passed to the module as I(content).
+    type: str
+  content:
+    description: The text of a state file, YAML or JSON.
+    type: str
+  restart_on_change:
+    description:
+      - When the node runs a configuration other than the state's, stop it and
+        start it with the state's (C(zephctl apply --restart)). The state's own
+        C(node.restart_on_change) does the same.
+    type: bool
+    default: false
+  prune:
+    description: Also delete the local and partner LUs the state does not hold.
+    type: bool
+    default: false
+  key:
+    description:
+      - The 8-byte key of the verb blocks, passed to zephctl in its environment
+        (C(ZEPH_KEY)), never on its command line, and never logged.
+    type: str
+  home:
+    description:
+      - The node home (the directory holding C(QV.INI)). Absent, the managed
+        host's C(DPATH) search.
+    type: path
+  zephctl_path:
+    description:
+      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
+    type: path
+notes:
+  - Supports check mode and diff mode.
+  - Runs with C(async) and C(poll) 0, so that every host's node starts at once
+    whatever the number of forks (see the fleet playbook); check mode cannot be async.
+seealso:
+  - module: zeph.node.node
+  - module: zeph.node.partner_lu
+'''
+
+EXAMPLES = r'''
+- name: The workstation's whole state
+  zeph.node.apply:
+    state:
+      node:
+        fqcp_name: "NETA.CP***"
+        ip_address_mask: /24
+      local_lus:
+        - lu_name: "LU***"
+          ip_address_mask: /24
+      partner_lus:
+        - fqplu_name: "NETA.LU***"
+          partner_hostname: ws017
+          ip_address_mask: /24
+
+- name: The state from a file on the controller, LUs it lacks deleted
+  zeph.node.apply:
+    src: files/ws017.yml
+    prune: true
+'''
+
+RETURN = r'''
+report:
+  description: zephctl apply's report (docs/zephctl.1, JSON OUTPUT).
+  returned: always
+  type: dict
+  sample: {"changed": true, "node": {"branch": "start"}, "local_lus": [], "partner_lus": [],
+           "pruned": []}
+node:
+  description: The start's report, as C(zephctl start --json) gives it; null without a node part.
+  returned: always
+  type: dict
+local_lus:
+  description: Each local LU of the state, in order, with C(changed), its completed names and codes.
+  returned: always
+  type: list
+  elements: dict
+partner_lus:
+  description: Each partner LU of the state, in order, with C(changed), its completed names and codes.
+  returned: always
+  type: list
+  elements: dict
+pruned:
+  description: The LUs deleted (or, in check mode, that would be) because the state lacks them.
+  returned: always
+  type: list
+  elements: dict
+failures:
+  description: One line for each part that failed.
+  returned: failure
+  type: list
+  elements: str
+'''
+
+import json
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
+    COMMON_ARGS, Zephctl, run_apply)
+
+
+def lu_diff(report):
+    """The LU definitions that change, as before and after texts."""
+    before, after = [], []
+    for kind, name in (('local_lus', 'lu_name'), ('partner_lus', 'fqplu_name')):
+        for item in report.get(kind) or []:
+            if not item.get('changed'):
+                continue
+            label = '%s %s' % (kind, item.get(name))
+            if item.get('action') == 'create':
+                after.append('%s: defined' % label)
+            for d in item.get('differences') or []:
+                before.append('%s: %s %s' % (label, d.get('field'), d.get('node')))
+                after.append('%s: %s %s' % (label, d.get('field'), d.get('file')))
+    for item in report.get('pruned') or []:
+        if item.get('deleted'):
+            before.append('%s %s: defined' % (item.get('kind'), item.get('name')))
+    if not before and not after:
+        return None
+    return dict(before_header='LU definitions', after_header='LU definitions',
+                before='\n'.join(before) + '\n' if before else '',
+                after='\n'.join(after) + '\n' if after else '')
+
+
+def main():
+    args = dict(
+        state=dict(type='dict'),
+        src=dict(type='str'),
+        content=dict(type='str'),
+        restart_on_change=dict(type='bool', default=False),
+        prune=dict(type='bool', default=False),
+        key=dict(type='str', no_log=True),
+    )
+    args.update(COMMON_ARGS)
+    module = AnsibleModule(argument_spec=args, supports_check_mode=True,
+                           required_one_of=[('state', 'content')],
+                           mutually_exclusive=[('state', 'content')])
+    p = module.params
+    text = p['content'] if p['content'] is not None else json.dumps(p['state'])
+
+    zephctl = Zephctl(module)
+    run = dict(key=p.get('key'), restart=p['restart_on_change'], prune=p['prune'])
+    plan = None
+    if module._diff and not module.check_mode:
+        # The diff comes from the plan, which the run itself does not show.
+        plan = run_apply(zephctl, text, True, **run)
+    report = run_apply(zephctl, text, module.check_mode, **run)
+    plan = plan or report
+
+    result = dict(changed=bool(report.get('changed')), report=report, node=report.get('node'),
+                  local_lus=report.get('local_lus') or [],
+                  partner_lus=report.get('partner_lus') or [], pruned=report.get('pruned') or [])
+    if module._diff:
+        diffs = []
+        node = plan.get('node') or {}
+        if node.get('changed'):
+            diffs.append(dict(before_header=node.get('diff_base') or 'ZEPH.RSP',
+                              after_header='%s (as START_ZEPH writes it)'
+                              % (node.get('rsp_path') or 'ZEPH.RSP'),
+                              before=node.get('rsp_before') or '',
+                              after=node.get('rsp_after') or ''))
+        lus = lu_diff(plan)
+        if lus:
+            diffs.append(lus)
+        result['diff'] = diffs
+    module.exit_json(**result)
+
+
+if __name__ == '__main__':
+    main()
