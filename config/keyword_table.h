@@ -1,10 +1,11 @@
 /*
  * keyword_table.h - the one table of the response-file keywords zeph acts
  * on: where each counts, what it maps to in a START_ZEPH block, how the
- * rewrite writes it, the line added when the file lacks it, and how
- * zephctl offers the field. Reading, replacing, the added KORVEL section,
- * the start verb's defaults and comparison, and zephctl's field list and
- * options all walk this table: a new keyword is one row.
+ * rewrite writes it and the line added when the file lacks it. Reading,
+ * replacing, the added KORVEL section, the start verb's defaults and
+ * comparison, and zephctl's field list all walk this table: a new keyword
+ * is one row (and, for zephctl's start command, its option in
+ * tools/zephctl/start_options.cpp, keyed by the field's name).
  *
  * Header only and free of library calls, so that zephctl can use it too.
  */
@@ -50,26 +51,20 @@ typedef struct rsp_keyword {
     const char *fixedValue; /* RSP_USER_CONFIG, RSP_FORCED, RSP_ADDED_ONLY */
     const char *added;      /* spelling of the line added when missing, or NULL */
     uint16_t defaultValue;  /* RSP_TIMER: what a 0 in the request becomes */
-    const char *option;     /* zephctl's option for the field, or NULL */
-    const char *argName;    /* and what its argument is called */
-    const char *help;       /* zephctl's help for it */
 } RSP_KEYWORD;
 
 #define RSP_ROW_TOP(spelling, kind, opens, fixed, added)                                           \
     {                                                                                              \
-        RSP_TOP_LEVEL, spelling, sizeof spelling - 1, kind, opens, NULL, 0, 0, fixed, added, 0,    \
-            NULL, NULL, NULL                                                                       \
+        RSP_TOP_LEVEL, spelling, sizeof spelling - 1, kind, opens, NULL, 0, 0, fixed, added, 0     \
     }
-#define RSP_ROW_FIELD(section, spelling, kind, member, added, def, option, argName, help)          \
+#define RSP_ROW_FIELD(section, spelling, kind, member, added, def)                                 \
     {                                                                                              \
         section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, #member,                      \
-            offsetof(START_ZEPH, member), sizeof(((START_ZEPH *)0)->member), NULL, added, def,     \
-            option, argName, help                                                                  \
+            offsetof(START_ZEPH, member), sizeof(((START_ZEPH *)0)->member), NULL, added, def      \
     }
 #define RSP_ROW_FIXED(section, spelling, kind, fixed, added)                                       \
     {                                                                                              \
-        section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, NULL, 0, 0, fixed, added, 0,  \
-            NULL, NULL, NULL                                                                       \
+        section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, NULL, 0, 0, fixed, added, 0   \
     }
 
 /* The rows of a section in the order of its added lines: the KORVEL
@@ -81,34 +76,24 @@ inline constexpr RSP_KEYWORD rspKeywords[] = {
     RSP_ROW_TOP("sna_defaults", RSP_OPENS_SECTION, RSP_SNA_DEFAULTS, NULL, NULL),
     RSP_ROW_TOP("korvel", RSP_OPENS_SECTION, RSP_KORVEL, NULL, "KORVEL"),
 
-    RSP_ROW_FIELD(RSP_LOCAL_CP, "name", RSP_FQ_NAME, fqcp_name, NULL, 0, "-n,--fqcp-name", "NAME",
-                  "Fully qualified control-point name NETID.NAME, up to 17 bytes; the name part "
-                  "may hold '*' wildcards (not first)"),
-    RSP_ROW_FIELD(RSP_LOCAL_CP, "cp_alias", RSP_TEXT, cp_alias, NULL, 0, "-a,--cp-alias", "ALIAS",
-                  "Control-point alias, up to 8 bytes; absent: the control-point name"),
+    RSP_ROW_FIELD(RSP_LOCAL_CP, "name", RSP_FQ_NAME, fqcp_name, NULL, 0),
+    RSP_ROW_FIELD(RSP_LOCAL_CP, "cp_alias", RSP_TEXT, cp_alias, NULL, 0),
 
     RSP_ROW_FIXED(RSP_SNA_DEFAULTS, "default_routing_preference", RSP_FORCED, "1", NULL),
 
-    RSP_ROW_FIELD(RSP_KORVEL, "snasuffix", RSP_TEXT, domain_name_suffix, "SNASUFFIX", 0,
-                  "--suffix", "DOMAIN",
-                  "Domain-name suffix of the KORVEL transport, up to 220 bytes; absent: the "
-                  "library's default"),
+    RSP_ROW_FIELD(RSP_KORVEL, "snasuffix", RSP_TEXT, domain_name_suffix, "SNASUFFIX", 0),
     RSP_ROW_FIXED(RSP_KORVEL, "critical_ws", RSP_ADDED_ONLY, "YES", "CRITICAL_WS"),
     RSP_ROW_FIXED(RSP_KORVEL, "tcpwait_mins", RSP_ADDED_ONLY, "15", "TCPWAIT_MINS"),
     RSP_ROW_FIELD(RSP_KORVEL, "connwait_secs", RSP_TIMER, conwait_secs, "CONNWAIT_SECS",
-                  ZEPH_DEFAULT_CONWAIT_SECS, "--conwait-secs", "SECS", "Connection wait"),
+                  ZEPH_DEFAULT_CONWAIT_SECS),
     RSP_ROW_FIELD(RSP_KORVEL, "conn_retry_secs", RSP_TIMER, connection_retry_secs,
-                  "CONN_RETRY_SECS", ZEPH_DEFAULT_CONNECTION_RETRY_SECS, "--connection-retry-secs",
-                  "SECS", "Connection retry"),
+                  "CONN_RETRY_SECS", ZEPH_DEFAULT_CONNECTION_RETRY_SECS),
     RSP_ROW_FIELD(RSP_KORVEL, "unacked_dg_retry_secs", RSP_TIMER, unacked_dg_retry_secs,
-                  "UNACKED_DG_RETRY_SECS", ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS,
-                  "--unacked-dg-retry-secs", "SECS", "Unacknowledged datagram retry"),
+                  "UNACKED_DG_RETRY_SECS", ZEPH_DEFAULT_UNACKED_DG_RETRY_SECS),
     RSP_ROW_FIELD(RSP_KORVEL, "unsent_dg_retry_secs", RSP_TIMER, unsent_dg_retry_secs,
-                  "UNSENT_DG_RETRY_SECS", ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS,
-                  "--unsent-dg-retry-secs", "SECS", "Unsent datagram retry"),
+                  "UNSENT_DG_RETRY_SECS", ZEPH_DEFAULT_UNSENT_DG_RETRY_SECS),
     RSP_ROW_FIELD(RSP_KORVEL, "inactivity_timer_secs", RSP_TIMER, inactivity_timer_secs,
-                  "INACTIVITY_TIMER_SECS", ZEPH_DEFAULT_INACTIVITY_TIMER_SECS,
-                  "--inactivity-timer-secs", "SECS", "Inactivity timer"),
+                  "INACTIVITY_TIMER_SECS", ZEPH_DEFAULT_INACTIVITY_TIMER_SECS),
     RSP_ROW_FIXED(RSP_KORVEL, "node_type", RSP_ADDED_ONLY, "1", "NODE_TYPE"),
 };
 

@@ -396,7 +396,7 @@ t=$(now)
 playbook run1.log || { tail -n 60 "$work/run1.log"; fail "the first run failed"; }
 d=$(since "$t")
 echo "fleet: time: first run $d s$(ratio "$d")"
-expect run1.log 3
+expect run1.log 1
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
 

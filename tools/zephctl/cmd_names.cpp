@@ -271,7 +271,7 @@ void AddNamesCommand(CLI::App &app, Context &ctx) {
                   "Also name the subnet's network and broadcast addresses");
     cmd->add_option("--examples", o->examples, "Shared names to show (0-1000)")
         ->capture_default_str()
-        ->check(NumberIn(0, 1000, "3"));
+        ->check(CLI::Range(0, 1000));
     cmd->add_flag("--list", o->list, "Also list every host with its name (subnets up to /16)");
     AddJsonFlag(cmd, ctx);
     cmd->footer("Examples:\n"

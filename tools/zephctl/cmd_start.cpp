@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
@@ -11,6 +12,7 @@
 #include "config/keyword_table.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/start_flow.h"
+#include "tools/zephctl/start_options.h"
 #include "tools/zephctl/start_plan.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/verb_report.h"
@@ -41,7 +43,7 @@ VerbCall StartCall(const StartOptions &o) {
     for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++) {
         const RSP_KEYWORD &row = rspKeywords[i];
         unsigned char *field = call.block.data() + row.offset;
-        if (!row.option) continue;
+        if (!StartFieldOption(row.fieldName)) continue;
         if (row.kind == RSP_FQ_NAME)
             PutEbcdic(field, row.width, o.text[i]);
         else if (row.kind == RSP_TIMER)
@@ -120,7 +122,7 @@ void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &va
                     std::string(what) + " in seconds; 0 or absent: the library's default (" +
                         std::to_string(def) + ")")
         ->type_name(argName)
-        ->check(NumberIn(0, 65535, std::to_string(def)));
+        ->check(CLI::Range(0, 65535));
 }
 
 // A value of the kind the field takes, for the message that refuses one.
@@ -134,12 +136,14 @@ std::string ExampleFor(const RSP_KEYWORD &row) {
 // START_ZEPH cannot do without.
 void AddFieldOption(CLI::App *cmd, StartOptions &o, size_t i) {
     const RSP_KEYWORD &row = rspKeywords[i];
+    const FieldOption *option = StartFieldOption(row.fieldName);
     if (row.kind == RSP_TIMER) {
-        AddTimer(cmd, row.option, row.argName, o.timer[i], row.help, row.defaultValue);
+        AddTimer(cmd, option->option, option->argName, o.timer[i], option->help,
+                 row.defaultValue);
         return;
     }
-    CLI::Option *opt = cmd->add_option(row.option, o.text[i], row.help)
-                           ->type_name(row.argName)
+    CLI::Option *opt = cmd->add_option(option->option, o.text[i], option->help)
+                           ->type_name(option->argName)
                            ->check(FitsField(row.width, ExampleFor(row)));
     if (row.kind == RSP_FQ_NAME) opt->required();
 }
@@ -162,7 +166,13 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         "--dry-run tells which branch the verb would take and what it would write, and\n"
         "changes nothing; --restart makes the node run the request.");
     for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++)
-        if (rspKeywords[i].option) AddFieldOption(cmd, *o, i);
+        if (RspHasField(&rspKeywords[i])) {
+            // A new field of the keyword table needs its option here too.
+            if (!StartFieldOption(rspKeywords[i].fieldName))
+                throw std::logic_error(std::string("no start option for the field ") +
+                                       rspKeywords[i].fieldName);
+            AddFieldOption(cmd, *o, i);
+        }
     cmd->add_option("-m,--mask", o->mask,
                     "Address mask for the wildcards, dotted or as a prefix length (/24); its 0 "
                     "bits are the host bits that fill them")
@@ -172,7 +182,7 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
     cmd->add_option("--update-cfg-file", o->updateCfgFile,
                     "The block's update_cfg_file byte (0-255), carried unchanged")
         ->type_name("BYTE")
-        ->check(NumberIn(0, 255, "0"));
+        ->check(CLI::Range(0, 255));
     cmd->add_flag("--dry-run", o->dryRun,
                   "Tell the branch the verb would take and show the ZEPH.RSP it would write (a "
                   "diff) or the running values that differ; create, change and run nothing");

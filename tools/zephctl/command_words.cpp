@@ -27,11 +27,6 @@ size_t EditDistance(const std::string &a, const std::string &b) {
     return row[b.size()];
 }
 
-// Global options, taken by the app itself wherever they stand.
-bool IsGlobalOptionWithValue(const std::string &word) {
-    return word == "--home";
-}
-
 } // namespace
 
 std::string NearestName(const std::string &word, const std::vector<std::string> &names) {
@@ -50,40 +45,37 @@ std::string NearestName(const std::string &word, const std::vector<std::string> 
     return bestDistance <= allowed ? best : "";
 }
 
-std::string CheckCommandWords(const CLI::App &app, int argc, char **argv) {
+std::string UnknownCommand(const CLI::App &app) {
+    // The command group CLI11 reached: the deepest one parsed.
     const CLI::App *group = &app;
-    std::string path = "zephctl";
-    for (int i = 1; i < argc && group; i++) {
-        std::string word = argv[i];
-        if (word == "--") return "";
-        if (group == &app && IsGlobalOptionWithValue(word)) {
-            i++; // its value
-            continue;
-        }
-        if (word.empty() || word[0] == '-') {
-            if (group == &app) continue; // --json, --home=DIR, --version before the command
-            return "";                   // options of the command: CLI11's business
-        }
-        std::vector<std::string> names;
-        const CLI::App *sub = nullptr;
-        for (const CLI::App *s : VisibleSubcommands(group))
-            names.push_back(s->get_name());
+    std::string path = app.get_name();
+    for (;;) {
+        const CLI::App *next = nullptr;
         for (const CLI::App *s : group->get_subcommands({}))
-            if (s->get_name() == word) sub = s;
-        if (!sub) {
-            std::string known;
-            for (const std::string &n : names)
-                known += (known.empty() ? "" : ", ") + n;
-            std::string near = NearestName(word, names);
-            return "unknown command '" + word + "' for '" + path + "'" +
-                   (near.empty() ? "" : "; did you mean '" + near + "'?") +
-                   "\nThe commands are: " + known + "\nRun 'zephctl help' for more information.";
-        }
-        if (VisibleSubcommands(sub).empty()) return "";
-        path += " " + word;
-        group = sub;
+            if (s->parsed()) next = s;
+        if (!next) break;
+        group = next;
+        path += " " + group->get_name();
     }
-    return "";
+    std::vector<const CLI::App *> subs = VisibleSubcommands(group);
+    if (subs.empty()) return ""; // a command's own words: CLI11's message
+    std::string word;
+    for (const std::string &w : app.remaining(true))
+        if (!w.empty() && w[0] != '-') {
+            word = w;
+            break;
+        }
+    if (word.empty()) return "";
+    std::vector<std::string> names;
+    std::string known;
+    for (const CLI::App *s : subs) {
+        names.push_back(s->get_name());
+        known += (known.empty() ? "" : ", ") + s->get_name();
+    }
+    std::string near = NearestName(word, names);
+    return "unknown command '" + word + "' for '" + path + "'" +
+           (near.empty() ? "" : "; did you mean '" + near + "'?") + "\nThe commands are: " +
+           known + "\nRun 'zephctl help' for more information.";
 }
 
 bool JsonRequested(int argc, char **argv) {

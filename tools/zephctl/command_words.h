@@ -1,6 +1,6 @@
 // command_words.h - the command words of a command line (start, node
-// status, ...): checked before CLI11 parses it, so that an unknown one is
-// named and the nearest known one suggested.
+// status, ...): an unknown one that CLI11 left over is named and the
+// nearest known one suggested.
 #pragma once
 
 #include <string>
@@ -18,10 +18,11 @@ std::vector<const CLI::App *> VisibleSubcommands(const CLI::App *group);
 // near enough to be meant.
 std::string NearestName(const std::string &word, const std::vector<std::string> &names);
 
-// Looks at the first word after the program (past the global options) and
-// after each command group. "" when every command word is known; else the
-// message naming the unknown word, the nearest command and the commands.
-std::string CheckCommandWords(const CLI::App &app, int argc, char **argv);
+// After CLI11 refused a command line: when the words it could not place
+// stand where a command was expected (below the deepest command group it
+// parsed), the message naming the first, the nearest command and the
+// commands; "" when CLI11's own message says it best.
+std::string UnknownCommand(const CLI::App &app);
 
 // True when argv asks for JSON output (--json before any "--"): errors met
 // before CLI11 has parsed the line are then reported as JSON too.

@@ -37,8 +37,6 @@ Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
 namespace {
 
 // --version: zephctl's version and the library's.
-struct VersionRequested {};
-
 int PrintVersion(bool json) {
     VersionInfo v = GetVersionInfo();
     if (json) {
@@ -144,9 +142,9 @@ int main(int argc, char **argv) {
                    "The node home (holding QV.INI); default: the first directory of DPATH "
                    "holding QV.INI")
         ->type_name("DIR");
-    app.add_flag_callback(
-        "--version", [] { throw VersionRequested{}; },
-        "Print zephctl's version and the library's, and exit");
+    // CLI11's version flag; the text is printed below, with --json as JSON.
+    app.set_version_flag("--version", std::string(ZEPHCTL_VERSION),
+                         "Print zephctl's version and the library's, and exit");
 
     AddStartCommand(app, ctx);
     AddStopCommand(app, ctx);
@@ -159,11 +157,9 @@ int main(int argc, char **argv) {
     AddHelpCommand(app, ctx);
     AddCompletionCommand(app, ctx);
 
-    std::string unknown = CheckCommandWords(app, argc, argv);
-    if (!unknown.empty()) return ReportError(jsonEarly, ExitUsage, unknown);
     try {
         app.parse(argc, argv);
-    } catch (const VersionRequested &) {
+    } catch (const CLI::CallForVersion &) {
         return PrintVersion(jsonEarly);
     } catch (const CLI::CallForHelp &e) {
         if (!jsonEarly) return app.exit(e);
@@ -174,6 +170,8 @@ int main(int argc, char **argv) {
         PrintJson({{"help", app.help("", CLI::AppFormatMode::All)}});
         return ExitOk;
     } catch (const CLI::ParseError &e) {
+        std::string unknown = UnknownCommand(app);
+        if (!unknown.empty()) return ReportError(jsonEarly, ExitUsage, unknown);
         return ReportError(jsonEarly, ExitUsage,
                            std::string(e.what()) + "\nRun 'zephctl help' for more information.");
     }

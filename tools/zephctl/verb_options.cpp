@@ -61,21 +61,6 @@ CLI::Validator MaskValue() {
         "");
 }
 
-CLI::Validator NumberIn(unsigned long min, unsigned long max, const std::string &example) {
-    return CLI::Validator(
-        [min, max, example](std::string &value) -> std::string {
-            bool digits = !value.empty() && value.size() <= 10 &&
-                          value.find_first_not_of("0123456789") == std::string::npos;
-            if (digits) {
-                unsigned long n = std::stoul(value);
-                if (n >= min && n <= max) return "";
-            }
-            return "'" + Printable(value) + "' is not a whole number from " + std::to_string(min) +
-                   " to " + std::to_string(max) + " (for example " + example + ")";
-        },
-        "");
-}
-
 void WarnIfNonContiguous(const std::string &option, const std::string &mask) {
     std::optional<uint32_t> m = ParseDotted(mask);
     if (!m) return;

@@ -24,8 +24,6 @@ CLI::Validator DottedIpv4();
 // A mask: dotted (255.255.255.0) or a prefix length (/24), which it turns
 // into the dotted form.
 CLI::Validator MaskValue();
-// A whole number from min to max.
-CLI::Validator NumberIn(unsigned long min, unsigned long max, const std::string &example);
 
 // Warns on stderr when the dotted mask's 1 bits are not all on the left:
 // allowed, but seldom meant.
