@@ -1,5 +1,5 @@
 // What zephctl says about values: a refused value is named with its option
-// and a correct example of its kind; a mask may be a prefix length; a
+// and a correct example of its kind (a number with CLI11's range); a mask may be a prefix length; a
 // non-contiguous mask is taken with a warning; names for one host prints
 // that host's name.
 #include "cli_run.h"
@@ -17,11 +17,11 @@ TEST(CliMessages, RefusedValuesNameOptionValueAndAnExample) {
          "--partner-ip: '10.1'",
          "10.1.200.37"},
         {{"start", "-n", "NETA.CP", "--conwait-secs", "ten"},
-         "--conwait-secs: 'ten'",
-         "for example 30"},
+         "--conwait-secs: Value ten",
+         "range 0 to 65535"},
         {{"define-local-lu", "-n", "LU", "--nau-address", "256"},
-         "--nau-address: '256'",
-         "from 0 to 255"},
+         "--nau-address: Value 256",
+         "range 0 to 255"},
         {{"define-local-lu", "-n", "LUNAME123"}, "--lu-name: 'LUNAME123'", "LU***"},
         {{"names", "LU*", "-m", "/24", "-s", "10.0.0.0"}, "--subnet '10.0.0.0'", "192.168.5.0/24"},
     };
