@@ -13,7 +13,8 @@
 # known_hosts file made for the run. The workstations run the zephctl and
 # the stand-in node programs of the build tree.
 #
-# The playbook examples/fleet/site.yml then
+# The playbook examples/fleet/site.yml (one zeph.node.apply a host, every
+# host's started at once) then
 #   1. starts every node from one template and defines the LUs: every host's
 #      names are unique, and the partner name host A holds for host B is the
 #      local name B derived for itself;
@@ -72,10 +73,11 @@ done
 for p in zephctl QVSETUP.EXE QVSTART QVSTOP; do
     [ -x "$bindir/$p" ] || fail "no $p in $bindir (build first: cmake --build --preset release)"
 done
-# The modules need zephctl's JSON interface: start --dry-run, lu list.
+# The modules need zephctl's JSON interface: start --dry-run, lu list, apply.
 "$bindir/zephctl" start --help 2>&1 | grep -q -- '--dry-run' &&
-    "$bindir/zephctl" lu list --help >/dev/null 2>&1 ||
-    skip "the zephctl in $bindir has no 'start --dry-run' or 'lu list', which the zeph.node modules use"
+    "$bindir/zephctl" lu list --help >/dev/null 2>&1 &&
+    "$bindir/zephctl" apply --help >/dev/null 2>&1 ||
+    skip "the zephctl in $bindir has no 'start --dry-run', 'lu list' or 'apply', which the zeph.node modules use"
 
 tag="zf$$"
 work=$(mktemp -d "/tmp/zeph-fleet-$$-XXXXXX") || exit 1
