@@ -208,6 +208,16 @@ TEST_F(ApplyTest, YamlAndJsonOfOneStateAreTheSame) {
     EXPECT_EQ(ra, rb);
     EXPECT_EQ(Lus(a), Lus(b));
     EXPECT_EQ(Lus(a)["partner_lus"][0]["fqplu_name"], "NETA.PL15");
+    // From standard input, JSON known by its first character, YAML otherwise.
+    for (const std::string &state : {json, yaml}) {
+        std::string home = FreshHome(state == json ? "stdin-js" : "stdin-ya");
+        CliResult r = RunProgram(
+            "/bin/sh", {"-c", std::string(ZEPHCTL_PATH) + " apply --json --home \"$1\" - <\"$2\"",
+                        "sh", home, state});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.Json()["file"], "(standard input)");
+        EXPECT_EQ(Lus(home), Lus(a));
+    }
 }
 
 TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
@@ -259,6 +269,13 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
         EXPECT_EQ(Snapshot(home_), before);
         EXPECT_EQ(r.err.find("SECRET"), std::string::npos);
     }
+}
+
+TEST_F(ApplyTest, HelpShowsAnExampleFile) {
+    CliResult r = Run({"help", "apply"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char *line : {"partner_lus:", "fqplu_name: NETA.LU***", "zephctl apply node.yml"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 TEST_F(ApplyTest, DryRunLeavesTheNodeHomeByteForByte) {
