@@ -24,7 +24,9 @@
 #      the change on every host (restart_on_change on); no file changes;
 #   4. applies the changed template with restart_on_change: every node then
 #      runs it.
-# Each phase's wall time is printed ("fleet: time: ...").
+# Each phase's wall time is printed ("fleet: time: ..."); with
+# ZEPH_FLEET_TASK_TIMES=1 each run is preceded by Ansible's empty task on
+# every host, and its time set against three of those.
 #
 # Usage: fleet.sh [HOSTS]       (2 to 250, default 32)
 # Environment: ZEPH_FLEET_BIN (directory of zephctl and the node programs,
@@ -132,6 +134,18 @@ done
 
 now() { date +%s.%N; }
 empty=""
+# empty_task: Ansible's empty task (ping) on every host, timed into $empty,
+# so that each run is set against the floor as the machine stands then.
+empty_task() {
+    local t
+    t=$(now)
+    ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-home" LANG=C.UTF-8 \
+        ANSIBLE_CONFIG="$work/ansible.cfg" timeout 600 ansible zeph -o -m ansible.builtin.ping \
+        >"$work/ping.log" 2>&1 &
+    wait $! || fail "ansible ping failed"
+    empty=$(since "$t")
+    echo "fleet: part: one Ansible task that does nothing, on every host $empty s"
+}
 # ratio SECONDS: "(R x three empty tasks)" once the empty task was timed.
 ratio() {
     [ -n "$empty" ] || return 0
@@ -367,13 +381,7 @@ if [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ]; then
             ssh -F "$work/ssh/ssh_config" "$(addr_of 1)" true || fail "ssh to $(name_of 1) failed"
     done
     echo "fleet: part: one SSH command over the open connection $(awk -v s="$(since "$t")" 'BEGIN { printf "%.0f", s * 1000 / 20 }') ms"
-    t=$(now)
-    ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-home" LANG=C.UTF-8 \
-        ANSIBLE_CONFIG="$work/ansible.cfg" timeout 600 ansible zeph -o -m ansible.builtin.ping \
-        >"$work/ping.log" 2>&1 &
-    wait $! || fail "ansible ping failed"
-    empty=$(since "$t")
-    echo "fleet: part: one Ansible task that does nothing, on every host $empty s"
+    empty_task
     # In a node home of its own, so that the runs below find host 1 untouched.
     on_host 1 zephctl node init /root/parts >/dev/null || fail "node init of /root/parts failed"
     "$python" -c 'import json, sys
@@ -394,6 +402,7 @@ print(json.dumps({"partner_lus": [{"fqplu_name": sys.argv[2], "ip_address_mask":
 fi
 
 # 1. First run.
+[ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task
 t=$(now)
 playbook run1.log || { tail -n 60 "$work/run1.log"; fail "the first run failed"; }
 d=$(since "$t")
@@ -403,6 +412,7 @@ gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
 
 # 2. Second run: nothing to do.
+[ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task
 t=$(now)
 playbook run2.log || { tail -n 60 "$work/run2.log"; fail "the second run failed"; }
 d=$(since "$t")
@@ -417,6 +427,7 @@ expect check-fail.log failed
 grep -q "domain_name_suffix (running" "$work/check-fail.log" ||
     fail "check mode does not name the differing field"
 echo "fleet: time: check mode, differing configuration refused $(since "$t") s"
+[ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task
 t=$(now)
 playbook check.log --check --diff -e "zeph_suffix=$new_suffix" -e zeph_restart_on_change=true ||
     { tail -n 60 "$work/check.log"; fail "the check-mode run failed"; }
@@ -431,6 +442,7 @@ if ! cmp -s "$work/before.snap" "$work/after.snap"; then
 fi
 
 # 4. Apply the changed template.
+[ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task
 t=$(now)
 playbook restart.log -e "zeph_suffix=$new_suffix" -e zeph_restart_on_change=true ||
     { tail -n 60 "$work/restart.log"; fail "the restart run failed"; }

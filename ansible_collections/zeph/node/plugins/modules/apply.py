@@ -97,23 +97,25 @@ EXAMPLES = r'''
 '''
 
 RETURN = r'''
-report:
-  description: zephctl apply's report (docs/zephctl.1, JSON OUTPUT).
-  returned: always
-  type: dict
-  sample: {"changed": true, "node": {"branch": "start"}, "local_lus": [], "partner_lus": [],
-           "pruned": []}
 node:
-  description: The start's report, as C(zephctl start --json) gives it; null without a node part.
+  description:
+    - The start's outcome from zephctl's report (its branch, C(changed), C(failed), the codes
+      by name and their meaning); null without a node part.
   returned: always
   type: dict
+  sample: {"branch": "start", "changed": true, "failed": false, "primary_rc_name": "PRC_OK"}
 local_lus:
-  description: Each local LU of the state, in order, with C(changed), its completed names and codes.
+  description:
+    - Each local LU of the state, in order - C(lu_name) and C(lu_alias) as completed,
+      C(changed), C(action) (create, unchanged, differs) and C(failed) - and the message of
+      one that failed. Kept short, as a fleet returns one for each of many LUs on every host.
   returned: always
   type: list
   elements: dict
+  sample: [{"lu_name": "LU02D", "lu_alias": "LU02D", "changed": true, "action": "create",
+            "failed": false}]
 partner_lus:
-  description: Each partner LU of the state, in order, with C(changed), its completed names and codes.
+  description: Each partner LU of the state, in order, as I(local_lus) with C(fqplu_name) and C(plu_alias).
   returned: always
   type: list
   elements: dict
@@ -159,6 +161,24 @@ def lu_diff(report):
                 after='\n'.join(after) + '\n' if after else '')
 
 
+NODE_KEYS = ('branch', 'changed', 'failed', 'restarted', 'message', 'primary_rc_name',
+             'secondary_rc_name', 'meaning')
+ITEM_KEYS = ('changed', 'action', 'failed', 'message')
+
+
+def short_node(node):
+    """The start's outcome without its block and response-file texts."""
+    if not node:
+        return None
+    return dict((k, node[k]) for k in NODE_KEYS if k in node)
+
+
+def short_items(items, name, alias):
+    """Each item's names and outcome: a fleet's result stays small."""
+    return [dict((k, item[k]) for k in (name, alias) + ITEM_KEYS if k in item)
+            for item in items or []]
+
+
 def main():
     args = dict(
         state=dict(type='dict'),
@@ -184,9 +204,10 @@ def main():
     report = run_apply(zephctl, text, module.check_mode, **run)
     plan = plan or report
 
-    result = dict(changed=bool(report.get('changed')), report=report, node=report.get('node'),
-                  local_lus=report.get('local_lus') or [],
-                  partner_lus=report.get('partner_lus') or [], pruned=report.get('pruned') or [])
+    result = dict(changed=bool(report.get('changed')), node=short_node(report.get('node')),
+                  local_lus=short_items(report.get('local_lus'), 'lu_name', 'lu_alias'),
+                  partner_lus=short_items(report.get('partner_lus'), 'fqplu_name', 'plu_alias'),
+                  pruned=report.get('pruned') or [])
     if module._diff:
         diffs = []
         node = plan.get('node') or {}

@@ -38,7 +38,11 @@ class ApplyTest(ModuleCase):
             self.assertNotIn('SECRET', ' '.join(call['argv']))
             self.assertEqual(call['env'], {'ZEPH_KEY': 'SECRET'})
             self.assertTrue(result['changed'])
-            self.assertEqual(result['local_lus'][0]['lu_name'], 'LU02D')
+            self.assertEqual(result['local_lus'], [dict(lu_name='LU02D', lu_alias='LU02D',
+                                                        changed=True, action='create',
+                                                        failed=False)])
+            self.assertEqual(result['node']['branch'], 'start')
+            self.assertNotIn('rsp_after', result['node'])
 
     def test_content_is_passed_as_it_is(self):
         text = 'local_lus:\n  - lu_name: LU1\n'
