@@ -176,9 +176,10 @@ def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=Fa
         options.append('--prune')
     rc, data = zephctl.run(['apply', '-'], options, ok=(0, 1), key=key, data=state_text)
     if rc != 0:
+        # The failures alone, not the whole report: a fleet fails on many hosts at once.
         failures = apply_failures(data)
         zephctl.module.fail_json(msg='; '.join(failures) or report_message(data, rc), rc=rc,
-                                 zephctl=data, failures=failures)
+                                 failures=failures)
     return data
 
 
