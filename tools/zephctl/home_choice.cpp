@@ -2,13 +2,13 @@
 #include "tools/zephctl/home_choice.h"
 
 #include "tools/zephctl/block_fields.h"
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
 bool ResolveNodeHome(const Context &ctx, std::string *home, std::string *why) {
     char found[NODE_PATH_LEN];
-    if (FindNodeHome(found, sizeof found) == NODE_HOME_OK) {
+    if (NodeFindHome(found, sizeof found) == NODE_HOME_OK) {
         *home = found;
         return true;
     }
