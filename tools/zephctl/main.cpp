@@ -150,7 +150,16 @@ int main(int argc, char **argv) {
         app.add_option("--home", ctx.home,
                        "The node home (holding QV.INI); default: the first directory of DPATH "
                        "holding QV.INI")
-            ->type_name("DIR");
+            ->type_name("DIR")
+            // "--home=" with nothing after '=' would take the next word as
+            // the directory: a value that looks like an option is refused.
+            ->check(CLI::Validator(
+                [](std::string &value) -> std::string {
+                    return !value.empty() && value[0] == '-'
+                               ? "a node home directory is needed, not an option"
+                               : "";
+                },
+                ""));
     app.add_flag_callback(
         "--version", [] { throw VersionRequested{}; },
         "Print zephctl's version and the library's, and exit");
