@@ -221,7 +221,8 @@ TEST(CliJsonBytes, PythonGetsTheExactBytesBack) {
     ASSERT_EQ(RunZephctl({"node", "init", home}).exitCode, 0);
     CliOptions o;
     o.env = {"DPATH=" + home, "PATH=" + BinDir() + ":/usr/bin:/bin"};
-    CliResult def = RunZephctl({"define-local-lu", "-n", "LUA", "--lu-alias", "A\"\\", "--json"}, o);
+    CliResult def =
+        RunZephctl({"define-local-lu", "-n", "LUA", "--lu-alias", "A\"\\", "--json"}, o);
     ASSERT_EQ(def.exitCode, 0) << def.out << def.err;
     EXPECT_EQ(def.Json()["block"]["lu_alias"], "A\"\\");
     CliResult list = RunZephctl({"lu", "list", "--json"}, o);
@@ -230,12 +231,12 @@ TEST(CliJsonBytes, PythonGetsTheExactBytesBack) {
     EXPECT_NE(status.out.find("\"home\": \"" + root + "/x\\udcffy\""), std::string::npos)
         << status.out;
     std::ofstream(root + "/status.json", std::ios::binary) << status.out;
-    CliResult py = RunProgram(
-        "/usr/bin/python3",
-        {"-c", "import json, os, sys\n"
-               "j = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-               "sys.stdout.buffer.write(os.fsencode(j['home']))\n",
-         root + "/status.json"});
+    CliResult py =
+        RunProgram("/usr/bin/python3", {"-c",
+                                        "import json, os, sys\n"
+                                        "j = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                        "sys.stdout.buffer.write(os.fsencode(j['home']))\n",
+                                        root + "/status.json"});
     EXPECT_EQ(py.exitCode, 0) << py.err;
     EXPECT_EQ(py.out, home);
     std::filesystem::remove_all(root);

@@ -16,14 +16,16 @@ TEST(JsonText, StringsHoldTheExactBytes) {
         std::string bytes;
         const char *text;
     } cases[] = {
-        {"A\"\\", R"("A\"\\")"},                   // escaped once, not twice
-        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},          // valid UTF-8 as it is
+        {"A\"\\", R"("A\"\\")"},                      // escaped once, not twice
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},           // valid UTF-8 as it is
         {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""}, // four bytes
-        {"/srv/\xFF", R"("/srv/\udcff")"},           // a byte of no character
-        {"\x80", R"("\udc80")"},                     // a stray continuation
-        {"\xC0\xAF", R"("\udcc0\udcaf")"},           // an overlong '/'
-        {"\xED\xA0\x80", R"("\udced\udca0\udc80")"}, // an encoded surrogate
-        {"\xE2\x82" "A", R"("\udce2\udc82A")"},      // a cut sequence
+        {"/srv/\xFF", R"("/srv/\udcff")"},            // a byte of no character
+        {"\x80", R"("\udc80")"},                      // a stray continuation
+        {"\xC0\xAF", R"("\udcc0\udcaf")"},            // an overlong '/'
+        {"\xED\xA0\x80", R"("\udced\udca0\udc80")"},  // an encoded surrogate
+        {"\xE2\x82"
+         "A",
+         R"("\udce2\udc82A")"},                                // a cut sequence
         {"\xF4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"}, // past U+10FFFF
         {std::string("a\0b", 3), R"("a\u0000b")"},
         {"\x01\t\n\r\x1F\x7F", "\"\\u0001\\t\\n\\r\\u001f\x7F\""},
