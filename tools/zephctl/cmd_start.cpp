@@ -138,8 +138,7 @@ void AddFieldOption(CLI::App *cmd, StartOptions &o, size_t i) {
     const RSP_KEYWORD &row = rspKeywords[i];
     const FieldOption *option = StartFieldOption(row.fieldName);
     if (row.kind == RSP_TIMER) {
-        AddTimer(cmd, option->option, option->argName, o.timer[i], option->help,
-                 row.defaultValue);
+        AddTimer(cmd, option->option, option->argName, o.timer[i], option->help, row.defaultValue);
         return;
     }
     CLI::Option *opt = cmd->add_option(option->option, o.text[i], option->help)

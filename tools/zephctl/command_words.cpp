@@ -74,8 +74,8 @@ std::string UnknownCommand(const CLI::App &app) {
     }
     std::string near = NearestName(word, names);
     return "unknown command '" + word + "' for '" + path + "'" +
-           (near.empty() ? "" : "; did you mean '" + near + "'?") + "\nThe commands are: " +
-           known + "\nRun 'zephctl help' for more information.";
+           (near.empty() ? "" : "; did you mean '" + near + "'?") + "\nThe commands are: " + known +
+           "\nRun 'zephctl help' for more information.";
 }
 
 bool JsonRequested(int argc, char **argv) {
