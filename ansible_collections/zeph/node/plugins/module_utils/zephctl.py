@@ -1,6 +1,6 @@
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Running zephctl --json on the managed host, for the zeph.node modules.
 
 Every module talks to the node only through zephctl's JSON output: one JSON
