@@ -17,16 +17,9 @@ description:
     and returns it as the fact C(zeph_node). Never changes anything.
 author:
   - zeph contributors
-options:
-  home:
-    description:
-      - The node home (the directory holding C(QV.INI)). Absent, the managed
-        host's C(DPATH) search.
-    type: path
-  zephctl_path:
-    description:
-      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
-    type: path
+options: {}
+extends_documentation_fragment:
+  - zeph.node.zephctl
 notes:
   - Supports check mode; the module never changes anything.
 seealso:

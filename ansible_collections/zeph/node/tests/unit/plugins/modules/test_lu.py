@@ -64,7 +64,8 @@ class LocalLuTest(ModuleCase):
                 {key: reply}, check=check))
             self.assertTrue(result['changed'])
             self.assertEqual(result['lu_name'], 'LU02D')
-            self.assertEqual(fake.calls[0]['argv'][1:4], ['lu', 'delete', 'LU***'])
+            self.assertEqual(fake.calls[0]['argv'][1:3], ['lu', 'delete'])
+            self.assertEqual(fake.calls[0]['argv'][-2:], ['--', 'LU***'])
             self.assertIn('--mask=255.255.255.0', fake.calls[0]['argv'])
 
     def test_diff_shows_the_definition_before_and_after(self):
@@ -160,7 +161,8 @@ class PartnerLuTest(ModuleCase):
                  state='absent'), {'lu delete': reply}))
         self.assertFalse(result['changed'])
         argv = fake.calls[0]['argv']
-        self.assertEqual(argv[1:4], ['lu', 'delete', 'NETA.LU***'])
+        self.assertEqual(argv[1:3], ['lu', 'delete'])
+        self.assertEqual(argv[-2:], ['--', 'NETA.LU***'])
         self.assertIn('--partner-ip=10.0.0.2', argv)
 
     def test_diff(self):
