@@ -146,6 +146,9 @@ struct BoundCase {
     const char *name;
     const char *script; // {child} is replaced by the file for the helper's pid
 };
+void PrintTo(const BoundCase &c, std::ostream *os) {
+    *os << c.name;
+}
 const BoundCase boundCases[] = {
     {"ProgramIgnoresTerm", "trap '' TERM; sleep 60 & echo $! > '{child}'; wait"},
     {"ProgramDiesOfTerm", "(trap '' TERM; exec sleep 60) & echo $! > '{child}'; wait"},
@@ -316,6 +319,9 @@ struct TerminalCase {
     int exitStatus;
     const char *seen; // on the terminal
 };
+void PrintTo(const TerminalCase &c, std::ostream *os) {
+    *os << c.name;
+}
 const TerminalCase terminalCases[] = {
     {"Stderr", "echo zeph-to-stderr >&2; exit 3", 3, "zeph-to-stderr"},
     {"Stdout", "echo zeph-to-stdout; exit 4", 4, "zeph-to-stdout"},

@@ -52,6 +52,9 @@ struct CallerCase {
     bool toGroup;  // to the caller's process group (a Ctrl-C), or to it alone
     bool survives; // the caller goes on and gets the tool's result
 };
+void PrintTo(const CallerCase &c, std::ostream *os) {
+    *os << c.name;
+}
 const CallerCase callerCases[] = {
     {"KilledCaller", 0, SIGKILL, false, false},
     {"CtrlCToACallerThatDiesOfIt", 0, SIGINT, true, false},

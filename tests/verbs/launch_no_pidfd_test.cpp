@@ -43,6 +43,9 @@ struct KernelCase {
     const char *name;
     bool noOpen, noWait;
 };
+void PrintTo(const KernelCase &c, std::ostream *os) {
+    *os << c.name;
+}
 const KernelCase kernelCases[] = {{"NoPidfdOpen", true, false}, {"NoPidfdWaitid", false, true}};
 
 // Children of this process that are zombies.
