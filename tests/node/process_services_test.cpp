@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_ms.h"
 #include "node/program_start.h"
 #include "node/services.h"
 #include "tests/support/test_files.h"
@@ -126,12 +127,6 @@ TEST(ProcessServices, StartDetachedProgramGetsNoneOfTheCallersDescriptors) {
 
 namespace {
 
-uint64_t NowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
-
 // Gone, or a zombie of somebody else's.
 bool ProcessGone(pid_t pid) {
     std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
@@ -163,9 +158,9 @@ TEST_P(PastTheBound, TheProgramsGroupIsEnded) {
     char sh[] = "sh";
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, script.data(), nullptr};
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_EQ(PosixRunProgram("sh", argv, 300), -1);
-    uint64_t took = NowMs() - t0;
+    uint64_t took = MonotonicMs() - t0;
     EXPECT_GE(took, 300u);
     EXPECT_LT(took, 10000u);
     pid_t child = (pid_t)atoi(Slurp(dir + "/child").c_str());
@@ -226,10 +221,10 @@ TEST(DirectoryLock, SecondLockerWaitsUpToItsBound) {
     std::string dir = TempDir();
     uintptr_t held = 0, other = 0;
     ASSERT_EQ(PosixLockDirectory(dir.c_str(), 0, &held), 0);
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_NE(PosixLockDirectory(dir.c_str(), 300, &other), 0);
-    EXPECT_GE(NowMs() - t0, 300u);
-    EXPECT_LT(NowMs() - t0, 5000u);
+    EXPECT_GE(MonotonicMs() - t0, 300u);
+    EXPECT_LT(MonotonicMs() - t0, 5000u);
     EXPECT_TRUE(zephtest::ListDir(dir).empty());
     PosixUnlockDirectory(held);
     EXPECT_EQ(PosixLockDirectory(dir.c_str(), 0, &other), 0);
@@ -257,9 +252,9 @@ TEST(DirectoryLock, WaiterGetsTheLockWhenAnotherProcessLetsGo) {
     close(ready[0]);
     ASSERT_EQ(c, 'y');
     uintptr_t lock = 0;
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_EQ(PosixLockDirectory(dir.c_str(), 20000, &lock), 0);
-    EXPECT_GE(NowMs() - t0, 100u);
+    EXPECT_GE(MonotonicMs() - t0, 100u);
     PosixUnlockDirectory(lock);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -366,8 +361,8 @@ TEST_P(OnATerminal, ProgramRunsToItsEnd) {
     // What reaches the terminal, until the caller is done.
     std::string seen;
     int rc = -100;
-    uint64_t deadline = NowMs() + 20000;
-    for (bool done = false; !done && NowMs() < deadline;) {
+    uint64_t deadline = MonotonicMs() + 20000;
+    for (bool done = false; !done && MonotonicMs() < deadline;) {
         struct pollfd p[2] = {{master, POLLIN, 0}, {result[0], POLLIN, 0}};
         if (poll(p, 2, 100) <= 0) continue;
         char buf[256];

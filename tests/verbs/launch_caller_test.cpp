@@ -16,6 +16,7 @@
 #include <time.h>
 #include <string>
 
+#include "base/monotonic_ms.h"
 #include "config/config.h"
 #include "node/services.h"
 #include "tests/support/launch_support.h"
@@ -26,12 +27,6 @@ using namespace launchtest;
 
 namespace {
 
-uint64_t NowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
-
 // Gone, or a zombie of somebody else's.
 bool ProcessGone(pid_t pid) {
     std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
@@ -40,7 +35,7 @@ bool ProcessGone(pid_t pid) {
 }
 
 bool GoneWithin(pid_t pid, uint64_t ms) {
-    for (uint64_t until = NowMs() + ms; NowMs() < until; usleep(10000))
+    for (uint64_t until = MonotonicMs() + ms; MonotonicMs() < until; usleep(10000))
         if (ProcessGone(pid)) return true;
     return ProcessGone(pid);
 }
@@ -118,7 +113,7 @@ TEST_P(CallerSignalled, ToolEndsWithItsCallerOrNotAtAll) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(caller, &status, 0), caller);
-    uint64_t callerGone = NowMs();
+    uint64_t callerGone = MonotonicMs();
     int rc = -1;
     bool gotResult = read(result[0], &rc, sizeof rc) == (ssize_t)sizeof rc;
     close(result[0]);
@@ -133,7 +128,7 @@ TEST_P(CallerSignalled, ToolEndsWithItsCallerOrNotAtAll) {
         // directory.
         uintptr_t lock = 0;
         EXPECT_EQ(PosixLockDirectory(cfg.c_str(), 2000, &lock), 0);
-        EXPECT_LT(NowMs() - callerGone, 2000u);
+        EXPECT_LT(MonotonicMs() - callerGone, 2000u);
         PosixUnlockDirectory(lock);
     }
     EXPECT_TRUE(GoneWithin(tool, 3000));
