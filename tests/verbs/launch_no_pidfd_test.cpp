@@ -3,11 +3,14 @@
 // On a kernel without pidfds (no pidfd_open, or a waitid that does not know
 // P_PIDFD) programs still start and are waited for: STOP_ZEPH runs the
 // stop command every time and leaves no zombie, the setup tool's result
-// comes back and a detached start runs.
+// comes back and a detached start runs, whatever the caller does with
+// SIGCHLD.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <errno.h>
+#include <signal.h>
+#include <string.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,14 +42,28 @@ int NoPidfdWait(void *, int, int) {
     return -1;
 }
 
+// A caller's handler that reaps every child it can.
+void ReapEveryChild(int) {
+    int saved = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = saved;
+}
+
 struct KernelCase {
     const char *name;
     bool noOpen, noWait;
+    void (*sigchld)(int); // the caller's SIGCHLD handling
 };
 void PrintTo(const KernelCase &c, std::ostream *os) {
     *os << c.name;
 }
-const KernelCase kernelCases[] = {{"NoPidfdOpen", true, false}, {"NoPidfdWaitid", false, true}};
+const KernelCase kernelCases[] = {
+    {"NoPidfdOpen", true, false, SIG_DFL},
+    {"NoPidfdWaitid", false, true, SIG_DFL},
+    {"NoPidfdOpenSigchldIgnored", true, false, SIG_IGN},
+    {"NoPidfdOpenSigchldReaped", true, false, ReapEveryChild},
+};
 
 // Children of this process that are zombies.
 int OwnZombies() {
@@ -72,7 +89,13 @@ class WithoutPidfds : public ::testing::TestWithParam<KernelCase> {
   protected:
     ScopedServices svc;
     std::string dir;
+    struct sigaction savedSigchld;
     void SetUp() override {
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = GetParam().sigchld;
+        sigaction(SIGCHLD, &sa, &savedSigchld);
         if (GetParam().noOpen) svc.record.open_pidfd = NoPidfdOpen;
         if (GetParam().noWait) svc.record.wait_pidfd = NoPidfdWait;
         svc.Install();
@@ -80,7 +103,10 @@ class WithoutPidfds : public ::testing::TestWithParam<KernelCase> {
         dir = MakeTempDir("nopidfd");
         ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { RemoveTree(dir); }
+    void TearDown() override {
+        sigaction(SIGCHLD, &savedSigchld, nullptr);
+        RemoveTree(dir);
+    }
 };
 
 TEST_P(WithoutPidfds, StopsAndStartsWaitAndLeaveNoZombie) {
