@@ -52,20 +52,9 @@ options:
     description: Also delete the local and partner LUs the state does not hold.
     type: bool
     default: false
-  key:
-    description:
-      - The 8-byte key of the verb blocks, passed to zephctl in its environment
-        (C(ZEPH_KEY)), never on its command line, and never logged.
-    type: str
-  home:
-    description:
-      - The node home (the directory holding C(QV.INI)). Absent, the managed
-        host's C(DPATH) search.
-    type: path
-  zephctl_path:
-    description:
-      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
-    type: path
+extends_documentation_fragment:
+  - zeph.node.zephctl
+  - zeph.node.zephctl.key
 notes:
   - Supports check mode and diff mode.
   - Runs with C(async) and C(poll) 0, so that every host's node starts at once
@@ -135,7 +124,7 @@ import json
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, Zephctl, run_apply)
+    COMMON_ARGS, KEY_ARGS, Zephctl, run_apply)
 
 
 def lu_diff(report):
@@ -186,8 +175,8 @@ def main():
         content=dict(type='str'),
         restart_on_change=dict(type='bool', default=False),
         prune=dict(type='bool', default=False),
-        key=dict(type='str', no_log=True),
     )
+    args.update(KEY_ARGS)
     args.update(COMMON_ARGS)
     module = AnsibleModule(argument_spec=args, supports_check_mode=True,
                            required_one_of=[('state', 'content')],
