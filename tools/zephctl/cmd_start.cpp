@@ -4,13 +4,14 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
+#include "tools/zephctl/exit_codes.h"
 #include "config/keyword_table.h"
 #include "tools/zephctl/json_out.h"
-#include "tools/zephctl/node_check.h"
 #include "tools/zephctl/progress.h"
 #include "tools/zephctl/start_phase.h"
 #include "tools/zephctl/start_plan.h"
@@ -59,13 +60,32 @@ const unsigned char *Bytes(const START_ZEPH &b) {
     return reinterpret_cast<const unsigned char *>(&b);
 }
 
+// The look's own failure as a cause object, shaped as the library's
+// failure events are.
+nlohmann::ordered_json PlanCause(const StartPlan &p) {
+    nlohmann::ordered_json c = {{"message", p.problem}};
+    if (!p.problemFile.empty()) c["file"] = p.problemFile;
+    if (p.problemErrno != 0) {
+        c["errno"] = p.problemErrno;
+        c["error"] = strerror(p.problemErrno);
+    }
+    return c;
+}
+
 int PrintDryRun(const StartPlan &p, bool json) {
+    if (!p.ok && p.ownFailure)
+        return ReportError(json, ExitFailure,
+                           "start --dry-run: " + p.problem +
+                               "; this is the dry run's own failure and tells nothing of what "
+                               "START_ZEPH would do",
+                           {{"cause", PlanCause(p)}});
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
         std::string codes = d.primaryName + (d.secondaryName.empty() ? "" : "/" + d.secondaryName);
         return ReportError(json, d.exitCode,
                            "start --dry-run: " + p.problem + "; START_ZEPH would report " + codes +
-                               ": " + d.meaning);
+                               ": " + d.meaning,
+                           {{"cause", PlanCause(p)}});
     }
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
@@ -121,18 +141,15 @@ int PrintDryRun(const StartPlan &p, bool json) {
     return ExitOk;
 }
 
-// After a failed start: the first failing node check, as the likely cause.
-void AddLikelyCause(ReportExtras &extras) {
-    for (const NodeCheck &c : RunNodeChecks()) {
-        if (c.ok) continue;
-        extras.json["likely_cause"] = {
-            {"what", c.what}, {"subject", c.subject}, {"reason", c.reason}};
-        std::string line = "likely cause: " + c.what;
-        if (!c.subject.empty()) line += ": " + c.subject;
-        if (!c.reason.empty()) line += ": " + c.reason;
-        extras.lines.push_back(line + " (see zephctl node check)");
-        return;
-    }
+// The stop of a restart could not stop the node: the command fails with
+// the stop's cause and events.
+int ReportStopFailure(const StopOutcome &stop, const std::string &activeConfig, bool json) {
+    nlohmann::ordered_json more = {{"cause", stop.result.trace.failure},
+                                   {"events", stop.result.trace.events}};
+    return ReportError(json, ExitFailure,
+                       "start --restart: cannot stop the node running configuration " +
+                           activeConfig + ": " + stop.message,
+                       more);
 }
 
 int RunStart(const StartOptions &o, bool json) {
@@ -141,20 +158,23 @@ int RunStart(const StartOptions &o, bool json) {
     const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
 
-    std::string branch = "start", defaultConfig, activeConfig;
-    if (QueryNodeConfigNames(defaultConfig, activeConfig) && !activeConfig.empty())
-        branch = "compare";
-    bool restarted = false;
-    if (o.restart && branch == "compare") {
+    // --restart stops the node only when the look finds a running
+    // configuration that differs and could rewrite the request; a look that
+    // cannot be made fails the command, the node left as it is.
+    std::optional<StopOutcome> stop;
+    std::string stoppedConfig;
+    if (o.restart) {
         StartPlan plan = PlanStart(request, true);
-        if (plan.ok && plan.branch == "restart") {
-            StopOutcome stop = IssueStop(o.key);
-            if (stop.activeAfter)
-                return ReportError(json, ExitFailure,
-                                   "start --restart: cannot stop the node running configuration " +
-                                       activeConfig + ": " + stop.message);
-            branch = "restart";
-            restarted = true;
+        if (!plan.ok)
+            return ReportError(json, ExitFailure,
+                               "start --restart: cannot tell whether the node must be restarted, "
+                               "so it is left as it is: " +
+                                   plan.problem,
+                               {{"cause", PlanCause(plan)}});
+        if (plan.branch == "restart") {
+            stop = IssueStop(o.key);
+            if (stop->activeAfter) return ReportStopFailure(*stop, plan.activeConfig, json);
+            stoppedConfig = plan.activeConfig;
         }
     }
 
@@ -163,18 +183,39 @@ int RunStart(const StartOptions &o, bool json) {
         ProgressLine progress([&watch] { return watch.Phase(); });
         issue();
     });
+    // The branch is the one the verb reports having taken under its lock.
+    const std::string &took = r.trace.branch;
+    const bool restarted = stop.has_value();
+    const bool replaced =
+        took == "compare" && r.primaryRc == PRC_OK && r.secondaryRc == SRC_VALUES_REPLACED;
+    int exitCode = r.codes.exitCode;
     ReportExtras extras;
-    extras.json["changed"] = branch != "compare" && r.primaryRc == PRC_OK;
-    extras.json["branch"] = branch;
+    extras.json["changed"] = restarted || (took == "start" && r.primaryRc == PRC_OK);
+    if (took.empty())
+        extras.json["branch"] = nullptr;
+    else
+        extras.json["branch"] = restarted && took == "start" ? "restart" : took;
     extras.json["restarted"] = restarted;
-    if (restarted)
-        extras.lines.push_back("restarted: the node ran configuration " + activeConfig +
+    if (restarted) {
+        std::vector<const VerbResult *> both{&stop->result, &r};
+        extras.json["events"] = JoinedEvents(both);
+    }
+    if (restarted && took == "start")
+        extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                ", which differed from the request");
-    else if (branch == "compare")
-        extras.lines.push_back("unchanged: the node runs configuration " + activeConfig +
-                               "; the request was compared with it");
-    if (r.primaryRc != PRC_OK) AddLikelyCause(extras);
-    return PrintVerbReport(call, r, json, extras, r.codes.exitCode);
+    else if (took == "compare")
+        extras.lines.push_back(std::string(restarted ? "the node was stopped, then " : "") +
+                               "unchanged: the node runs a configuration already; the request "
+                               "was compared with it");
+    if (o.restart && replaced) {
+        // Another start ran the node with its own configuration meanwhile.
+        exitCode = ExitFailure;
+        std::string message = "start --restart: another start ran the node with a different "
+                              "configuration meanwhile; the node does not run the request";
+        extras.json["message"] = message;
+        extras.lines.push_back("zephctl: " + message);
+    }
+    return PrintVerbReport(call, r, json, extras, exitCode);
 }
 
 void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &value,

@@ -1,27 +1,40 @@
 // zephctl stop: STOP_ZEPH, which runs the node's stop command. The verb
 // reports 0 and 0 whatever came of it, so zephctl reads the node's state
 // before and after and tells the truth: a node still running is a failure,
-// with the cause where it can be found.
+// with the cause the library's events give.
 #include <memory>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_view.h"
-#include "tools/zephctl/program_lookup.h"
 #include "tools/zephctl/stop_flow.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 
-std::string StillRunningCause(const NodeView &after) {
-    ProgramLookup stop = FindProgram("QVSTOP");
+std::string StillRunningCause(const NodeView &after, const VerbEvents &trace) {
     std::string pid = after.status.pid ? " (pid " + std::to_string(after.status.pid) + ")" : "";
-    if (stop.path.empty())
-        return "the node" + pid +
-               " still runs: the stop command QVSTOP could not be run: " + stop.problem;
-    return "the node" + pid + " still runs after " + stop.path + " ABNORMAL";
+    std::string still = "the node" + pid + " still runs";
+    if (trace.failure.is_object()) return still + ": " + CauseSummary(trace.failure);
+    // The stop command's end, as the library saw it.
+    for (auto e = trace.events.rbegin(); e != trace.events.rend(); ++e) {
+        if (e->value("event", "") != "program") continue;
+        std::string how = e->contains("exit_status") ? "exit status " + (*e)["exit_status"].dump()
+                          : e->contains("signal")    ? "signal " + (*e)["signal"].dump()
+                                                     : "";
+        if (how.empty()) continue;
+        std::string command;
+        if (e->contains("argv") && (*e)["argv"].is_array())
+            for (const auto &a : (*e)["argv"])
+                command += (command.empty() ? "" : " ") +
+                           (a.is_string() ? a.get<std::string>() : a.dump());
+        if (command.empty()) command = e->value("program", "the stop command");
+        return still + " after " + command + " ended with " + how;
+    }
+    if (!trace.captured) return still + " after the stop command (" + trace.problem + ")";
+    return still + ": the library ran no stop command";
 }
 
 StopOutcome IssueStop(const std::string &key) {
@@ -37,7 +50,7 @@ StopOutcome IssueStop(const std::string &key) {
     s.result = IssueVerb(s.call);
     NodeView after = LookAtNode();
     s.activeAfter = after.Running();
-    if (s.activeAfter) s.message = StillRunningCause(after);
+    if (s.activeAfter) s.message = StillRunningCause(after, s.result.trace);
     return s;
 }
 

@@ -74,6 +74,14 @@ void Fail(StartPlan &p, const std::string &problem, uint16_t prc = PRC_ZEPH_FAIL
     p.secondaryRc = src;
 }
 
+// A failure of the look itself, at file (errno err when not 0).
+void FailOwn(StartPlan &p, const std::string &problem, const std::string &file, int err) {
+    Fail(p, problem, 0, 0);
+    p.ownFailure = true;
+    p.problemFile = file;
+    p.problemErrno = err;
+}
+
 std::string ProfileProblem(uint32_t rc) {
     const char *dpath = getenv("DPATH");
     std::string along = std::string("DPATH=") + (dpath ? dpath : "(not set)");
@@ -99,8 +107,10 @@ bool PlanRewrite(StartPlan &p) {
     }
     p.rspPath = p.configDir + "/ZEPH.RSP";
     if (Exists(p.rspPath)) {
+        // Only the look reads it (the verb replaces it whole).
         if (!ReadResponseText(p.rspPath, p.rspBefore, reason)) {
-            Fail(p, "the response file " + p.rspPath + ": " + reason);
+            FailOwn(p, "the dry run cannot read the response file " + p.rspPath + ": " + reason,
+                    p.rspPath, 0);
             return false;
         }
         p.diffBasePath = p.rspPath;
@@ -109,10 +119,14 @@ bool PlanRewrite(StartPlan &p) {
     }
 
     const char *tmp = getenv("TMPDIR");
-    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zephctl-dry-run-XXXXXX";
+    const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
+    std::string scratch = tmpDir + "/zephctl-dry-run-XXXXXX";
     if (!mkdtemp(scratch.data())) {
-        Fail(p, "cannot create a scratch directory in " + std::string(tmp && *tmp ? tmp : "/tmp") +
-                    ": " + strerror(errno));
+        int err = errno;
+        FailOwn(p,
+                "the dry run cannot create its scratch directory in " + tmpDir +
+                    " (TMPDIR): " + strerror(err),
+                tmpDir, err);
         return false;
     }
     // The library's rewrite itself, reading the default configuration where
@@ -122,11 +136,16 @@ bool PlanRewrite(StartPlan &p) {
     rewrite.secondary_rc = 0;
     ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
                       nullptr);
-    bool ok =
-        rewrite.primary_rc == PRC_OK && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+    const bool rewritten = rewrite.primary_rc == PRC_OK;
+    const bool readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
-    if (!ok) {
+    if (rewritten && !readBack) {
+        FailOwn(p, "the dry run cannot read back its rewrite " + scratch + "/ZEPH.RSP: " + reason,
+                scratch + "/ZEPH.RSP", 0);
+        return false;
+    }
+    if (!rewritten) {
         Fail(p,
              "the default configuration's response file " + inputPath +
                  " cannot be rewritten (the verb would fail with SRC_CONFIG_FAILED)",

@@ -1,0 +1,166 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+//
+// The events' own descriptor: an anonymous file (memfd, else an unnamed
+// temporary file) placed at a free number from 3 to 9, read back from its
+// start once the verb has returned.
+#include "tools/zephctl/event_capture.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "base/ascii_text.h"
+
+namespace zephctl {
+
+namespace {
+
+const char eventVariable[] = "ZEPH_TRACE_EVENT";
+
+int OpenAnonymousFile() {
+    int fd = memfd_create("zephctl-events", MFD_CLOEXEC);
+    if (fd >= 0) return fd;
+    for (const char *dir : {"/dev/shm", "/tmp"}) {
+        fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+bool IsOpen(int fd) {
+    return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+// fd moved to a number from 3 to 9 that nothing holds; -1 when all are
+// taken (fd is closed then).
+int PlaceInTraceRange(int fd) {
+    if (fd >= 3 && fd <= 9) return fd;
+    for (int n = 3; n <= 9; n++) {
+        if (IsOpen(n)) continue;
+        if (dup3(fd, n, O_CLOEXEC) == n) {
+            close(fd);
+            return n;
+        }
+    }
+    close(fd);
+    return -1;
+}
+
+std::string ReadFromStart(int fd) {
+    std::string text;
+    char buf[65536];
+    off_t off = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, (size_t)n);
+        off += n;
+    }
+    return text;
+}
+
+// The whole of [p, p + n) on fd, going on after a short write.
+bool WriteAll(int fd, const char *p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= (size_t)w;
+    }
+    return true;
+}
+
+// Puts the variable back as it was, whatever issue() did.
+struct RestoreVariable {
+    std::optional<std::string> saved;
+    ~RestoreVariable() {
+        if (saved)
+            setenv(eventVariable, saved->c_str(), 1);
+        else
+            unsetenv(eventVariable);
+    }
+};
+
+} // namespace
+
+TraceTarget ParseTraceTarget(const char *value) {
+    TraceTarget t;
+    if (!value || !*value) return t;
+    std::string v = value;
+    if (v == "1" || v == "2" || AsciiEqualNoCase(v.c_str(), "true")) {
+        t.kind = TraceTarget::Stderr;
+    } else if (v.size() == 1 && v[0] >= '3' && v[0] <= '9') {
+        t.kind = TraceTarget::Descriptor;
+        t.fd = v[0] - '0';
+    } else if (v[0] == '/') {
+        t.kind = TraceTarget::File;
+        t.path = v;
+    }
+    return t;
+}
+
+void ForwardEventLines(const TraceTarget &target, const std::string &text) {
+    if (target.kind == TraceTarget::Off || text.empty()) return;
+    int fd = target.kind == TraceTarget::Stderr ? 2 : target.fd;
+    if (target.kind == TraceTarget::File) {
+        // O_NONBLOCK for the open alone: a FIFO without a reader must not
+        // hold zephctl up.
+        fd = open(target.path.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (!WriteAll(fd, text.data() + pos, end - pos)) break;
+        pos = end;
+    }
+    if (target.kind == TraceTarget::File) close(fd);
+}
+
+CapturedEvents CaptureEvents(const std::function<void()> &issue) {
+    CapturedEvents c;
+    const char *own = getenv(eventVariable);
+    std::optional<std::string> saved;
+    if (own) saved = own;
+
+    int fd = OpenAnonymousFile();
+    if (fd < 0) {
+        c.problem = std::string("no file for the verb's events: ") + strerror(errno);
+        issue();
+        return c;
+    }
+    fd = PlaceInTraceRange(fd);
+    if (fd < 0) {
+        c.problem = "no descriptor from 3 to 9 is free for the verb's events";
+        issue();
+        return c;
+    }
+    {
+        RestoreVariable restore{saved};
+        setenv(eventVariable, std::to_string(fd).c_str(), 1);
+        try {
+            issue();
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+    }
+    c.text = ReadFromStart(fd);
+    close(fd);
+    c.ok = true;
+    ForwardEventLines(ParseTraceTarget(saved ? saved->c_str() : nullptr), c.text);
+    return c;
+}
+
+} // namespace zephctl
