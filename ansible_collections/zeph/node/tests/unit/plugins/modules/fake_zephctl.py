@@ -117,5 +117,20 @@ def verb_report(verb, block, changed, rc=0, **extra):
     return report
 
 
-def error_report(message, status):
-    return dict(error=dict(message=message, exit_status=status))
+def error_report(message, status, **extra):
+    error = dict(message=message, exit_status=status)
+    error.update(extra)
+    return dict(error=error)
+
+
+def event(verb, kind, **keys):
+    """One of the library's events, as zephctl reports it under events."""
+    e = dict(time='2026-12-25T07:00:00.000001Z', pid=4242, verb=verb, event=kind)
+    e.update(keys)
+    return e
+
+
+def verb_events(verb, *middle):
+    """A verb's events: verb_start, MIDDLE, verb_end."""
+    return ([event(verb, 'verb_start')] + list(middle)
+            + [event(verb, 'verb_end', primary_rc=0, secondary_rc=0, ms=1)])

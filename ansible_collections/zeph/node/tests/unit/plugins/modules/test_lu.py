@@ -10,7 +10,7 @@ import unittest
 
 from ansible_collections.zeph.node.plugins.modules import local_lu, node_info, partner_lu
 from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
-    ModuleCase, error_report, verb_report)
+    ModuleCase, error_report, event, verb_events, verb_report)
 
 LOCAL_BLOCK = dict(key='(none)', lu_name='LU02D', lu_alias='LU02D', nau_address=0,
                    external_support=0, host_link_name='', lu_model_name='', register_to_dns=0)
@@ -26,12 +26,18 @@ def partner_block(name):
                 default_routing_preference=1, alternate_aliases=[])
 
 
+def partner_events(host):
+    return verb_events('DEFINE_PARTNER_LU', event('DEFINE_PARTNER_LU', 'node_call',
+                                                  opcode='0x0037', host=host))
+
+
 def partner_reply(argv):
     """Names each partner from its host: ws-h02 -> NETA.LU002, as a fake verb."""
     host = [a.split('=', 1)[1] for a in argv if a.startswith('--partner-host=')][0]
     name = 'LU0' + host[-2:]
+    dry = '--dry-run' in argv
     return 0, dict(verb_report('DEFINE_PARTNER_LU', partner_block(name), host != 'ws-h03'),
-                   dry_run='--dry-run' in argv)
+                   dry_run=dry, events=[] if dry else partner_events(host))
 
 
 class LocalLuTest(ModuleCase):
@@ -125,6 +131,9 @@ class PartnerLuTest(ModuleCase):
                 {key: partner_reply}, check=check))
             self.assertEqual(fake.keys(), [key] * 3)
             self.assertTrue(result['changed'])
+            # Every verb's events, in order; a dry run issues none.
+            self.assertEqual(result['zeph_events'],
+                             [] if check else sum((partner_events(h) for h in hosts), []))
             self.assertEqual([(p['partner_host'], p['fqplu_name'], p['changed'])
                               for p in result['partners']],
                              [('ws-h02', 'NETA.LU002', True), ('ws-h03', 'NETA.LU003', False),
@@ -138,12 +147,17 @@ class PartnerLuTest(ModuleCase):
         self.assertFalse(result['changed'])
 
     def test_the_first_failing_partner_fails_the_task(self):
+        lookup = event('DEFINE_PARTNER_LU', 'failure', message='the partner host name has no '
+                       'IPv4 address', host='nowhere')
+        failing = verb_events('DEFINE_PARTNER_LU', lookup)
+
         def reply(argv):
             if '--partner-host=nowhere' in argv:
                 return 1, verb_report('DEFINE_PARTNER_LU', {}, False, rc=1,
                                       primary_rc_name='PRC_ZEPH_FAILURE',
                                       secondary_rc_name='SRC_NO_IP_ADDRESS',
-                                      meaning='no address for the partner')
+                                      meaning='no address for the partner', cause=lookup,
+                                      events=failing)
             return partner_reply(argv)
         result, fake = self.assert_failed(self.run_module(
             dict(fqplu_name='NETA.LU***',
@@ -151,6 +165,9 @@ class PartnerLuTest(ModuleCase):
                            dict(partner_host='ws-h04')]),
             {'define-partner-lu': reply}))
         self.assertIn('SRC_NO_IP_ADDRESS', result['msg'])
+        self.assertIn('cause: the partner host name has no IPv4 address (host: nowhere)',
+                      result['msg'])
+        self.assertEqual(result['zeph_events'], partner_events('ws-h02') + failing)
         self.assertEqual(len(fake.calls), 2)
 
     def test_absent(self):
@@ -200,6 +217,7 @@ class NodeInfoTest(ModuleCase):
                                                           {'node status': (rc, status)},
                                                           check=True))
             self.assertFalse(result['changed'])
+            self.assertEqual(result['zeph_events'], [])
             self.assertEqual(result['ansible_facts']['zeph_node'], status)
             self.assertIn('--home=/n', fake.calls[0]['argv'])
 
