@@ -178,6 +178,12 @@ TEST_F(EventCapture, TheCallersOwnTargetStillGetsTheLines) {
     setenv(var, link.c_str(), 1);
     EXPECT_TRUE(CaptureEvents([&] { verb(); }).ok);
     EXPECT_NE(access(target.c_str(), F_OK), 0) << "written through the link";
+
+    // A FIFO without a reader is no regular file: nothing, and no wait.
+    std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv(var, fifo.c_str(), 1);
+    EXPECT_TRUE(CaptureEvents([&] { verb(); }).ok);
 }
 
 TEST_F(EventCapture, TargetsAsTheLibraryReadsThem) {
@@ -189,7 +195,7 @@ TEST_F(EventCapture, TargetsAsTheLibraryReadsThem) {
         {nullptr, TraceTarget::Off, -1},   {"", TraceTarget::Off, -1},
         {"0", TraceTarget::Off, -1},       {"false", TraceTarget::Off, -1},
         {"1", TraceTarget::Stderr, -1},    {"2", TraceTarget::Stderr, -1},
-        {"true", TraceTarget::Stderr, -1}, {"TRUE", TraceTarget::Stderr, -1},
+        {"true", TraceTarget::Stderr, -1}, {"TRUE", TraceTarget::Off, -1},
         {"3", TraceTarget::Descriptor, 3}, {"9", TraceTarget::Descriptor, 9},
         {"10", TraceTarget::Off, -1},      {"03", TraceTarget::Off, -1},
         {"-3", TraceTarget::Off, -1},      {"relative/path", TraceTarget::Off, -1},

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <optional>
 
-#include "base/ascii_text.h"
 
 namespace zephctl {
 
@@ -66,16 +66,15 @@ std::string ReadFromStart(int fd) {
     return text;
 }
 
-// The whole of [p, p + n) on fd, going on after a short write.
-bool WriteAll(int fd, const char *p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= (size_t)w;
-    }
-    return true;
+// One line in one write, made again only when interrupted before writing
+// anything: a second write for the rest could land in the middle of another
+// process's line.
+bool WriteLine(int fd, const char *p, size_t n) {
+    ssize_t w;
+    do {
+        w = write(fd, p, n);
+    } while (w < 0 && errno == EINTR);
+    return w == (ssize_t)n;
 }
 
 // Puts the variable back as it was, whatever issue() did.
@@ -95,7 +94,7 @@ TraceTarget ParseTraceTarget(const char *value) {
     TraceTarget t;
     if (!value || !*value) return t;
     std::string v = value;
-    if (v == "1" || v == "2" || AsciiEqualNoCase(v.c_str(), "true")) {
+    if (v == "1" || v == "2" || v == "true") {
         t.kind = TraceTarget::Stderr;
     } else if (v.size() == 1 && v[0] >= '3' && v[0] <= '9') {
         t.kind = TraceTarget::Descriptor;
@@ -111,18 +110,23 @@ void ForwardEventLines(const TraceTarget &target, const std::string &text) {
     if (target.kind == TraceTarget::Off || text.empty()) return;
     int fd = target.kind == TraceTarget::Stderr ? 2 : target.fd;
     if (target.kind == TraceTarget::File) {
-        // O_NONBLOCK for the open alone: a FIFO without a reader must not
-        // hold zephctl up.
+        // As the library takes a path: appended, created 0600, no symbolic
+        // link at the end, a regular file only (O_NONBLOCK: a FIFO there
+        // must not hold zephctl up in open).
         fd = open(target.path.c_str(),
                   O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
         if (fd < 0) return;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return;
+        }
     }
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         end = end == std::string::npos ? text.size() : end + 1;
-        if (!WriteAll(fd, text.data() + pos, end - pos)) break;
+        if (!WriteLine(fd, text.data() + pos, end - pos)) break;
         pos = end;
     }
     if (target.kind == TraceTarget::File) close(fd);

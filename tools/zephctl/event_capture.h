@@ -15,7 +15,7 @@ namespace zephctl {
 // Where a ZEPH_TRACE_EVENT (or ZEPH_TRACE) value sends the lines, read as
 // the library reads it: unset, "", "0", "false": off; "1", "2", "true":
 // standard error; "3" to "9": that descriptor; an absolute path: appended
-// to that file; anything else: off.
+// to that regular file; anything else: off.
 struct TraceTarget {
     enum Kind { Off, Stderr, Descriptor, File } kind = Off;
     int fd = -1;      // Descriptor: its number
