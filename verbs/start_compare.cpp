@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "verbs/start_zeph.h"
+#include "verbs/verb_trace.h"
 
 void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
     START_ZEPH runningVcb;
@@ -19,6 +20,15 @@ void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
         return;
     }
     if (!running.foundKorvel || !running.foundLocalCp) {
+        TRACE_EVENT ev;
+        if (TraceFailureBegin(&ev, running.foundKorvel
+                                       ? "the running configuration's response file has no "
+                                         "LOCAL_CP section"
+                                       : "the running configuration's response file has no "
+                                         "KORVEL section")) {
+            TraceStr(&ev, "file", running.inputFileName);
+            TraceEmit(&ev);
+        }
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED);
         return;
     }
