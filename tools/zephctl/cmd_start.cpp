@@ -63,6 +63,7 @@ const unsigned char *Bytes(const START_ZEPH &b) {
 // The look's own failure as a cause object, shaped as the library's
 // failure events are.
 nlohmann::ordered_json PlanCause(const StartPlan &p) {
+    if (!p.ownFailure && p.failure.is_object()) return p.failure;
     nlohmann::ordered_json c = {{"message", p.problem}};
     if (!p.problemFile.empty()) c["file"] = p.problemFile;
     if (p.problemErrno != 0) {
@@ -82,9 +83,10 @@ int PrintDryRun(const StartPlan &p, bool json) {
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
         std::string codes = d.primaryName + (d.secondaryName.empty() ? "" : "/" + d.secondaryName);
+        std::string cause = p.failure.is_object() ? "; cause: " + CauseSummary(p.failure) : "";
         return ReportError(json, d.exitCode,
                            "start --dry-run: " + p.problem + "; START_ZEPH would report " + codes +
-                               ": " + d.meaning,
+                               ": " + d.meaning + cause,
                            {{"cause", PlanCause(p)}});
     }
     const std::vector<FieldInfo> fields = StartZephFields();
@@ -152,6 +154,17 @@ int ReportStopFailure(const StopOutcome &stop, const std::string &activeConfig, 
                        more);
 }
 
+// The configuration the node runs, as the verb's last kernel query (the one
+// under its lock) found it; "" when its events do not say.
+std::string RunningConfig(const VerbEvents &trace) {
+    std::string name;
+    for (const auto &e : trace.events)
+        if (e.value("event", "") == "node_call" && e.value("call", "") == "QvkQueryServices" &&
+            e.contains("active_config"))
+            name = e.value("active_config", "");
+    return name;
+}
+
 int RunStart(const StartOptions &o, bool json) {
     WarnIfNonContiguous("--mask", o.mask);
     VerbCall call = StartCall(o);
@@ -169,7 +182,10 @@ int RunStart(const StartOptions &o, bool json) {
             return ReportError(json, ExitFailure,
                                "start --restart: cannot tell whether the node must be restarted, "
                                "so it is left as it is: " +
-                                   plan.problem,
+                                   plan.problem +
+                                   (plan.failure.is_object() && !plan.ownFailure
+                                        ? "; cause: " + CauseSummary(plan.failure)
+                                        : ""),
                                {{"cause", PlanCause(plan)}});
         if (plan.branch == "restart") {
             stop = IssueStop(o.key);
@@ -204,9 +220,11 @@ int RunStart(const StartOptions &o, bool json) {
         extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                ", which differed from the request");
     else if (took == "compare")
-        extras.lines.push_back(std::string(restarted ? "the node was stopped, then " : "") +
-                               "unchanged: the node runs a configuration already; the request "
-                               "was compared with it");
+        extras.lines.push_back(
+            std::string(restarted ? "the node was stopped, then " : "") +
+            "unchanged: the node runs configuration " +
+            (RunningConfig(r.trace).empty() ? "(not named)" : RunningConfig(r.trace)) +
+            "; the request was compared with it");
     if (o.restart && replaced) {
         // Another start ran the node with its own configuration meanwhile.
         exitCode = ExitFailure;

@@ -18,23 +18,29 @@ std::string StillRunningCause(const NodeView &after, const VerbEvents &trace) {
     std::string pid = after.status.pid ? " (pid " + std::to_string(after.status.pid) + ")" : "";
     std::string still = "the node" + pid + " still runs";
     if (trace.failure.is_object()) return still + ": " + CauseSummary(trace.failure);
-    // The stop command's end, as the library saw it.
-    for (auto e = trace.events.rbegin(); e != trace.events.rend(); ++e) {
-        if (e->value("event", "") != "program") continue;
-        std::string how = e->contains("exit_status") ? "exit status " + (*e)["exit_status"].dump()
-                          : e->contains("signal")    ? "signal " + (*e)["signal"].dump()
-                                                     : "";
-        if (how.empty()) continue;
-        std::string command;
-        if (e->contains("argv") && (*e)["argv"].is_array())
-            for (const auto &a : (*e)["argv"])
+    // The stop command as the library ran it: its start (program, argv),
+    // then its end (exit_status, signal, or error).
+    std::string command, ending;
+    for (const auto &e : trace.events) {
+        if (e.value("event", "") != "program") continue;
+        if (e.contains("argv") && e["argv"].is_array()) {
+            command.clear();
+            for (const auto &a : e["argv"])
                 command += (command.empty() ? "" : " ") +
                            (a.is_string() ? a.get<std::string>() : a.dump());
-        if (command.empty()) command = e->value("program", "the stop command");
-        return still + " after " + command + " ended with " + how;
+        } else if (e.contains("exit_status")) {
+            ending = " ended with exit status " + e["exit_status"].dump();
+        } else if (e.contains("signal")) {
+            ending = " was ended by signal " + e["signal"].dump();
+        } else if (e.contains("error")) {
+            ending = ": " + e.value("error", "");
+        }
     }
-    if (!trace.captured) return still + " after the stop command (" + trace.problem + ")";
-    return still + ": the library ran no stop command";
+    if (command.empty()) {
+        if (!trace.captured) return still + " after the stop command (" + trace.problem + ")";
+        return still + ": the library ran no stop command";
+    }
+    return still + " after " + command + (ending.empty() ? "" : ending);
 }
 
 StopOutcome IssueStop(const std::string &key) {

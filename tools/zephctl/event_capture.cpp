@@ -16,12 +16,14 @@
 #include <cstring>
 #include <optional>
 
+#include "node/trace.h"
 
 namespace zephctl {
 
 namespace {
 
 const char eventVariable[] = "ZEPH_TRACE_EVENT";
+const char textVariable[] = "ZEPH_TRACE";
 
 int OpenAnonymousFile() {
     int fd = memfd_create("zephctl-events", MFD_CLOEXEC);
@@ -77,31 +79,41 @@ bool WriteLine(int fd, const char *p, size_t n) {
     return w == (ssize_t)n;
 }
 
-// Puts the variable back as it was, whatever issue() did.
+std::optional<std::string> Saved(const char *name) {
+    const char *v = getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// Puts a variable back as it was, whatever issue() did.
 struct RestoreVariable {
+    const char *name;
     std::optional<std::string> saved;
     ~RestoreVariable() {
         if (saved)
-            setenv(eventVariable, saved->c_str(), 1);
+            setenv(name, saved->c_str(), 1);
         else
-            unsetenv(eventVariable);
+            unsetenv(name);
     }
 };
 
 } // namespace
 
 TraceTarget ParseTraceTarget(const char *value) {
+    // The library's own reading of the value (node/trace.h), so that both
+    // take every value alike.
     TraceTarget t;
-    if (!value || !*value) return t;
-    std::string v = value;
-    if (v == "1" || v == "2" || v == "true") {
-        t.kind = TraceTarget::Stderr;
-    } else if (v.size() == 1 && v[0] >= '3' && v[0] <= '9') {
-        t.kind = TraceTarget::Descriptor;
-        t.fd = v[0] - '0';
-    } else if (v[0] == '/') {
+    int fd = -1;
+    switch (::ParseTraceTarget(value, &fd)) {
+    case TRACE_TARGET_FD:
+        t.kind = fd == 2 ? TraceTarget::Stderr : TraceTarget::Descriptor;
+        t.fd = fd == 2 ? -1 : fd;
+        break;
+    case TRACE_TARGET_PATH:
         t.kind = TraceTarget::File;
-        t.path = v;
+        t.path = value;
+        break;
+    case TRACE_TARGET_OFF:
+        break;
     }
     return t;
 }
@@ -132,27 +144,32 @@ void ForwardEventLines(const TraceTarget &target, const std::string &text) {
     if (target.kind == TraceTarget::File) close(fd);
 }
 
-CapturedEvents CaptureEvents(const std::function<void()> &issue) {
+CapturedEvents CaptureEvents(const std::function<void()> &issue, CaptureFor whose) {
     CapturedEvents c;
-    const char *own = getenv(eventVariable);
-    std::optional<std::string> saved;
-    if (own) saved = own;
+    const std::optional<std::string> saved = Saved(eventVariable);
 
     int fd = OpenAnonymousFile();
-    if (fd < 0) {
+    if (fd < 0)
         c.problem = std::string("no file for the verb's events: ") + strerror(errno);
-        issue();
-        return c;
-    }
-    fd = PlaceInTraceRange(fd);
-    if (fd < 0) {
+    else if ((fd = PlaceInTraceRange(fd)) < 0)
         c.problem = "no descriptor from 3 to 9 is free for the verb's events";
+    if (fd < 0) {
+        // A look's account is not the caller's: without a descriptor the
+        // look runs untraced.
+        RestoreVariable restoreEvents{eventVariable, saved};
+        RestoreVariable restoreText{textVariable, Saved(textVariable)};
+        if (whose == CaptureFor::Look) {
+            unsetenv(eventVariable);
+            unsetenv(textVariable);
+        }
         issue();
         return c;
     }
     {
-        RestoreVariable restore{saved};
+        RestoreVariable restoreEvents{eventVariable, saved};
+        RestoreVariable restoreText{textVariable, Saved(textVariable)};
         setenv(eventVariable, std::to_string(fd).c_str(), 1);
+        if (whose == CaptureFor::Look) unsetenv(textVariable);
         try {
             issue();
         } catch (...) {
@@ -163,7 +180,8 @@ CapturedEvents CaptureEvents(const std::function<void()> &issue) {
     c.text = ReadFromStart(fd);
     close(fd);
     c.ok = true;
-    ForwardEventLines(ParseTraceTarget(saved ? saved->c_str() : nullptr), c.text);
+    if (whose == CaptureFor::Verb)
+        ForwardEventLines(ParseTraceTarget(saved ? saved->c_str() : nullptr), c.text);
     return c;
 }
 

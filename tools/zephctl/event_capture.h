@@ -33,12 +33,19 @@ struct CapturedEvents {
     std::string text;    // the lines the library wrote
 };
 
+// Whose events are collected: a verb's (the caller's own target gets a
+// copy), or those of zephctl's look through the library's own routines,
+// which are zephctl's alone (no verb was issued: the caller's targets,
+// ZEPH_TRACE's included, get nothing of it).
+enum class CaptureFor { Verb, Look };
+
 // Runs issue() with ZEPH_TRACE_EVENT set to a descriptor from 3 to 9 that
 // zephctl does not use (an anonymous memory file duplicated there: the
 // library may write any amount while zephctl waits in the verb), then puts
 // the variable back as it was, closes the descriptor and copies the lines
 // to the caller's own target. When no such descriptor can be had, issue()
 // runs with the environment as it is and ok is false.
-CapturedEvents CaptureEvents(const std::function<void()> &issue);
+CapturedEvents CaptureEvents(const std::function<void()> &issue,
+                             CaptureFor whose = CaptureFor::Verb);
 
 } // namespace zephctl

@@ -19,7 +19,10 @@
 #include "base/block_fields.h"
 #include "config/config.h"
 #include "node/services.h"
+#include "node/trace.h"
+#include "tools/zephctl/event_capture.h"
 #include "tools/zephctl/unified_diff.h"
+#include "tools/zephctl/verb_events.h"
 #include "verbs/start_zeph.h"
 
 namespace zephctl {
@@ -97,8 +100,9 @@ std::string ProfileProblem(uint32_t rc) {
     }
 }
 
-// The start branch's rewrite, into a scratch directory of its own.
-bool PlanRewrite(StartPlan &p) {
+// The start branch's rewrite, into a scratch directory of its own; when it
+// fails, scratch names that directory (removed by then).
+bool PlanRewrite(StartPlan &p, std::string &scratch) {
     const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
     std::string inputText, reason;
     if (!ReadResponseText(inputPath, inputText, reason)) {
@@ -120,7 +124,7 @@ bool PlanRewrite(StartPlan &p) {
 
     const char *tmp = getenv("TMPDIR");
     const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
-    std::string scratch = tmpDir + "/zephctl-dry-run-XXXXXX";
+    scratch = tmpDir + "/zephctl-dry-run-XXXXXX";
     if (!mkdtemp(scratch.data())) {
         int err = errno;
         FailOwn(p,
@@ -178,7 +182,9 @@ bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig)
     return true;
 }
 
-StartPlan PlanStart(const START_ZEPH &request, bool restart) {
+namespace {
+
+StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
     StartPlan p;
     p.completed = request;
     p.completed.primary_rc = 0;
@@ -237,8 +243,40 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     } else {
         p.branch = "start";
     }
-    if (!PlanRewrite(p)) return p;
+    if (!PlanRewrite(p, scratch)) return p;
     p.ok = true;
+    return p;
+}
+
+} // namespace
+
+StartPlan PlanStart(const START_ZEPH &request, bool restart) {
+    // The library's routines give their own account of the look, as they
+    // do in the verb: the static copy's trace, bracketed as a START_ZEPH of
+    // zephctl's own and collected for zephctl alone.
+    StartPlan p;
+    std::string scratch;
+    CapturedEvents c = CaptureEvents(
+        [&] {
+            TraceVerbStart("START_ZEPH");
+            p = Look(request, restart, scratch);
+            TraceVerbEnd(p.primaryRc, p.secondaryRc);
+        },
+        CaptureFor::Look);
+    if (p.ok || !c.ok) return p;
+    VerbEvents v = ParseVerbEvents(c.text);
+    if (!v.failure.is_object()) return p;
+    p.failure = v.failure;
+    // A fault at the scratch directory (the rewrite's output there) is the
+    // look's own: the verb writes in the configuration directory.
+    const std::string file = v.failure.value("file", "");
+    if (!p.ownFailure && !scratch.empty() && file.rfind(scratch, 0) == 0) {
+        const int err = v.failure.value("errno", 0);
+        FailOwn(p,
+                "the dry run's rewrite in its scratch directory " + scratch +
+                    " failed: " + CauseSummary(v.failure),
+                file, err);
+    }
     return p;
 }
 
