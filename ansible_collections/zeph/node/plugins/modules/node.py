@@ -228,6 +228,14 @@ def rsp_diff(plan):
     return dict(before=before, after=after, before_header=path, after_header=path)
 
 
+def verb_branch(report):
+    """The branch START_ZEPH took under its lock, from its own branch event."""
+    for e in report.get('events') or []:
+        if e.get('verb') == 'START_ZEPH' and e.get('event') == 'branch':
+            return e.get('branch')
+    return report.get('branch')
+
+
 def started(module, zephctl):
     p = module.params
     if not p.get('fqcp_name'):
@@ -249,7 +257,8 @@ def started(module, zephctl):
         result['diff'] = rsp_diff(plan)
     if result['changed'] and not module.check_mode:
         dummy, done = zephctl.run(['start'], options, key=p.get('key'))
-        if done.get('branch') == 'compare' and done.get('secondary_rc_name') == 'SRC_VALUES_REPLACED':
+        if verb_branch(done) == 'compare' and \
+                done.get('secondary_rc_name') == 'SRC_VALUES_REPLACED':
             # Another caller started the node between the look and the start:
             # the verb took the comparison branch (as its events tell).
             module.fail_json(msg="the node was started with a different configuration meanwhile",

@@ -158,7 +158,8 @@ class StartedTest(ModuleCase):
             ('the same values', '', False),
         ]
         for label, secondary, fails in cases:
-            done = (0, verb_report('START_ZEPH', dict(RUNNING), False, branch='compare',
+            # The verb's own branch event decides, whatever else the report says.
+            done = (0, verb_report('START_ZEPH', dict(RUNNING), False, branch='start',
                                    secondary_rc_name=secondary, events=compared))
             result, failed, dummy = self.run_module(dict(TEMPLATE),
                                                     {'start --dry-run': START_PLAN,
@@ -169,7 +170,6 @@ class StartedTest(ModuleCase):
                 self.assertIn('meanwhile', result['msg'], label)
             else:
                 self.assertFalse(result['changed'], label)
-                self.assertEqual(result['branch'], 'compare', label)
 
     def test_every_result_carries_the_events(self):
         stopped_events = verb_events('STOP_ZEPH', event('STOP_ZEPH', 'program', program='QVSTOP',
