@@ -98,8 +98,10 @@ TEST_F(EventCapture, AFreeDescriptorWhileTheVerbRunsAndTheVariableBackAfter) {
             ASSERT_EQ(dup2(devnull, fd), fd);
             held.push_back(fd);
         }
-    struct stat nullStat;
-    ASSERT_EQ(fstat(devnull, &nullStat), 0);
+    // What each leads to before (one may have come open from the caller).
+    struct stat before3, before4;
+    ASSERT_EQ(fstat(3, &before3), 0);
+    ASSERT_EQ(fstat(4, &before4), 0);
 
     for (std::optional<std::string> before :
          {std::optional<std::string>(), std::optional<std::string>("0"),
@@ -115,10 +117,11 @@ TEST_F(EventCapture, AFreeDescriptorWhileTheVerbRunsAndTheVariableBackAfter) {
         EXPECT_FALSE(IsOpen(verb.usedFd)) << "the capture descriptor stays open";
         EXPECT_EQ(Env(), before);
     }
-    for (int fd : {3, 4}) {
+    for (auto [fd, was] : {std::pair<int, struct stat>{3, before3}, {4, before4}}) {
         struct stat st;
         ASSERT_EQ(fstat(fd, &st), 0);
-        EXPECT_EQ(st.st_ino, nullStat.st_ino) << fd;
+        EXPECT_EQ(st.st_dev, was.st_dev) << fd;
+        EXPECT_EQ(st.st_ino, was.st_ino) << fd;
     }
     for (int fd : held)
         close(fd);

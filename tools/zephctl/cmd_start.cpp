@@ -219,12 +219,15 @@ int RunStart(const StartOptions &o, bool json) {
     if (restarted && took == "start")
         extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                ", which differed from the request");
-    else if (took == "compare")
-        extras.lines.push_back(
-            std::string(restarted ? "the node was stopped, then " : "") +
-            "unchanged: the node runs configuration " +
-            (RunningConfig(r.trace).empty() ? "(not named)" : RunningConfig(r.trace)) +
-            "; the request was compared with it");
+    else if (took == "compare") {
+        std::string running =
+            RunningConfig(r.trace).empty() ? "(not named)" : RunningConfig(r.trace);
+        extras.lines.push_back(restarted ? "the node was stopped, but another start ran it with "
+                                           "configuration " +
+                                               running + " first; the request was compared with it"
+                                         : "unchanged: the node runs configuration " + running +
+                                               "; the request was compared with it");
+    }
     if (o.restart && replaced) {
         // Another start ran the node with its own configuration meanwhile.
         exitCode = ExitFailure;
