@@ -17,10 +17,12 @@
 #include <sstream>
 
 #include "base/block_fields.h"
+#include "base/regular_file.h"
 #include "config/config.h"
 #include "node/services.h"
 #include "node/trace.h"
 #include "tools/zephctl/event_capture.h"
+#include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
 #include "tools/zephctl/verb_events.h"
 #include "verbs/start_zeph.h"
@@ -29,19 +31,16 @@ namespace zephctl {
 
 namespace {
 
-// The text of a regular file as the node's reader sees it (CR LF as '\n').
-// false and reason when it cannot be read.
+// The text of a regular file as the node's reader sees it (CR LF as '\n'),
+// opened as the library opens the node's files: a FIFO must not hold
+// zephctl up, and a link planted at the name is not followed (a privileged
+// dry run would show its target). false and reason when it cannot be read.
 bool ReadResponseText(const std::string &path, std::string &text, std::string &reason) {
-    // O_NONBLOCK: a FIFO in its place must not hold zephctl up.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY, 0, REGULAR_FILE_NO_LINK);
     if (fd < 0) {
-        reason = strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = fstat(fd, &st) != 0 ? strerror(errno) : "not a regular file";
-        close(fd);
+        reason = errno == ELOOP    ? "a symbolic link, not read"
+                 : errno == EINVAL ? "not a regular file"
+                                   : strerror(errno);
         return false;
     }
     std::string raw;
@@ -122,28 +121,29 @@ bool PlanRewrite(StartPlan &p, std::string &scratch) {
         p.diffBasePath = inputPath;
     }
 
-    const char *tmp = getenv("TMPDIR");
-    const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
-    scratch = tmpDir + "/zephctl-dry-run-XXXXXX";
-    if (!mkdtemp(scratch.data())) {
-        int err = errno;
-        FailOwn(p,
-                "the dry run cannot create its scratch directory in " + tmpDir +
-                    " (TMPDIR): " + strerror(err),
-                tmpDir, err);
-        return false;
-    }
     // The library's rewrite itself, reading the default configuration where
     // it is and writing ZEPH.RSP (and its temporary file) in the scratch.
     START_ZEPH rewrite = p.completed;
     rewrite.primary_rc = 0;
     rewrite.secondary_rc = 0;
-    ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
-                      nullptr);
-    const bool rewritten = rewrite.primary_rc == PRC_OK;
-    const bool readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
+    bool rewritten, readBack;
+    {
+        // Removed at the end of the block, and on the signals that end zephctl.
+        ScratchDir dir("zephctl-dry-run");
+        scratch = dir.Path();
+        if (scratch.empty()) {
+            int err = errno;
+            FailOwn(p,
+                    "the dry run cannot create its scratch directory in " + dir.Parent() +
+                        " (TMPDIR): " + strerror(err),
+                    dir.Parent(), err);
+            return false;
+        }
+        ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
+                          nullptr);
+        rewritten = rewrite.primary_rc == PRC_OK;
+        readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+    }
     if (rewritten && !readBack) {
         FailOwn(p, "the dry run cannot read back its rewrite " + scratch + "/ZEPH.RSP: " + reason,
                 scratch + "/ZEPH.RSP", 0);
