@@ -1,5 +1,6 @@
 // The walk along a ':'-separated directory list.
 #include <string.h>
+#include <sys/stat.h>
 
 #include "base/path_list.h"
 
@@ -33,4 +34,18 @@ int JoinPathEntry(char *path, size_t pathSize, const char *dir, size_t dirLen, c
     memcpy(path + dirLen + slash, name, nameLen);
     path[len] = '\0';
     return 0;
+}
+
+int FindFileOnList(const char *list, const char *fileName, char *path, size_t pathSize) {
+    if (!fileName || !path || pathSize == 0) return PATH_LIST_NOT_FOUND;
+    path[0] = '\0';
+    const char *dir;
+    size_t dirLen;
+    for (const char *cursor = list; NextPathEntry(&cursor, &dir, &dirLen);) {
+        if (JoinPathEntry(path, pathSize, dir, dirLen, fileName) != 0) return PATH_LIST_TOO_LONG;
+        struct stat st;
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return PATH_LIST_FOUND;
+    }
+    path[0] = '\0';
+    return PATH_LIST_NOT_FOUND;
 }

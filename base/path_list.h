@@ -21,4 +21,16 @@ int NextPathEntry(const char **cursor, const char **dir, size_t *dirLen);
    0 when it fits pathSize; 1, and path empty, when it would be cut. */
 int JoinPathEntry(char *path, size_t pathSize, const char *dir, size_t dirLen, const char *name);
 
+/* Results of FindFileOnList. */
+#define PATH_LIST_FOUND 0
+#define PATH_LIST_NOT_FOUND 1
+#define PATH_LIST_TOO_LONG 2
+
+/* The first entry of list (may be NULL) whose directory holds fileName as
+   a regular file (a FIFO would block its reader), its path in path. An
+   entry too long to be joined with the name ends the search with
+   PATH_LIST_TOO_LONG: passing over it would take the file of a later
+   entry, another node's. Unreachable directories are passed over. */
+int FindFileOnList(const char *list, const char *fileName, char *path, size_t pathSize);
+
 #endif /* ZEPH_BASE_PATH_LIST_H */

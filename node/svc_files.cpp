@@ -13,51 +13,35 @@
 #include <unistd.h>
 
 #include "base/path_list.h"
+#include "base/regular_file.h"
 #include "node/services.h"
 
-// Directories of a ':'-separated list, in order (base/path_list.h: empty
-// entries name no directory). An entry too long to be joined with the name
-// ends the search: passing over it would take the file of a later entry,
-// another node's.
+// Directories of a ':'-separated list, in order, by the leaf's one rule
+// (base/path_list.h): an entry too long to be joined with the name ends the
+// search instead of being passed over.
 int PosixFindOnPath(const char *envVar, const char *fileName, char *path, size_t pathSize) {
     if (!envVar || !fileName || !path || pathSize == 0) return SVC_PATH_NOT_FOUND;
     path[0] = '\0';
-    const char *list = getenv(envVar);
-    if (!list) return SVC_PATH_NOT_FOUND;
-    const char *dir;
-    size_t dirLen;
-    for (const char *cursor = list; NextPathEntry(&cursor, &dir, &dirLen);) {
-        if (JoinPathEntry(path, pathSize, dir, dirLen, fileName) != 0) return SVC_PATH_TOO_LONG;
-        struct stat st;
-        // Unreachable or unreadable directories are passed over.
-        // Only a regular file counts: a FIFO would block its reader.
-        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return SVC_PATH_FOUND;
+    switch (FindFileOnList(getenv(envVar), fileName, path, pathSize)) {
+    case PATH_LIST_FOUND:
+        return SVC_PATH_FOUND;
+    case PATH_LIST_TOO_LONG:
+        return SVC_PATH_TOO_LONG;
+    default:
+        return SVC_PATH_NOT_FOUND;
     }
-    path[0] = '\0';
-    return SVC_PATH_NOT_FOUND;
 }
 
-// Opens an existing regular file for reading. The open does not wait (a
-// FIFO without a writer would block it for good) and anything but a
-// regular file is refused. extraFlags: O_NOFOLLOW or 0. -1 on failure.
-static int OpenRegularFile(const char *path, int extraFlags) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
-    if (fd < 0) return -1;
-    struct stat st;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+// Opens an existing regular file for reading (base/regular_file.h).
+static int OpenRegularFile(const char *path, REGULAR_FILE_LINKS links) {
+    return OpenRegularFile(path, O_RDONLY, 0, links);
 }
 
 // The size is checked before anything is allocated or read, and no more
 // than that size is read should the file grow meanwhile.
 int PosixReadWholeFile(const char *path, size_t maxSize, char **data, size_t *size) {
     if (!path || !data || !size) return 1;
-    int fd = OpenRegularFile(path, 0); // never creates
+    int fd = OpenRegularFile(path, REGULAR_FILE_FOLLOW_LINK); // never creates
     if (fd < 0) return 1;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX ||
@@ -211,7 +195,7 @@ static int PutBytes(STREAM_BUFFER *b, const char *s, size_t n) {
 // others can write, a link would have a privileged caller copy any file it
 // can read into ZEPH.RSP.
 FILE *PosixOpenRead(const char *path) {
-    int fd = path ? OpenRegularFile(path, O_NOFOLLOW) : -1;
+    int fd = path ? OpenRegularFile(path, REGULAR_FILE_NO_LINK) : -1;
     if (fd < 0) return nullptr;
     FILE *f = fdopen(fd, "r");
     if (!f) {

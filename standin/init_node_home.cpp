@@ -25,14 +25,44 @@ static bool IsUsableDir(const char *dir) {
     return true;
 }
 
-static int MakeDirectory(const char *path, std::vector<std::string> *created) {
+// A directory, made when missing. An existing one counts only as a
+// directory of its own when links are not to be followed (the state).
+static int MakeDirectory(const char *path, std::vector<std::string> *created,
+                         bool followLink = true) {
     if (mkdir(path, 0755) == 0) {
         if (created) created->push_back(path);
         return NODE_HOME_OK;
     }
     struct stat st;
-    if (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return NODE_HOME_OK;
+    if (errno == EEXIST && (followLink ? stat(path, &st) : lstat(path, &st)) == 0 &&
+        S_ISDIR(st.st_mode))
+        return NODE_HOME_OK;
+    if (errno == EEXIST) errno = ENOTDIR;
     return NODE_HOME_IO_ERROR;
+}
+
+// dir and its missing parents, each with mode 0755 (under the umask),
+// outermost first in created.
+static int MakeDirectories(const char *dir, std::vector<std::string> *created) {
+    std::string path(dir);
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] == '/') continue;
+        int rc = MakeDirectory(path.substr(0, slash).c_str(), created);
+        if (rc != NODE_HOME_OK) return rc;
+    }
+    return MakeDirectory(dir, created);
+}
+
+// Removes what a failed init created, newest first (the state lock that
+// the state directory came to hold included): it leaves what it found.
+static void RemoveCreated(const std::vector<std::string> &made, const char *stateDir) {
+    int err = errno;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        if (*it == stateDir) unlink((*it + "/" NODE_STATE_LOCK_FILE).c_str());
+        if (unlink(it->c_str()) != 0) rmdir(it->c_str());
+    }
+    errno = err;
 }
 
 // A file that is not there yet; NODE_HOME_IO_ERROR when that cannot be told.
@@ -46,26 +76,18 @@ static int IsMissing(const char *path, bool *missing) {
     return *missing ? NODE_HOME_OK : NODE_HOME_IO_ERROR;
 }
 
-int InitNodeHome(const char *dir, const char *defaultConfigName,
-                 std::vector<std::string> *created) {
-    if (created) created->clear();
-    if (!dir || !*dir || !defaultConfigName || CheckConfigName(defaultConfigName) != NODE_HOME_OK ||
-        strcasecmp(defaultConfigName, "ZEPH") == 0 || !IsUsableDir(dir))
-        return NODE_HOME_BAD_ARGUMENT;
-    std::vector<std::string> made;
-    int rc = MakeDirectory(dir, &made);
+static int CompleteNodeHome(const char *dir, const char *defaultConfigName,
+                            std::vector<std::string> &made, char *stateDir) {
+    int rc = MakeDirectories(dir, &made);
     if (rc != NODE_HOME_OK) return rc;
     char home[PATH_MAX];
     if (!realpath(dir, home)) return NODE_HOME_IO_ERROR;
-    if (!made.empty()) made[0] = home;
-    char stateDir[NODE_PATH_LEN], profile[NODE_PATH_LEN], nodeCfg[NODE_PATH_LEN];
+    char profile[NODE_PATH_LEN], nodeCfg[NODE_PATH_LEN];
     if (!IsUsableDir(home) ||
-        FormHomePath(stateDir, sizeof stateDir, home, NODE_STATE_DIR) != NODE_HOME_OK ||
+        FormHomePath(stateDir, NODE_PATH_LEN, home, NODE_STATE_DIR) != NODE_HOME_OK ||
         FormHomePath(profile, sizeof profile, home, NODE_PROFILE) != NODE_HOME_OK ||
-        FormStatePath(nodeCfg, sizeof nodeCfg, home, NODE_CFG_FILE) != NODE_HOME_OK) {
-        if (!made.empty()) rmdir(home); // nothing of a refused home stays behind
+        FormStatePath(nodeCfg, sizeof nodeCfg, home, NODE_CFG_FILE) != NODE_HOME_OK)
         return NODE_HOME_BAD_ARGUMENT;
-    }
 
     // An existing profile stays as it is, and names the configuration
     // directory; a new one names <home>/config.
@@ -74,10 +96,7 @@ int InitNodeHome(const char *dir, const char *defaultConfigName,
     char configDir[NODE_PATH_LEN];
     if (newProfile) {
         std::string own = std::string(home) + "/config";
-        if (own.size() > maxConfigPathLen) {
-            if (!made.empty()) rmdir(home);
-            return NODE_HOME_BAD_ARGUMENT;
-        }
+        if (own.size() > maxConfigPathLen) return NODE_HOME_BAD_ARGUMENT;
         strcpy(configDir, own.c_str());
     } else {
         rc = GetProfileValue(home, NODE_PROFILE_KEY, configDir, sizeof configDir);
@@ -85,7 +104,7 @@ int InitNodeHome(const char *dir, const char *defaultConfigName,
         if (!configDir[0]) return NODE_HOME_CORRUPT;
     }
     if ((rc = MakeDirectory(configDir, &made)) != NODE_HOME_OK ||
-        (rc = MakeDirectory(stateDir, &made)) != NODE_HOME_OK)
+        (rc = MakeDirectory(stateDir, &made, false)) != NODE_HOME_OK)
         return rc;
     if (newProfile) {
         // The key stands first: the library takes its first occurrence.
@@ -117,6 +136,27 @@ int InitNodeHome(const char *dir, const char *defaultConfigName,
         if (rc == NODE_HOME_OK && newCfg) made.push_back(nodeCfg);
     }
     UnlockNodeState(lockFd);
-    if (created) *created = made;
     return rc;
+}
+
+int InitNodeHome(const char *dir, const char *defaultConfigName,
+                 std::vector<std::string> *created) {
+    if (created) created->clear();
+    if (!dir || !*dir || !defaultConfigName || CheckConfigName(defaultConfigName) != NODE_HOME_OK ||
+        strcasecmp(defaultConfigName, "ZEPH") == 0 || !IsUsableDir(dir))
+        return NODE_HOME_BAD_ARGUMENT;
+    std::vector<std::string> made;
+    char stateDir[NODE_PATH_LEN] = "";
+    int rc = CompleteNodeHome(dir, defaultConfigName, made, stateDir);
+    if (rc != NODE_HOME_OK) {
+        RemoveCreated(made, stateDir);
+        return rc;
+    }
+    // The directories as the caller named them, made absolute.
+    for (std::string &path : made) {
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real)) path = real;
+    }
+    if (created) *created = made;
+    return NODE_HOME_OK;
 }

@@ -4,29 +4,19 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/hex_text.h"
 #include "standin/lu_store.h"
 #include "standin/node_state.h"
 
 static std::string HexEncode(const unsigned char *p, size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 0x0F];
-    }
+    std::string s(2 * n, '0');
+    for (size_t i = 0; i < n; ++i)
+        HexSpellByte(p[i], &s[2 * i]);
     return s;
 }
 
 static int HexDecode(const std::string &s, unsigned char *p, size_t n) {
-    if (s.size() != 2 * n) return -1;
-    for (size_t i = 0; i < n; ++i) {
-        char pair[3] = {s[2 * i], s[2 * i + 1], 0};
-        char *end = nullptr;
-        unsigned long v = strtoul(pair, &end, 16);
-        if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return -1;
-        p[i] = (unsigned char)v;
-    }
-    return 0;
+    return HexReadBytes(s.data(), s.size(), p, n);
 }
 
 static int DecodeByte(const std::string &s, uint8_t *v) {

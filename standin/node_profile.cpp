@@ -16,21 +16,19 @@
 // A profile larger than this is not one of ours.
 static const off_t maxProfileSize = 1024 * 1024;
 
+// The library's own search for QV.INI along DPATH (base/path_list.h): an
+// entry too long for the name fails the search, as it fails the library's.
 int FindNodeHome(char *home, size_t homeSize) {
-    const char *list = getenv("DPATH");
-    if (!list || !*list) return NODE_HOME_NOT_FOUND;
-    const char *entry;
-    size_t entryLen;
-    for (const char *cursor = list; NextPathEntry(&cursor, &entry, &entryLen);) {
-        std::string dir(entry, entryLen);
-        std::string profile = dir + "/" NODE_PROFILE;
-        struct stat st;
-        if (stat(profile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        char real[PATH_MAX];
-        if (!realpath(dir.c_str(), real)) continue;
-        return CopyString(home, homeSize, real) == 0 ? NODE_HOME_OK : NODE_HOME_BAD_ARGUMENT;
-    }
-    return NODE_HOME_NOT_FOUND;
+    char profile[ZEPH_PATH_MAX]; // the library's bound for the profile's path
+    int rc = FindFileOnList(getenv("DPATH"), NODE_PROFILE, profile, sizeof profile);
+    if (rc == PATH_LIST_TOO_LONG) return NODE_HOME_BAD_ARGUMENT;
+    if (rc != PATH_LIST_FOUND) return NODE_HOME_NOT_FOUND;
+    size_t dirLen = strlen(profile) - strlen(NODE_PROFILE);
+    profile[dirLen > 1 ? dirLen - 1 : dirLen] = '\0'; // the entry, without its last '/'
+
+    char real[PATH_MAX];
+    if (!realpath(profile, real)) return NODE_HOME_NOT_FOUND;
+    return CopyString(home, homeSize, real) == 0 ? NODE_HOME_OK : NODE_HOME_BAD_ARGUMENT;
 }
 
 int CheckNodeHome(const char *dir) {

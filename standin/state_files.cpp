@@ -1,16 +1,16 @@
 // The node's state files: paths within the home, whole-file reads, and
 // atomic replacement, so a crash or a kill leaves the old file or the new
-// one, never a torn one.
+// one, never a torn one. A link at a state file's name is refused, read or
+// written: the node never acts on a file someone planted there.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-
+#include "base/atomic_file.h"
+#include "base/regular_file.h"
 #include "standin/node_state.h"
 
 // A state file larger than this is not one of ours.
@@ -30,22 +30,7 @@ int FormStatePath(char *path, size_t size, const char *home, const char *name) {
 }
 
 int OpenStateFile(const char *path, int flags, mode_t mode) {
-    int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
-    if (fd < 0) return -1;
-    struct stat st;
-    int fl = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || fl < 0) {
-        int err = errno;
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return OpenRegularFile(path, flags, mode, REGULAR_FILE_NO_LINK);
 }
 
 static int ReadFd(int fd, std::string *data) {
@@ -70,7 +55,7 @@ int ReadStateFile(const char *home, const char *name, std::vector<STATE_RECORD> 
     if (rc != NODE_HOME_OK) return rc;
     int fd = OpenStateFile(path, O_RDONLY, 0);
     if (fd < 0 && errno == ENOENT) return NODE_HOME_OK;
-    if (fd < 0) return errno == EINVAL ? NODE_HOME_CORRUPT : NODE_HOME_IO_ERROR;
+    if (fd < 0) return errno == EINVAL || errno == ELOOP ? NODE_HOME_CORRUPT : NODE_HOME_IO_ERROR;
     std::string data;
     rc = ReadFd(fd, &data);
     close(fd);
@@ -102,50 +87,15 @@ int WriteStateFile(const char *home, const char *name, const std::vector<STATE_R
     return ReplaceFileAtomically(path, data, 0644);
 }
 
-static int WriteAll(int fd, const std::string &data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
-        done += (size_t)n;
-    }
-    return 0;
-}
-
-static int SyncDirectoryOf(const char *path) {
-    std::string dir(path);
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int rc = fsync(fd);
-    close(fd);
-    return rc;
-}
-
 int ReplaceFileAtomically(const char *path, const std::string &data, mode_t mode) {
-    static std::atomic<unsigned> counter{0};
-    char temp[NODE_PATH_LEN];
-    int fd = -1;
-    // A name of our own with O_EXCL, so the file gets mode under the umask
-    // as a plain create would; a clash with a leftover is retried.
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        int n = snprintf(temp, sizeof temp, "%s.tmp.%ld.%u.%ld", path, (long)getpid(),
-                         counter.fetch_add(1), (long)now.tv_nsec);
-        if (n < 0 || (size_t)n >= sizeof temp) return NODE_HOME_BAD_ARGUMENT;
-        fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
-    }
-    if (fd < 0) return NODE_HOME_IO_ERROR;
-    bool ok = WriteAll(fd, data) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp, path) != 0) {
-        unlink(temp);
+    ATOMIC_FILE f;
+    if (AtomicFileBegin(&f, path, mode) != 0)
+        return errno == ENAMETOOLONG               ? NODE_HOME_BAD_ARGUMENT
+               : errno == ELOOP || errno == EINVAL ? NODE_HOME_CORRUPT
+                                                   : NODE_HOME_IO_ERROR;
+    if (AtomicFileWrite(&f, data.data(), data.size()) != 0) {
+        AtomicFileRollback(&f);
         return NODE_HOME_IO_ERROR;
     }
-    // The rename itself reaches the disk with the directory.
-    return SyncDirectoryOf(path) == 0 ? NODE_HOME_OK : NODE_HOME_IO_ERROR;
+    return AtomicFileCommit(&f) == 0 ? NODE_HOME_OK : NODE_HOME_IO_ERROR;
 }

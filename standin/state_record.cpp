@@ -2,19 +2,11 @@
 // escaped so that any bytes (blanks, line ends, NULs) survive a round trip.
 #include <string.h>
 
+#include "base/hex_text.h"
 #include "standin/node_state.h"
-
-static const char hexDigits[] = "0123456789ABCDEF";
 
 static bool NeedsEscape(unsigned char c) {
     return c <= ' ' || c >= 0x7F || c == '%' || c == '=';
-}
-
-static int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 static bool IsKey(const std::string &key) {
@@ -32,9 +24,10 @@ std::string FormatStateLine(const STATE_RECORD &record) {
         line += '=';
         for (unsigned char c : value) {
             if (NeedsEscape(c)) {
+                char digits[2];
+                HexSpellByte(c, digits);
                 line += '%';
-                line += hexDigits[c >> 4];
-                line += hexDigits[c & 0x0F];
+                line.append(digits, 2);
             } else {
                 line += (char)c;
             }
@@ -59,9 +52,9 @@ int ParseStateLine(const std::string &line, STATE_RECORD *record) {
             unsigned char c = (unsigned char)field[i];
             if (c == '%') {
                 if (i + 2 >= field.size()) return -1;
-                int hi = HexValue(field[i + 1]), lo = HexValue(field[i + 2]);
-                if (hi < 0 || lo < 0) return -1;
-                value += (char)(hi * 16 + lo);
+                unsigned char byte;
+                if (HexReadBytes(field.data() + i + 1, 2, &byte, 1) != 0) return -1;
+                value += (char)byte;
                 i += 2;
             } else if (NeedsEscape(c)) {
                 return -1;

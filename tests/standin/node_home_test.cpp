@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "standin/lu_store.h"
 #include "standin/node_state.h"
@@ -83,12 +85,11 @@ TEST(NodeHome, InitRefusesNamesAndDirectoriesTheNodeCannotUse) {
         {home.dir + "/a\nb", "SAMPLE"},
         {home.dir + "/" + std::string(250, 'd'), "SAMPLE"}, // config path over 259
         {"", "SAMPLE"},
-        {home.dir + "/missing/parent", "SAMPLE"},
     };
     for (const Case &c : cases) {
         int rc = InitNodeHome(c.dir.c_str(), c.name);
         EXPECT_NE(rc, NODE_HOME_OK) << c.dir << " " << c.name;
-        EXPECT_FALSE(std::filesystem::exists(c.dir + "/QV.INI")) << c.dir;
+        EXPECT_FALSE(std::filesystem::exists(c.dir)) << c.dir; // nothing of it stays
     }
     EXPECT_EQ(InitNodeHome(nullptr, "SAMPLE"), NODE_HOME_BAD_ARGUMENT);
     EXPECT_EQ(InitNodeHome(base.c_str(), nullptr), NODE_HOME_BAD_ARGUMENT);
@@ -149,3 +150,67 @@ TEST(StateRecord, AnyBytesSurviveTheLineFormat) {
 }
 
 } // namespace
+
+// Missing parents are made (mode 0755 under the umask) and listed, the
+// outermost first, before what the home holds.
+TEST(NodeHome, InitMakesMissingParentsAndListsThem) {
+    TempNodeHome root;
+    std::string top = root.dir + "/srv", dir = top + "/zeph/node";
+    mode_t old = umask(022);
+    std::vector<std::string> created;
+    int rc = InitNodeHome(dir.c_str(), "SAMPLE", &created);
+    umask(old);
+    ASSERT_EQ(rc, NODE_HOME_OK);
+    ASSERT_GE(created.size(), 3u);
+    EXPECT_EQ(created[0], top);
+    EXPECT_EQ(created[1], top + "/zeph");
+    EXPECT_EQ(created[2], dir);
+    for (const std::string &d : {top, top + "/zeph"}) {
+        struct stat st;
+        ASSERT_EQ(stat(d.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << d;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir + "/QV.INI"));
+}
+
+// The directory's entries, names and kinds.
+static std::vector<std::string> Entries(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(e.path().string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An init that fails half way removes what it made: the directory holds
+// what it held before, nothing more.
+TEST(NodeHome, FailedInitLeavesWhatItFound) {
+    TempNodeHome root;
+    struct {
+        const char *label;
+        std::function<void(const std::string &)> plant;
+    } cases[] = {
+        {"a file named state", [](const std::string &d) { std::ofstream(d + "/state") << "x"; }},
+        {"a link named state",
+         [](const std::string &d) { ASSERT_EQ(symlink("/tmp", (d + "/state").c_str()), 0); }},
+        {"a file named config", [](const std::string &d) { std::ofstream(d + "/config") << "x"; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string dir = root.dir + "/busy";
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        std::ofstream(dir + "/notes.txt") << "kept";
+        c.plant(dir);
+        std::vector<std::string> before = Entries(dir);
+        std::vector<std::string> created;
+        EXPECT_NE(InitNodeHome(dir.c_str(), "SAMPLE", &created), NODE_HOME_OK);
+        EXPECT_TRUE(created.empty());
+        EXPECT_EQ(Entries(dir), before);
+    }
+    // A home refused once it is made (its configuration path is too long)
+    // takes the parents made for it along.
+    std::string deep = root.dir + "/new/" + std::string(250, 'd');
+    EXPECT_EQ(InitNodeHome(deep.c_str(), "SAMPLE"), NODE_HOME_BAD_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(root.dir + "/new"));
+}

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -58,6 +59,52 @@ TEST(ProfileAgreement, NodeReportsTheDirectoryTheLibraryUses) {
         EXPECT_EQ(std::string(status.config_dir), library);
         EXPECT_EQ(library, c.expect);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Both find the home along DPATH by the leaf's one search: an entry too
+// long to be joined with QV.INI ends it for both, so the node never acts
+// on the next entry's home while the library refuses the list.
+TEST(ProfileAgreement, BothStopAtADpathEntryTooLongForTheProfile) {
+    TempNodeHome other;
+    std::string base = other.dir + "/";
+    auto dirOfProfileLength = [&](size_t total) {
+        std::string dir = base + std::string(total - base.size() - 7, 'd');
+        EXPECT_TRUE(std::filesystem::create_directory(dir));
+        std::ofstream(dir + "/QV.INI", std::ios::binary) << "QVCONFIGPATH=/deep\r\n";
+        return dir;
+    };
+    const std::string fits = dirOfProfileLength(259), tooLong = dirOfProfileLength(260);
+    struct {
+        std::string dpath;
+        std::string home; // what the node takes; "" none
+    } cases[] = {
+        {fits + ":" + other.dir, fits},
+        {tooLong, ""},
+        {tooLong + ":" + other.dir, ""},
+        {"/nonexistent-zeph-home::" + tooLong + "/:" + other.dir, ""},
+        {"/nonexistent-zeph-home:" + other.dir + ":" + tooLong, other.dir},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dpath.size() > 80 ? c.dpath.substr(c.dpath.size() - 80) : c.dpath);
+        setenv("DPATH", c.dpath.c_str(), 1);
+        char libraryDir[ZEPH_PATH_MAX] = "";
+        uint32_t rc = GetINIValue("QVCONFIGPATH", libraryDir);
+        char home[NODE_PATH_LEN] = "";
+        int found = FindNodeHome(home, sizeof home);
+        if (c.home.empty()) {
+            EXPECT_EQ(rc, INI_READ_FAILED);
+            EXPECT_EQ(found, NODE_HOME_BAD_ARGUMENT);
+        } else {
+            EXPECT_EQ(rc, INI_OK);
+            ASSERT_EQ(found, NODE_HOME_OK);
+            EXPECT_EQ(std::string(home), std::filesystem::canonical(c.home).string());
+        }
+    }
+    setenv("DPATH", other.dir.c_str(), 1);
 }
 
 } // namespace

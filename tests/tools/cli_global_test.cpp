@@ -39,6 +39,10 @@ TEST(CliJsonErrors, EveryFailureIsOneJsonObjectWithItsStatus) {
         {{"--json", "names", "LU*", "-m", "255.0.0.0", "-s", "10.0.0.0"}, 2, "192.168.5.0/24"},
         {{"names", "1LU*", "-m", "255.0.0.0", "-s", "10.0.0.0/24", "--json"}, 3, "LU***"},
         {{"--home", "/srv/a:b", "stop", "--json"}, 2, "cannot hold ':'"},
+        // An empty --home (an unset variable) never falls back to DPATH.
+        {{"--home", "", "stop", "--json"}, 2, "empty node home"},
+        {{"stop", "--home=", "--json"}, 2, "a node home directory is needed"},
+        {{"stop", "--json", "--home="}, 2, "--home"},
         {{"help", "strat", "--json"}, 2, "did you mean 'start'"},
     };
     for (const Case &c : cases) {

@@ -78,6 +78,11 @@ TEST_F(NodeHomeTest, StatusWithoutAUsableHomeIsFourWithTheReason) {
     const Case cases[] = {
         {"no home along DPATH", {"DPATH=/nonexistent"}, [] {}, "no node home along DPATH"},
         {"DPATH unset", {"DPATH"}, [] {}, "no node home along DPATH"},
+        // Never passed over to the next entry's home: the library stops there.
+        {"an entry too long for QV.INI before the home",
+         {"DPATH=/" + std::string(300, 'd') + ":" + home},
+         [] {},
+         "too long"},
         {"state not in the node's format",
          {},
          [home] { WriteText(home + "/state/node.cfg", "no record\n"); },

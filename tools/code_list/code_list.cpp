@@ -20,31 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "node/APPCCFG.h"
 #include "api/ZEPHAPI.h"
+#include "tools/code_table.h"
 
 namespace {
 
-struct Row {
-    uint16_t opcode; // 0: any verb
-    uint16_t primary;
-    uint32_t secondary;
-    const char *primaryName;
-    const char *secondaryName; // "" for none
-    const char *meaning;
-};
-
-const Row libraryRows[] = {
-#define ZEPH_RESULT(opcode, primary, secondary, meaning)                                           \
-    {opcode, primary, secondary, #primary, (secondary) ? #secondary : "", meaning},
-#include "api/return_codes.def"
-};
-
-const Row nodeRows[] = {
-#define NODE_RESULT(primary, secondary, exitCode, meaning)                                         \
-    {0, primary, secondary, #primary, #secondary, meaning},
-#include "api/return_codes.def"
-};
+using Row = CodeRow;
+const auto &libraryRows = libraryCodeRows;
+const auto &nodeRows = nodeCodeRows;
 
 struct Verb {
     const char *name;

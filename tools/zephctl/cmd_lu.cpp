@@ -14,7 +14,7 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/lu_dry_run.h"
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 #include "tools/zephctl/home_choice.h"
 #include "tools/zephctl/lu_listing.h"
 #include "tools/zephctl/return_codes.h"
@@ -41,7 +41,7 @@ int RunList(const Context &ctx) {
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            "cannot read the LU definitions of '" + Printable(home) +
-                               "': " + DescribeNodeHomeResult(rc));
+                               "': " + NodeResultMeaning(rc));
     if (ctx.json)
         PrintJson({{"local_lus", LocalLusJson(lus.locals)},
                    {"partner_lus", PartnerLusJson(lus.partners)}});
@@ -125,18 +125,16 @@ int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
         NodeLus lus;
         if ((rc = ReadNodeLus(home, &lus)) == NODE_HOME_OK) deleted = IsDefined(lus, partner, name);
     } else {
-        rc = partner ? DeletePartnerLu(home.c_str(), name.c_str(), &deleted)
-                     : DeleteLocalLu(home.c_str(), name.c_str(), &deleted);
+        rc = partner ? NodeDeletePartnerLu(home.c_str(), name.c_str(), &deleted)
+                     : NodeDeleteLocalLu(home.c_str(), name.c_str(), &deleted);
     }
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            "lu delete: cannot change the LU definitions of '" + Printable(home) +
-                               "': " + DescribeNodeHomeResult(rc));
+                               "': " + NodeResultMeaning(rc));
     if (ctx.json) {
-        PrintJson({{"changed", deleted != 0},
-                   {"kind", kind},
-                   {"name", Printable(name)},
-                   {"dry_run", o.dryRun}});
+        PrintJson(
+            {{"changed", deleted != 0}, {"kind", kind}, {"name", name}, {"dry_run", o.dryRun}});
     } else if (deleted) {
         std::cout << (o.dryRun ? "would delete " : "deleted ") << kind << " LU " << Printable(name)
                   << "\n";

@@ -194,14 +194,14 @@ int RunNames(const NamesOptions &o, bool json) {
             nlohmann::ordered_json ex = nlohmann::ordered_json::array();
             for (uint32_t a : s.examples)
                 ex.push_back(HostText(a));
-            shared.push_back({{"name", Printable(s.name)}, {"hosts", s.hosts}, {"examples", ex}});
+            shared.push_back({{"name", s.name}, {"hosts", s.hosts}, {"examples", ex}});
         }
         j["collisions"] = shared;
         j["notes"] = notes;
         j["verdict"] = verdict;
         j["exit_code"] = exitCode;
         if (o.list) j["names"] = listed;
-        if (in.prefix == 32) j["name"] = Printable(hostName);
+        if (in.prefix == 32) j["name"] = hostName;
         PrintJson(j);
         return exitCode;
     }

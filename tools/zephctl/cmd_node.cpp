@@ -23,7 +23,7 @@
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_check.h"
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 #include "tools/zephctl/node_programs.h"
 #include "tools/zephctl/home_choice.h"
 #include "tools/zephctl/lu_listing.h"
@@ -46,8 +46,7 @@ enum StatusExit : int { StatusActive = 0, StatusStopped = 3, StatusNoHome = 4 };
 const char *const fallbackDefaultConfig = "DEFAULT";
 
 std::string NodeResultText(const char *what, const std::string &dir, int rc, int err) {
-    std::string text =
-        std::string(what) + " '" + Printable(dir) + "': " + DescribeNodeHomeResult(rc);
+    std::string text = std::string(what) + " '" + Printable(dir) + "': " + NodeResultMeaning(rc);
     if (rc == NODE_HOME_IO_ERROR && err != 0) text += " (" + std::string(strerror(err)) + ")";
     return text;
 }
@@ -107,13 +106,13 @@ int RunInit(const NodeOptions &o, bool json) {
     // An existing home keeps its default configuration unless one is asked for.
     std::string name = o.defaultConfig;
     NODE_STATUS st;
-    if (name.empty() && existing && GetNodeStatus(o.dir.c_str(), &st) == NODE_HOME_OK)
+    if (name.empty() && existing && NodeStatus(o.dir.c_str(), &st) == NODE_HOME_OK)
         name = st.default_config;
     if (name.empty()) name = fallbackDefaultConfig;
 
     std::vector<std::string> created;
     errno = 0;
-    int rc = InitNodeHome(o.dir.c_str(), name.c_str(), &created);
+    int rc = NodeInitHome(o.dir.c_str(), name.c_str(), &created);
     int err = errno;
     if (rc == NODE_HOME_CORRUPT && existing)
         return ReportError(json, ExitFailure,
@@ -123,13 +122,13 @@ int RunInit(const NodeOptions &o, bool json) {
     if (rc != NODE_HOME_OK)
         return ReportError(json, rc == NODE_HOME_BAD_ARGUMENT ? ExitUsage : ExitFailure,
                            NodeResultText("cannot set up the node home", o.dir, rc, err));
-    if ((rc = GetNodeStatus(o.dir.c_str(), &st)) != NODE_HOME_OK)
+    if ((rc = NodeStatus(o.dir.c_str(), &st)) != NODE_HOME_OK)
         return ReportError(json, ExitFailure,
                            NodeResultText("cannot read the node home", o.dir, rc, errno));
 
     std::string bin = FindNodeProgramDir();
     std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
-    std::string pathLine = bin.empty() ? "" : "export PATH=" + ShellQuote(bin) + ":\"$PATH\"";
+    std::string pathLine = bin.empty() ? "" : "export PATH=\"$PATH\":" + ShellQuote(bin);
     if (json) {
         nlohmann::ordered_json j = {{"home", st.home},
                                     {"config_dir", st.config_dir},
@@ -212,7 +211,7 @@ int RunStatus(const Context &ctx) {
     if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, StatusNoHome, why);
     NODE_STATUS st;
     errno = 0;
-    int rc = GetNodeStatus(home.c_str(), &st);
+    int rc = NodeStatus(home.c_str(), &st);
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, StatusNoHome,
                            NodeResultText("cannot read the node home", home, rc, errno));
@@ -265,7 +264,7 @@ int RunReset(const Context &ctx) {
     std::string home, why;
     if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
     errno = 0;
-    int rc = ResetNode(home.c_str());
+    int rc = NodeReset(home.c_str());
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));

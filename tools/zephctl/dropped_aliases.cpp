@@ -8,7 +8,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
@@ -21,12 +21,12 @@ void ReportDroppedAltAliases(const std::vector<unsigned char> &block,
     std::vector<std::string> dropped;
     char home[NODE_PATH_LEN];
     std::string name = GetEbcdic(b.fqplu_name, sizeof b.fqplu_name);
-    if (FindNodeHome(home, sizeof home) == NODE_HOME_OK)
-        (void)GetDroppedAltAliases(home, name.c_str(), &dropped);
+    if (NodeFindHome(home, sizeof home) == NODE_HOME_OK)
+        (void)NodeDroppedAltAliases(home, name.c_str(), &dropped);
     if (json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const std::string &a : dropped)
-            list.push_back(Printable(a));
+            list.push_back(a);
         (*json)["dropped_alt_aliases"] = list;
         return;
     }

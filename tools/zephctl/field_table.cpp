@@ -137,6 +137,10 @@ nlohmann::ordered_json FieldJson(const FieldInfo &f, const unsigned char *block)
         std::string shown = FieldText(f, block);
         return shown == "(set)" ? shown : "";
     }
+    case FieldKind::Ebcdic:
+        return GetEbcdic(block + f.offset, f.width); // the exact bytes (json_out.h)
+    case FieldKind::Ascii:
+        return GetAscii(block + f.offset, f.width);
     default:
         return FieldText(f, block);
     }

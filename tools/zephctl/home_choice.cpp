@@ -2,17 +2,21 @@
 #include "tools/zephctl/home_choice.h"
 
 #include "tools/zephctl/block_fields.h"
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
 bool ResolveNodeHome(const Context &ctx, std::string *home, std::string *why) {
     char found[NODE_PATH_LEN];
-    if (FindNodeHome(found, sizeof found) == NODE_HOME_OK) {
+    int rc = NodeFindHome(found, sizeof found);
+    if (rc == NODE_HOME_OK) {
         *home = found;
         return true;
     }
-    if (!ctx.home.empty())
+    if (rc == NODE_HOME_BAD_ARGUMENT)
+        *why = "a DPATH entry is too long to be searched for QV.INI; the node and the library "
+               "stop there rather than take a later entry's home";
+    else if (!ctx.home.empty())
         *why = "no node home in '" + Printable(ctx.home) +
                "' (it holds no QV.INI); create one with 'zephctl node init DIR'";
     else

@@ -1,12 +1,145 @@
-// JSON output.
+// JSON output. Strings are written here rather than by the library's
+// dump, which knows no way to carry bytes that are not UTF-8.
 #include "tools/zephctl/json_out.h"
 
 #include <iostream>
 
 namespace zephctl {
 
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], or 0 when none starts
+// there (a stray continuation, an overlong form, a surrogate, past U+10FFFF,
+// a cut sequence).
+size_t Utf8SequenceAt(const std::string &s, size_t i) {
+    unsigned char c = (unsigned char)s[i];
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+    if (c < 0x80)
+        return 1;
+    else if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else
+        return 0;
+    if (i + len > s.size()) return 0;
+    unsigned char c1 = (unsigned char)s[i + 1];
+    if (c1 < lo || c1 > hi) return 0;
+    for (size_t k = 2; k < len; ++k)
+        if (((unsigned char)s[i + k] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+void PutString(std::string &out, const std::string &s) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = (unsigned char)s[i];
+        size_t len = Utf8SequenceAt(s, i);
+        if (len == 0) { // a byte of no character: its lone surrogate
+            out += "\\udc";
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+            ++i;
+            continue;
+        }
+        if (len > 1) {
+            out.append(s, i, len);
+            i += len;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0x0F];
+            } else {
+                out += (char)c;
+            }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+void PutValue(std::string &out, const nlohmann::ordered_json &j, int depth) {
+    const std::string indent((size_t)(depth + 1) * 2, ' '), closing((size_t)depth * 2, ' ');
+    if (j.is_object()) {
+        if (j.empty()) {
+            out += "{}";
+            return;
+        }
+        out += "{\n";
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!first) out += ",\n";
+            first = false;
+            out += indent;
+            PutString(out, it.key());
+            out += ": ";
+            PutValue(out, it.value(), depth + 1);
+        }
+        out += "\n" + closing + "}";
+    } else if (j.is_array()) {
+        if (j.empty()) {
+            out += "[]";
+            return;
+        }
+        out += "[\n";
+        bool first = true;
+        for (const auto &v : j) {
+            if (!first) out += ",\n";
+            first = false;
+            out += indent;
+            PutValue(out, v, depth + 1);
+        }
+        out += "\n" + closing + "]";
+    } else if (j.is_string()) {
+        PutString(out, j.get_ref<const std::string &>());
+    } else {
+        out += j.dump(); // numbers, booleans, null: ASCII as the library writes them
+    }
+}
+
+} // namespace
+
+std::string JsonText(const nlohmann::ordered_json &j) {
+    std::string out;
+    PutValue(out, j, 0);
+    return out;
+}
+
 void PrintJson(const nlohmann::ordered_json &j) {
-    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::cout << JsonText(j) << "\n";
 }
 
 } // namespace zephctl

@@ -1,12 +1,20 @@
 // json_out.h - printing the one JSON object of a --json run.
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace zephctl {
 
-// Prints j on stdout, indented, with a final newline. Text that is not
-// UTF-8 (a path, say) is printed with replacement characters, never lost.
+// Prints j on stdout, indented by two, with a final newline. Strings hold
+// the exact bytes they were given: valid UTF-8 as it is, and each byte
+// that is not part of valid UTF-8 as the lone surrogate U+DC80..U+DCFF
+// (\udcXX, Python's surrogateescape), so that a consumer gets the bytes
+// back (os.fsencode in Python).
 void PrintJson(const nlohmann::ordered_json &j);
+
+// j as PrintJson prints it, without the final newline.
+std::string JsonText(const nlohmann::ordered_json &j);
 
 } // namespace zephctl

@@ -9,8 +9,9 @@ namespace zephctl {
 
 namespace {
 
+// JSON strings hold the exact bytes (json_out.h); text shows them printable.
 std::string Bytes(const unsigned char *p, size_t n) {
-    return Printable(GetAscii(p, n));
+    return GetAscii(p, n);
 }
 
 } // namespace
@@ -18,8 +19,8 @@ std::string Bytes(const unsigned char *p, size_t n) {
 nlohmann::ordered_json LocalLusJson(const std::vector<NODE_LOCAL_LU> &lus) {
     nlohmann::ordered_json l = nlohmann::ordered_json::array();
     for (const NODE_LOCAL_LU &lu : lus)
-        l.push_back({{"lu_name", Printable(lu.lu_name)},
-                     {"lu_alias", Printable(lu.lu_alias)},
+        l.push_back({{"lu_name", lu.lu_name},
+                     {"lu_alias", lu.lu_alias},
                      {"nau_address", lu.nau_address},
                      {"external_support", lu.external_support},
                      {"host_link_name", Bytes(lu.host_link_name, sizeof lu.host_link_name)},
@@ -33,9 +34,9 @@ nlohmann::ordered_json PartnerLusJson(const std::vector<NODE_PARTNER_LU> &lus) {
     for (const NODE_PARTNER_LU &lu : lus) {
         nlohmann::ordered_json alt = nlohmann::ordered_json::array();
         for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-            alt.push_back(Printable(lu.alt_aliases[i]));
-        p.push_back({{"fqplu_name", Printable(lu.fqplu_name)},
-                     {"plu_alias", Printable(lu.plu_alias)},
+            alt.push_back(lu.alt_aliases[i]);
+        p.push_back({{"fqplu_name", lu.fqplu_name},
+                     {"plu_alias", lu.plu_alias},
                      {"default_routing_preference", lu.default_routing_preference},
                      {"alt_aliases", alt}});
     }

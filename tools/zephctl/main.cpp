@@ -107,7 +107,13 @@ void AddCompletionCommand(CLI::App &app, Context &ctx) {
 
 // --home DIR: the library and the node find the home along DPATH, so it
 // becomes the process's DPATH. ':' would split it into two directories.
-int ApplyHome(const Context &ctx) {
+int ApplyHome(const Context &ctx, bool given) {
+    // An empty --home (an unset variable expanded) must not fall back to
+    // DPATH: the command would act on another node.
+    if (given && ctx.home.empty())
+        return ReportError(ctx.json, ExitUsage,
+                           "--home '': an empty node home; give a directory, for example: "
+                           "--home /srv/zeph/node");
     if (ctx.home.empty()) return ExitOk;
     if (ctx.home.find(':') != std::string::npos)
         return ReportError(ctx.json, ExitUsage,
@@ -140,10 +146,20 @@ int main(int argc, char **argv) {
     app.fallthrough();
     app.add_flag("--json", ctx.json,
                  "Print one JSON object on stdout instead of text, errors included");
-    app.add_option("--home", ctx.home,
-                   "The node home (holding QV.INI); default: the first directory of DPATH "
-                   "holding QV.INI")
-        ->type_name("DIR");
+    CLI::Option *homeOption =
+        app.add_option("--home", ctx.home,
+                       "The node home (holding QV.INI); default: the first directory of DPATH "
+                       "holding QV.INI")
+            ->type_name("DIR")
+            // "--home=" with nothing after '=' would take the next word as
+            // the directory: a value that looks like an option is refused.
+            ->check(CLI::Validator(
+                [](std::string &value) -> std::string {
+                    return !value.empty() && value[0] == '-'
+                               ? "a node home directory is needed, not an option"
+                               : "";
+                },
+                ""));
     app.add_flag_callback(
         "--version", [] { throw VersionRequested{}; },
         "Print zephctl's version and the library's, and exit");
@@ -162,6 +178,9 @@ int main(int argc, char **argv) {
     if (!unknown.empty()) return ReportError(jsonEarly, ExitUsage, unknown);
     try {
         app.parse(argc, argv);
+        // The key is read: the programs the library starts (the node's
+        // daemon among them) must not find it in their environment.
+        unsetenv("ZEPH_KEY");
     } catch (const VersionRequested &) {
         return PrintVersion(jsonEarly);
     } catch (const CLI::CallForHelp &e) {
@@ -178,7 +197,7 @@ int main(int argc, char **argv) {
     }
     if (!ctx.run) // a command group given without its subcommand
         return ReportError(ctx.json, ExitUsage, "a subcommand is required");
-    if (int rc = ApplyHome(ctx); rc != ExitOk) return rc;
+    if (int rc = ApplyHome(ctx, homeOption->count() > 0); rc != ExitOk) return rc;
     PutInstalledNodeProgramsOnPath();
     try {
         return ctx.run();

@@ -17,13 +17,14 @@
 
 #include "api/ZEPHAPI.h"
 #include "base/path_list.h"
+#include "base/regular_file.h"
 #include "tools/zephctl/block_fields.h"
 #include "config/config.h"
 #include "names/names.h"
 #include "node/services.h"
+#include "tools/zephctl/node_view.h"
 #include "tools/zephctl/program_lookup.h"
 #include "tools/zephctl/return_codes.h"
-#include "standin/node_codes.h"
 
 namespace zephctl {
 
@@ -82,16 +83,19 @@ std::string WhyTooLong(const std::string &dpath) {
 }
 
 // Opens a file the way the library does (not waiting, regular files only)
-// and reports why it cannot be read. size receives its size.
-std::string WhyUnreadable(const std::string &path, off_t *size) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Reason(errno);
+// and reports why it cannot be read. size receives its size. The library
+// reads the profile through links and a response file never.
+std::string WhyUnreadable(const std::string &path, off_t *size,
+                          REGULAR_FILE_LINKS links = REGULAR_FILE_FOLLOW_LINK) {
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY, 0, links);
+    if (fd < 0)
+        return errno == EINVAL  ? "not a regular file"
+               : errno == ELOOP ? "a symbolic link, which the library does not follow"
+                                : Reason(errno);
     struct stat st;
     std::string why;
     if (fstat(fd, &st) != 0)
         why = Reason(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "not a regular file";
     else {
         char byte;
         if (read(fd, &byte, st.st_size > 0 ? 1 : 0) < 0) why = Reason(errno);
@@ -102,16 +106,8 @@ std::string WhyUnreadable(const std::string &path, off_t *size) {
 }
 
 std::string DescribeKernelResult(uint32_t rc) {
-    switch (rc) {
-    case NODE_QVK_NO_NODE_HOME:
-        return "the node finds no QV.INI along DPATH";
-    case NODE_QVK_STATE_ERROR:
-        return "the node's state files cannot be read";
-    case NODE_QVK_BAD_ARGUMENT:
-        return "the node refused the query";
-    default:
-        return "the node's kernel query failed with code " + std::to_string(rc);
-    }
+    if (const char *text = NodeQueryResultText(rc)) return text;
+    return "the node's kernel query failed with code " + std::to_string(rc);
 }
 
 // The first executable regular file of that name along PATH, as the
@@ -252,7 +248,7 @@ std::vector<NodeCheck> RunNodeChecks() {
         } else {
             std::string rsp = JoinPath(configDir, defName + ".RSP");
             off_t size = 0;
-            std::string why = WhyUnreadable(rsp, &size);
+            std::string why = WhyUnreadable(rsp, &size, REGULAR_FILE_NO_LINK);
             if (why.empty()) {
                 START_ZEPH scratch;
                 std::memset(&scratch, 0, sizeof scratch);

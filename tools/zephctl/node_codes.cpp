@@ -3,21 +3,37 @@
 // library passes them on untouched.
 #include "tools/zephctl/node_codes.h"
 
-#include "node/APPCCFG.h"
+#include <vector>
+
+#include "tools/code_table.h"
 
 namespace zephctl {
 
 namespace {
 
-const NodeCode nodeCodes[] = {
-#define NODE_RESULT(p, s, exitCode, meaning) {p, s, #p, #s, meaning, Exit##exitCode},
-#include "api/return_codes.def"
-};
+ExitCode ExitFor(CodeExit e) {
+    switch (e) {
+    case CodeExit::Ok:
+        return ExitOk;
+    case CodeExit::ParameterCheck:
+        return ExitParameterCheck;
+    default:
+        return ExitFailure;
+    }
+}
 
 } // namespace
 
 const NodeCode *FindNodeCode(uint16_t primaryRc, uint32_t secondaryRc) {
-    for (const NodeCode &c : nodeCodes)
+    // Made once from the code table, in its order.
+    static const std::vector<NodeCode> codes = [] {
+        std::vector<NodeCode> v;
+        for (const CodeRow &r : nodeCodeRows)
+            v.push_back({r.primary, r.secondary, r.primaryName, r.secondaryName, r.meaning,
+                         ExitFor(r.exit)});
+        return v;
+    }();
+    for (const NodeCode &c : codes)
         if (c.primary == primaryRc && c.secondary == secondaryRc) return &c;
     return nullptr;
 }

@@ -7,13 +7,16 @@
 #include <cstdlib>
 
 #include "base/path_list.h"
+#include "tools/zephctl/program_lookup.h"
 
 namespace zephctl {
 
 namespace {
 
+const char *const nodePrograms[] = {"QVSETUP.EXE", "QVSTART", "QVSTOP"};
+
 bool HoldsNodePrograms(const std::string &dir) {
-    for (const char *p : {"QVSETUP.EXE", "QVSTART", "QVSTOP"})
+    for (const char *p : nodePrograms)
         if (access((dir + "/" + p).c_str(), X_OK) != 0) return false;
     return true;
 }
@@ -59,12 +62,17 @@ std::string FindNodeProgramDir() {
     return found.empty() ? InstalledProgramDir(own) : found;
 }
 
+// At the end of PATH, so that every program PATH holds, in whatever
+// directories, is still the one run; only when PATH lacks one of them.
 void PutInstalledNodeProgramsOnPath() {
-    if (!FindAlongPath().empty()) return;
+    bool missing = false;
+    for (const char *p : nodePrograms)
+        if (FindProgram(p).path.empty()) missing = true;
+    if (!missing) return;
     std::string dir = InstalledProgramDir(OwnDirectory());
     if (dir.empty()) return;
     const char *path = getenv("PATH");
-    std::string value = path && *path ? dir + ":" + path : dir;
+    std::string value = path && *path ? std::string(path) + ":" + dir : dir;
     setenv("PATH", value.c_str(), 1);
 }
 

@@ -13,9 +13,9 @@ namespace zephctl {
 std::string FindNodeProgramDir();
 
 // Installed, the programs are off the general PATH; the library runs them
-// along PATH. When no directory of PATH holds them, the installed
-// directory is put in front of zephctl's own PATH, which the library and
-// the programs it starts inherit.
+// along PATH. When PATH lacks any of them, the installed directory is put
+// at the end of zephctl's own PATH, which the library and the programs it
+// starts inherit: a program PATH holds is still the one run.
 void PutInstalledNodeProgramsOnPath();
 
 } // namespace zephctl

@@ -1,17 +1,74 @@
-// The node's state and definitions, read through the stand-in's routines.
+// The node's state and definitions, read through the node seam.
 #include "tools/zephctl/node_view.h"
 
 #include <cstring>
 
 namespace zephctl {
 
+int NodeFindHome(char *home, size_t homeSize) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->find_home(q->context, home, homeSize);
+}
+
+int NodeStatus(const char *home, NODE_STATUS *status) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->get_status(q->context, home, status);
+}
+
+int NodeListLocalLus(const char *home, std::vector<NODE_LOCAL_LU> *lus) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->list_local_lus(q->context, home, lus);
+}
+
+int NodeListPartnerLus(const char *home, std::vector<NODE_PARTNER_LU> *lus) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->list_partner_lus(q->context, home, lus);
+}
+
+int NodeDroppedAltAliases(const char *home, const char *fqpluName,
+                          std::vector<std::string> *dropped) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->get_dropped_alt_aliases(q->context, home, fqpluName, dropped);
+}
+
+int NodeInitHome(const char *dir, const char *defaultConfigName,
+                 std::vector<std::string> *created) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->init_home(q->context, dir, defaultConfigName, created);
+}
+
+int NodeReset(const char *home) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->reset(q->context, home);
+}
+
+int NodeDeleteLocalLu(const char *home, const char *luName, int *deleted) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->delete_local_lu(q->context, home, luName, deleted);
+}
+
+int NodeDeletePartnerLu(const char *home, const char *fqpluName, int *deleted) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->delete_partner_lu(q->context, home, fqpluName, deleted);
+}
+
+const char *NodeResultMeaning(int rc) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->describe_result(q->context, rc);
+}
+
+const char *NodeQueryResultText(uint32_t rc) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    return q->describe_query_result(q->context, rc);
+}
+
 NodeView LookAtNode() {
     NodeView v;
     char home[NODE_PATH_LEN];
-    int rc = FindNodeHome(home, sizeof home);
-    if (rc == NODE_HOME_OK) rc = GetNodeStatus(home, &v.status);
+    int rc = NodeFindHome(home, sizeof home);
+    if (rc == NODE_HOME_OK) rc = NodeStatus(home, &v.status);
     if (rc != NODE_HOME_OK) {
-        v.problem = DescribeNodeHomeResult(rc);
+        v.problem = NodeResultMeaning(rc);
         return v;
     }
     v.found = true;
@@ -19,15 +76,15 @@ NodeView LookAtNode() {
 }
 
 int ReadNodeLus(const std::string &home, NodeLus *lus) {
-    int rc = ListLocalLus(home.c_str(), &lus->locals);
-    if (rc == NODE_HOME_OK) rc = ListPartnerLus(home.c_str(), &lus->partners);
+    int rc = NodeListLocalLus(home.c_str(), &lus->locals);
+    if (rc == NODE_HOME_OK) rc = NodeListPartnerLus(home.c_str(), &lus->partners);
     return rc;
 }
 
 std::optional<NodeLus> TakeLuSnapshot() {
     char home[NODE_PATH_LEN];
     NodeLus lus;
-    if (FindNodeHome(home, sizeof home) != NODE_HOME_OK || ReadNodeLus(home, &lus) != NODE_HOME_OK)
+    if (NodeFindHome(home, sizeof home) != NODE_HOME_OK || ReadNodeLus(home, &lus) != NODE_HOME_OK)
         return std::nullopt;
     return lus;
 }

@@ -1,15 +1,32 @@
-// node_view.h - the node as zephctl sees it through the stand-in node's
-// own routines (node_home.h): the home along DPATH, its state and its LU
-// definitions. Used to tell what a verb changed, never to act.
+// node_view.h - the node as zephctl sees it, through the node seam
+// (nodeview/node_queries.h) and nothing else: the home along DPATH, its
+// state and its LU definitions, and the node-home commands. The Node*
+// routines pass each call to the record in use; the snapshots tell what a
+// verb changed.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "standin/node_home.h"
+#include "nodeview/node_queries.h"
 
 namespace zephctl {
+
+// The seam's members, called on the record in use.
+int NodeFindHome(char *home, size_t homeSize);
+int NodeStatus(const char *home, NODE_STATUS *status);
+int NodeListLocalLus(const char *home, std::vector<NODE_LOCAL_LU> *lus);
+int NodeListPartnerLus(const char *home, std::vector<NODE_PARTNER_LU> *lus);
+int NodeDroppedAltAliases(const char *home, const char *fqpluName,
+                          std::vector<std::string> *dropped);
+int NodeInitHome(const char *dir, const char *defaultConfigName, std::vector<std::string> *created);
+int NodeReset(const char *home);
+int NodeDeleteLocalLu(const char *home, const char *luName, int *deleted);
+int NodeDeletePartnerLu(const char *home, const char *fqpluName, int *deleted);
+const char *NodeResultMeaning(int rc);
+// The node's text for a failed kernel query, or null when it has none.
+const char *NodeQueryResultText(uint32_t rc);
 
 struct NodeView {
     bool found = false;  // a node home along DPATH whose state could be read

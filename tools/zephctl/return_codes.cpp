@@ -6,27 +6,16 @@
 #include <cstdio>
 
 #include "api/ZEPHAPI.h"
+#include "tools/code_table.h"
 #include "tools/zephctl/node_codes.h"
 
 namespace zephctl {
 
 namespace {
 
-struct KnownPair {
-    uint16_t opcode; // 0: any verb
-    uint16_t primary;
-    uint32_t secondary;
-    const char *primaryName;
-    const char *secondaryName;
-    const char *meaning;
-};
-
+using KnownPair = CodeRow;
 // The library's pairs, from the one list of return codes.
-const KnownPair libraryPairs[] = {
-#define ZEPH_RESULT(opcode, primary, secondary, meaning)                                           \
-    {opcode, primary, secondary, #primary, (secondary) ? #secondary : "", meaning},
-#include "api/return_codes.def"
-};
+const auto &libraryPairs = libraryCodeRows;
 
 const char *PrimaryName(uint16_t primary) {
     switch (primary) {

@@ -5,23 +5,23 @@
 
 #include <sys/stat.h>
 
-#include "standin/node_home.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
 StartPhaseWatch::StartPhaseWatch() : start_(std::chrono::system_clock::now()) {
     char home[NODE_PATH_LEN];
-    if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return;
+    if (NodeFindHome(home, sizeof home) != NODE_HOME_OK) return;
     home_ = home;
     NODE_STATUS st;
-    if (GetNodeStatus(home, &st) == NODE_HOME_OK) wasRunning_ = st.active_config[0] != '\0';
+    if (NodeStatus(home, &st) == NODE_HOME_OK) wasRunning_ = st.active_config[0] != '\0';
 }
 
 std::string StartPhaseWatch::Phase() const {
     if (home_.empty()) return "START_ZEPH";
     if (wasRunning_) return "comparing with the running configuration";
     NODE_STATUS st;
-    if (GetNodeStatus(home_.c_str(), &st) != NODE_HOME_OK) return "START_ZEPH";
+    if (NodeStatus(home_.c_str(), &st) != NODE_HOME_OK) return "START_ZEPH";
     if (st.phase == NODE_PHASE_ACTIVE) return "node active, START_ZEPH ends after its fixed waits";
     if (st.phase == NODE_PHASE_STARTING) return "node starting";
     struct stat s;

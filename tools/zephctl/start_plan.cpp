@@ -17,8 +17,10 @@
 #include <sstream>
 
 #include "base/block_fields.h"
+#include "base/regular_file.h"
 #include "config/config.h"
 #include "node/services.h"
+#include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
 #include "verbs/start_zeph.h"
 
@@ -26,19 +28,16 @@ namespace zephctl {
 
 namespace {
 
-// The text of a regular file as the node's reader sees it (CR LF as '\n').
-// false and reason when it cannot be read.
+// The text of a regular file as the node's reader sees it (CR LF as '\n'),
+// opened as the library opens the node's files: a FIFO must not hold
+// zephctl up, and a link planted at the name is not followed (a privileged
+// dry run would show its target). false and reason when it cannot be read.
 bool ReadResponseText(const std::string &path, std::string &text, std::string &reason) {
-    // O_NONBLOCK: a FIFO in its place must not hold zephctl up.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY, 0, REGULAR_FILE_NO_LINK);
     if (fd < 0) {
-        reason = strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = fstat(fd, &st) != 0 ? strerror(errno) : "not a regular file";
-        close(fd);
+        reason = errno == ELOOP    ? "a symbolic link, not read"
+                 : errno == EINVAL ? "not a regular file"
+                                   : strerror(errno);
         return false;
     }
     std::string raw;
@@ -108,24 +107,26 @@ bool PlanRewrite(StartPlan &p) {
         p.diffBasePath = inputPath;
     }
 
-    const char *tmp = getenv("TMPDIR");
-    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zephctl-dry-run-XXXXXX";
-    if (!mkdtemp(scratch.data())) {
-        Fail(p, "cannot create a scratch directory in " + std::string(tmp && *tmp ? tmp : "/tmp") +
-                    ": " + strerror(errno));
-        return false;
-    }
     // The library's rewrite itself, reading the default configuration where
     // it is and writing ZEPH.RSP (and its temporary file) in the scratch.
     START_ZEPH rewrite = p.completed;
     rewrite.primary_rc = 0;
     rewrite.secondary_rc = 0;
-    ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
-                      nullptr);
-    bool ok =
-        rewrite.primary_rc == PRC_OK && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
+    bool ok;
+    {
+        // Removed at the end of the block, and on the signals that end zephctl.
+        ScratchDir dir("zephctl-dry-run");
+        const std::string &scratch = dir.Path();
+        if (scratch.empty()) {
+            Fail(p,
+                 "cannot create a scratch directory in " + dir.Parent() + ": " + strerror(errno));
+            return false;
+        }
+        ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
+                          nullptr);
+        ok = rewrite.primary_rc == PRC_OK &&
+             ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+    }
     if (!ok) {
         Fail(p,
              "the default configuration's response file " + inputPath +

@@ -9,6 +9,11 @@ zephctl is run from an argument list, never through a shell, and every
 value is passed glued to its option (--name=VALUE), so no value can be
 taken for an option of its own. The key travels in the environment
 (ZEPH_KEY), never on the command line, where other users could read it.
+
+zephctl's JSON strings hold the node's exact bytes: a byte that is not
+UTF-8 (in a path, say) comes as a lone surrogate U+DC80..U+DCFF, which
+json.loads keeps; os.fsencode, and a command's argument list, turn it back
+into that byte (Python's surrogateescape).
 """
 
 from __future__ import absolute_import, division, print_function

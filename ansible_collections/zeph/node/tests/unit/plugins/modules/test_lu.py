@@ -6,6 +6,8 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import json
+import os
 import unittest
 
 from ansible_collections.zeph.node.plugins.modules import local_lu, node_info, partner_lu
@@ -211,3 +213,23 @@ class NodeInfoTest(ModuleCase):
 
 if __name__ == '__main__':
     unittest.main()
+
+
+class ExactBytesTest(ModuleCase):
+    """zephctl writes each byte that is not UTF-8 as a lone surrogate.
+
+    json.loads keeps it, and os.fsencode (or the argument list of a command
+    run) gives the node's bytes back exactly.
+    """
+    module = node_info
+
+    def test_paths_and_names_come_back_byte_for_byte(self):
+        text = ('{\n  "home": "/srv/x\\udcffy",\n  "state": "stopped",\n'
+                '  "local_lus": [{"lu_name": "LU1", "lu_alias": "A\\"\\\\"}]\n}\n')
+        result, dummy = self.assert_ok(self.run_module({}, {'node status': (3, text)}))
+        facts = result['ansible_facts']['zeph_node']
+        self.assertEqual(os.fsencode(facts['home']), b'/srv/x\xffy')
+        self.assertEqual(facts['local_lus'][0]['lu_alias'], 'A"\\')
+        # The module's own result, as Ansible serialises it, keeps them too.
+        again = json.loads(json.dumps(facts))
+        self.assertEqual(os.fsencode(again['home']), b'/srv/x\xffy')

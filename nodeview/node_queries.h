@@ -1,0 +1,136 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+/*
+ * node_queries.h - what a tool may know of a node's state, and the one way
+ * it asks: a record of functions, as the library's services record is.
+ *
+ * zephctl sees a node only through the record GetNodeQueries() returns:
+ * where the node home is, the node's configurations, phase and pid, its
+ * local and partner LU definitions, the alternate aliases a redefinition
+ * dropped, and the node-home commands (init, reset, LU delete). The
+ * stand-in node's implementation is linked as GetDefaultNodeQueries()
+ * (standin/node_queries.cpp, library qvnode_queries); another node plugs
+ * in its own query verbs by providing that function instead, and tests
+ * install a record of their own with SetNodeQueries().
+ *
+ * Every member gets the record's context first and returns a NODE_HOME_*
+ * code (0 on success); none prints. Strings are NUL-terminated.
+ */
+#ifndef ZEPH_NODEVIEW_NODE_QUERIES_H
+#define ZEPH_NODEVIEW_NODE_QUERIES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+/* Results of the queries. */
+#define NODE_HOME_OK 0
+#define NODE_HOME_NOT_FOUND 1          /* no node home in the directory, or none along DPATH */
+#define NODE_HOME_BAD_ARGUMENT 2       /* a directory or name the node cannot use */
+#define NODE_HOME_IO_ERROR 3           /* a file could not be created, read or written */
+#define NODE_HOME_CORRUPT 4            /* a state file is not in the node's format */
+#define NODE_HOME_BUSY 5               /* the state lock could not be had in time */
+#define NODE_HOME_STOP_FAILED 6        /* the node process did not end */
+#define NODE_HOME_ALIAS_IN_USE 7       /* the alias is defined for another name */
+#define NODE_HOME_NAME_DEFINED 8       /* the name is defined with another alias */
+#define NODE_HOME_ALT_ALIAS_IS_ALIAS 9 /* an alternate alias is the LU's own alias */
+#define NODE_HOME_ALT_ALIAS_IN_USE 10  /* an alternate alias names another partner LU */
+
+/* Sizes: paths, configuration names (8 characters and a NUL). */
+#define NODE_PATH_LEN 4096
+#define NODE_CONFIG_NAME_LEN 9
+
+/* Phases of the node; the values are those QvkQueryStatus reports. */
+#define NODE_PHASE_STOPPED 0u
+#define NODE_PHASE_STARTING 1u
+#define NODE_PHASE_ACTIVE 2u
+
+/* The node as a whole. Strings are empty when not set. */
+typedef struct node_status {
+    char home[NODE_PATH_LEN];                   /* the node home, absolute */
+    char config_dir[NODE_PATH_LEN];             /* QVCONFIGPATH of QV.INI */
+    char default_config[NODE_CONFIG_NAME_LEN];  /* default configuration */
+    char prepared_config[NODE_CONFIG_NAME_LEN]; /* last accepted by QVSETUP.EXE */
+    char prepared_file[NODE_PATH_LEN];          /* its response file */
+    char active_config[NODE_CONFIG_NAME_LEN];   /* running configuration */
+    char active_file[NODE_PATH_LEN];            /* its response file */
+    int32_t pid;                                /* node process; 0 when stopped */
+    uint32_t phase;                             /* NODE_PHASE_* */
+    int64_t started;                            /* start time, Unix seconds; 0 stopped */
+} NODE_STATUS;
+
+/* A local LU definition as the node keeps it. Names and aliases are ASCII,
+   without their trailing blanks; the other fields are as the block gave them. */
+typedef struct node_local_lu {
+    char lu_name[9];
+    char lu_alias[9];
+    uint8_t nau_address;
+    uint8_t external_support;
+    unsigned char host_link_name[8];
+    unsigned char lu_model_name[7];
+    uint8_t register_to_dns;
+} NODE_LOCAL_LU;
+
+/* A partner LU definition: fully qualified name NETID.NAME, alias and the
+   alternate aliases (each without trailing blanks; may be empty). */
+typedef struct node_partner_lu {
+    char fqplu_name[18];
+    char plu_alias[9];
+    uint8_t default_routing_preference;
+    uint8_t num_of_alt_aliases;
+    char alt_aliases[255][9];
+} NODE_PARTNER_LU;
+
+typedef struct node_queries {
+    void *context;
+    /* The node home along DPATH, absolute. NODE_HOME_NOT_FOUND when none;
+       NODE_HOME_BAD_ARGUMENT when an entry is too long to search (the
+       library's rule: never passed over). */
+    int (*find_home)(void *context, char *home, size_t homeSize);
+    /* The node's state; a node process that has died is reported stopped. */
+    int (*get_status)(void *context, const char *home, NODE_STATUS *status);
+    /* The definitions, in the order they were made. */
+    int (*list_local_lus)(void *context, const char *home, std::vector<NODE_LOCAL_LU> *lus);
+    int (*list_partner_lus)(void *context, const char *home, std::vector<NODE_PARTNER_LU> *lus);
+    /* The alternate aliases that the last definition of fqpluName dropped
+       from the one it replaced; empty when none or not defined. */
+    int (*get_dropped_alt_aliases)(void *context, const char *home, const char *fqpluName,
+                                   std::vector<std::string> *dropped);
+    /* Creates or completes a node home in dir (missing parents made);
+       created receives what it made. A failure leaves what was there. */
+    int (*init_home)(void *context, const char *dir, const char *defaultConfigName,
+                     std::vector<std::string> *created);
+    /* Stops a running node and erases its definitions and running state. */
+    int (*reset)(void *context, const char *home);
+    /* Removes one definition; *deleted 1 when there was one, else 0. */
+    int (*delete_local_lu)(void *context, const char *home, const char *luName, int *deleted);
+    int (*delete_partner_lu)(void *context, const char *home, const char *fqpluName, int *deleted);
+    /* A short English text for a NODE_HOME_* code. */
+    const char *(*describe_result)(void *context, int rc);
+    /* A text for a failed kernel query's result (QvkQueryServices,
+       QvkQueryStatus), or NULL when the node does not know it. */
+    const char *(*describe_query_result)(void *context, uint32_t rc);
+} NODE_QUERIES;
+
+/* The node's own record, provided by the node's implementation. */
+const NODE_QUERIES *GetDefaultNodeQueries(void);
+
+/* The record installed over the default; the header holds it, so that the
+   seam is this header and the node's implementation, nothing else. */
+inline const NODE_QUERIES *&InstalledNodeQueries(void) {
+    static const NODE_QUERIES *installed = nullptr;
+    return installed;
+}
+/* The record in use: the one installed, else the default. */
+inline const NODE_QUERIES *GetNodeQueries(void) {
+    const NODE_QUERIES *q = InstalledNodeQueries();
+    return q ? q : GetDefaultNodeQueries();
+}
+/* Installs q (NULL: the default again); the caller keeps q alive. */
+inline void SetNodeQueries(const NODE_QUERIES *q) {
+    InstalledNodeQueries() = q;
+}
+
+#endif /* ZEPH_NODEVIEW_NODE_QUERIES_H */

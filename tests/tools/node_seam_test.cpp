@@ -1,0 +1,106 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// The node seam: zephctl's view of a node comes from the record of node
+// queries alone. This test is another node: it provides the default record
+// itself (as a real node's library would, instead of the stand-in's) and
+// installs a second one over it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "nodeview/node_queries.h"
+#include "tools/zephctl/node_view.h"
+
+namespace {
+
+struct FakeNode {
+    const char *home;
+    uint32_t phase;
+    const char *luName;
+};
+
+int FindHome(void *ctx, char *home, size_t size) {
+    const FakeNode *n = static_cast<const FakeNode *>(ctx);
+    if (strlen(n->home) >= size) return NODE_HOME_BAD_ARGUMENT;
+    strcpy(home, n->home);
+    return NODE_HOME_OK;
+}
+int Status(void *ctx, const char *home, NODE_STATUS *s) {
+    const FakeNode *n = static_cast<const FakeNode *>(ctx);
+    *s = NODE_STATUS{};
+    strcpy(s->home, home);
+    s->phase = n->phase;
+    return NODE_HOME_OK;
+}
+int Locals(void *ctx, const char *, std::vector<NODE_LOCAL_LU> *lus) {
+    NODE_LOCAL_LU lu{};
+    strcpy(lu.lu_name, static_cast<const FakeNode *>(ctx)->luName);
+    lus->assign(1, lu);
+    return NODE_HOME_OK;
+}
+int Partners(void *, const char *, std::vector<NODE_PARTNER_LU> *lus) {
+    lus->clear();
+    return NODE_HOME_OK;
+}
+int Dropped(void *, const char *, const char *, std::vector<std::string> *d) {
+    d->assign(1, "OLDALT");
+    return NODE_HOME_OK;
+}
+int Init(void *, const char *, const char *, std::vector<std::string> *) {
+    return NODE_HOME_BAD_ARGUMENT;
+}
+int Reset(void *, const char *) {
+    return NODE_HOME_OK;
+}
+int Delete(void *, const char *, const char *, int *deleted) {
+    *deleted = 1;
+    return NODE_HOME_OK;
+}
+const char *Describe(void *, int) {
+    return "the fake node's text";
+}
+const char *DescribeQuery(void *, uint32_t rc) {
+    return rc == 77 ? "the fake node's query text" : nullptr;
+}
+
+FakeNode defaultNode = {"/fake/default", NODE_PHASE_ACTIVE, "DEFLU"};
+FakeNode otherNode = {"/fake/other", NODE_PHASE_STOPPED, "OTHERLU"};
+
+NODE_QUERIES Record(FakeNode *n) {
+    return {n,    FindHome, Status, Locals, Partners, Dropped,
+            Init, Reset,    Delete, Delete, Describe, DescribeQuery};
+}
+
+const NODE_QUERIES defaultRecord = Record(&defaultNode);
+
+} // namespace
+
+const NODE_QUERIES *GetDefaultNodeQueries(void) {
+    return &defaultRecord;
+}
+
+TEST(NodeSeam, ZephctlSeesTheNodeOnlyThroughTheRecord) {
+    zephctl::NodeView v = zephctl::LookAtNode();
+    ASSERT_TRUE(v.found) << v.problem;
+    EXPECT_STREQ(v.status.home, "/fake/default");
+    EXPECT_TRUE(v.Running());
+    std::optional<zephctl::NodeLus> lus = zephctl::TakeLuSnapshot();
+    ASSERT_TRUE(lus.has_value());
+    ASSERT_EQ(lus->locals.size(), 1u);
+    EXPECT_STREQ(lus->locals[0].lu_name, "DEFLU");
+    std::vector<std::string> dropped;
+    EXPECT_EQ(zephctl::NodeDroppedAltAliases("/fake/default", "NETA.P", &dropped), NODE_HOME_OK);
+    EXPECT_EQ(dropped, std::vector<std::string>{"OLDALT"});
+    EXPECT_STREQ(zephctl::NodeQueryResultText(77), "the fake node's query text");
+    EXPECT_EQ(zephctl::NodeQueryResultText(1), nullptr);
+
+    // A record installed over the default takes every call, until removed.
+    const NODE_QUERIES other = Record(&otherNode);
+    SetNodeQueries(&other);
+    v = zephctl::LookAtNode();
+    EXPECT_STREQ(v.status.home, "/fake/other");
+    EXPECT_FALSE(v.Running());
+    EXPECT_STREQ(zephctl::TakeLuSnapshot()->locals[0].lu_name, "OTHERLU");
+    SetNodeQueries(nullptr);
+    EXPECT_STREQ(zephctl::LookAtNode().status.home, "/fake/default");
+}
