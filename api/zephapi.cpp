@@ -4,8 +4,6 @@
 #include <pthread.h>
 #include <string.h>
 
-#include <stdio.h>
-
 #include "base/block_fields.h"
 #include "node/trace.h"
 #include "verbs/verbs.h"
@@ -26,8 +24,9 @@ static void RegisterForkHandler(void) {
     (void)pthread_atfork(nullptr, nullptr, ResetInChild);
 }
 
-// The verb's name in its trace: the opcode's, or the opcode in hex.
-static const char *VerbName(uint16_t opcode, char *buf, size_t size) {
+// The verb's name in its trace: the opcode's, or the opcode in hex. Made
+// on every call, tracing or not, so without formatting.
+static const char *VerbName(uint16_t opcode, char buf[7]) {
     switch (opcode) {
     case OP_START_ZEPH:
         return "START_ZEPH";
@@ -38,9 +37,15 @@ static const char *VerbName(uint16_t opcode, char *buf, size_t size) {
     case OP_DEFINE_PARTNER_LU:
         return "DEFINE_PARTNER_LU";
     default:
-        snprintf(buf, size, "0x%04x", (unsigned)opcode);
-        return buf;
+        break;
     }
+    static const char hex[] = "0123456789abcdef";
+    buf[0] = '0';
+    buf[1] = 'x';
+    for (int i = 0; i < 4; ++i)
+        buf[2 + i] = hex[(opcode >> (12 - 4 * i)) & 0xF];
+    buf[6] = '\0';
+    return buf;
 }
 
 static void DispatchVerb(void *vcb) {
@@ -62,7 +67,7 @@ static void DispatchVerb(void *vcb) {
         ProcessDefinePartnerLuZEPH((DEFINE_PARTNER_LU *)vcb);
         return;
     default:
-        TraceFailure("the opcode names no verb of the library", 0);
+        if (TraceOn()) TraceFailure("the opcode names no verb of the library", 0);
         SetReturnCodes(vcb, PRC_INVALID_VERB, 0);
         return;
     }
@@ -72,8 +77,8 @@ static void DispatchVerb(void *vcb) {
 static void RunVerb(void *vcb) {
     APPC_HDR hdr;
     memcpy(&hdr, vcb, sizeof hdr);
-    char name[8];
-    TraceVerbStart(VerbName(hdr.opcode, name, sizeof name));
+    char name[7];
+    TraceVerbStart(VerbName(hdr.opcode, name));
     DispatchVerb(vcb);
     memcpy(&hdr, vcb, sizeof hdr);
     TraceVerbEnd(hdr.primary_rc, hdr.secondary_rc);

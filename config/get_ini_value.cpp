@@ -25,7 +25,9 @@ static void TraceLookupFailure(const char *message, const char *profile, int err
 
 static void TraceNoProfile(const ZEPH_SERVICES *svc) {
     if (!TraceOn()) return;
-    const char *dpath = svc->get_env(svc->context, "DPATH");
+    const char *const name = "DPATH";
+    const char *dpath = nullptr;
+    svc->read_env(svc->context, &name, &dpath, 1);
     if (!dpath || !*dpath) {
         TraceLookupFailure("DPATH is not set, so the profile QV.INI cannot be found", nullptr, 0);
         return;

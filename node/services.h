@@ -151,8 +151,10 @@ typedef struct zeph_services {
                         size_t *count);
 
     /* --- the trace's writer (node/trace.h) --- */
-    /* The value of an environment variable; NULL when it is unset. */
-    const char *(*get_env)(void *context, const char *name);
+    /* The values of count environment variables, looked up in one pass
+       over the environment (each verb reads the trace's two): values[i]
+       gets the value of names[i], NULL when it is unset. */
+    void (*read_env)(void *context, const char *const *names, const char **values, size_t count);
     /* Opens path to append to it: created with mode 0600 when missing, a
        regular file only, never through a symbolic link at its last
        component, and the open never blocks. The descriptor (close on
@@ -221,7 +223,7 @@ void PosixReleaseElement(void *data);
 int PosixGetHostName(char *name, size_t size);
 int PosixResolveIpv4(const char *name, uint32_t *addrs, size_t maxAddrs, size_t *count);
 
-const char *PosixGetEnv(const char *name);
+void PosixReadEnv(const char *const *names, const char **values, size_t count);
 int PosixOpenAppend(const char *path);
 long PosixWriteFd(int fd, const void *data, size_t size);
 void PosixCloseFd(int fd);

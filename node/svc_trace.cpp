@@ -5,14 +5,41 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "node/services.h"
 
-const char *PosixGetEnv(const char *name) {
-    return getenv(name);
+// One pass over the environment for every name, as getenv finds them (the
+// first entry of a name counts). The verbs pay it on every call, tracing
+// or not, so it is one walk, and an entry whose first character starts
+// none of the names (nearly all of them) costs one compare.
+static bool Matches(const char *entry, const char *name) {
+    size_t n = strlen(name);
+    return strncmp(entry, name, n) == 0 && entry[n] == '=';
+}
+
+void PosixReadEnv(const char *const *names, const char **values, size_t count) {
+    if (count == 0) return;
+    char first = names[0][0];
+    bool oneFirst = true;
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = nullptr;
+        oneFirst = oneFirst && names[i][0] == first;
+    }
+    size_t left = count;
+    for (char **e = environ; e && *e; ++e) {
+        const char *entry = *e;
+        if (oneFirst && entry[0] != first) continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (values[i] || !Matches(entry, names[i])) continue;
+            values[i] = entry + strlen(names[i]) + 1;
+            if (--left == 0) return;
+            break;
+        }
+    }
 }
 
 // O_NONBLOCK keeps a FIFO (or a device) from stopping the verb in open;

@@ -26,11 +26,10 @@ typedef struct trace_state {
 
 TRACE_STATE state = {false, false, {-1, -1}, {false, false}, "", 0, 0};
 
-void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *var) {
+void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     state.fd[which] = -1;
     state.owned[which] = false;
     int fd = -1;
-    const char *value = svc->get_env(svc->context, var);
     switch (ParseTraceTarget(value, &fd)) {
     case TRACE_TARGET_OFF:
         return;
@@ -63,9 +62,17 @@ void AddField(TRACE_EVENT *ev, const TRACE_FIELD &f) {
 
 void TraceVerbStart(const char *verb) {
     const ZEPH_SERVICES *svc = GetServices();
+    static const char *const names[TARGET_COUNT] = {ZEPH_TRACE_TEXT_VAR, ZEPH_TRACE_EVENT_VAR};
+    const char *values[TARGET_COUNT];
+    svc->read_env(svc->context, names, values, TARGET_COUNT);
+    // Off, the common case: nothing more to do than say so.
+    if ((!values[0] || !values[0][0]) && (!values[1] || !values[1][0])) {
+        state.active = false;
+        return;
+    }
     memset(&state, 0, sizeof state);
-    OpenTarget(svc, TARGET_TEXT, ZEPH_TRACE_TEXT_VAR);
-    OpenTarget(svc, TARGET_JSON, ZEPH_TRACE_EVENT_VAR);
+    OpenTarget(svc, TARGET_TEXT, values[TARGET_TEXT]);
+    OpenTarget(svc, TARGET_JSON, values[TARGET_JSON]);
     if (state.fd[TARGET_TEXT] < 0 && state.fd[TARGET_JSON] < 0) return;
     state.active = true;
     snprintf(state.verb, sizeof state.verb, "%s", verb ? verb : "");

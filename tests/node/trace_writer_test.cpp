@@ -53,6 +53,26 @@ TEST(TraceTarget, ValuesAsGitReadsThem) {
     }
 }
 
+// One pass for several names: each as getenv finds it, a name that is the
+// start of another not confused with it.
+TEST(TraceEnv, ReadsSeveralNamesAsGetenv) {
+    setenv("ZEPH_TRACE_EVENT", "/tmp/e.json", 1);
+    unsetenv("ZEPH_TRACE");
+    setenv("ZEPH_TRACEX", "no", 1);
+    const char *const names[] = {"ZEPH_TRACE", "ZEPH_TRACE_EVENT", "PATH"};
+    const char *values[3] = {"stale", "stale", "stale"};
+    PosixReadEnv(names, values, 3);
+    EXPECT_EQ(values[0], nullptr);
+    EXPECT_STREQ(values[1], "/tmp/e.json");
+    EXPECT_EQ(values[2], getenv("PATH"));
+    setenv("ZEPH_TRACE", "", 1);
+    PosixReadEnv(names, values, 3);
+    EXPECT_STREQ(values[0], "");
+    unsetenv("ZEPH_TRACE");
+    unsetenv("ZEPH_TRACE_EVENT");
+    unsetenv("ZEPH_TRACEX");
+}
+
 TEST(TraceTime, Rfc3339WithMicroseconds) {
     char out[28];
     FormatTraceTime(0, out);

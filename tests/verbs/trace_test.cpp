@@ -41,12 +41,17 @@ struct TraceSink {
 };
 TraceSink sink;
 
-const char *FakeGetEnv(void *, const char *name) {
+const char *FakeGetEnv(const char *name) {
     if (strcmp(name, ZEPH_TRACE_EVENT_VAR) == 0)
         return sink.eventValue.empty() ? nullptr : sink.eventValue.c_str();
     if (strcmp(name, ZEPH_TRACE_TEXT_VAR) == 0)
         return sink.textValue.empty() ? nullptr : sink.textValue.c_str();
     return getenv(name);
+}
+
+void FakeReadEnv(void *, const char *const *names, const char **values, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        values[i] = FakeGetEnv(names[i]);
 }
 
 int FakeOpenAppend(void *, const char *) {
@@ -177,7 +182,7 @@ class TraceTest : public StartTest {
         sink = TraceSink{};
         sink.eventValue = "/trace/events.json";
         faults = Faults{};
-        svc.record.get_env = FakeGetEnv;
+        svc.record.read_env = FakeReadEnv;
         svc.record.open_append = FakeOpenAppend;
         svc.record.write_fd = FakeWrite;
         svc.record.close_fd = FakeClose;
