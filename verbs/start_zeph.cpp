@@ -111,7 +111,15 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
         TraceBranch("start");
         settle = StartNodeWithConfig(vcbP, configPath) == VERB_OK;
     }
-    svc->unlock_directory(svc->context, lock);
+    // A directory replaced at its path while locked was not the one every
+    // step worked on: what the verb did cannot be reported as done.
+    if (svc->unlock_directory(svc->context, lock) != 0 && vcbP->primary_rc == PRC_OK) {
+        TraceFailure("the configuration directory was replaced at its path while the verb held "
+                     "its lock",
+                     0);
+        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        settle = false;
+    }
     // The node is active: the last fixed wait needs no lock.
     if (settle) svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);
 }
