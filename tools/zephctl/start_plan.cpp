@@ -1,8 +1,8 @@
-// START_ZEPH looked at without acting. The routines are the library's own
-// (the static copy linked into zephctl), in the order the verb runs them
-// (it takes no lock: it changes nothing that a running start could mind);
-// only the rewrite writes, into a scratch directory of its own, so that
-// ZEPH.RSP and the configuration directory stay as they are.
+// START_ZEPH looked at without acting: the verb's own steps
+// (verbs/start_plan.h), in the order the verb runs them, without its lock
+// (the look changes nothing that a running start could mind); only the
+// rewrite writes, into a scratch directory of its own, so that ZEPH.RSP and
+// the configuration directory stay as they are.
 #include "tools/zephctl/start_plan.h"
 
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 #include "node/services.h"
 #include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
-#include "verbs/start_zeph.h"
+#include "verbs/start_plan.h"
 
 namespace zephctl {
 
@@ -89,7 +89,7 @@ std::string ProfileProblem(uint32_t rc) {
 }
 
 // The start branch's rewrite, into a scratch directory of its own.
-bool PlanRewrite(StartPlan &p) {
+bool PlanRewrite(StartPlan &p, START_PLAN &plan) {
     const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
     std::string inputText, reason;
     if (!ReadResponseText(inputPath, inputText, reason)) {
@@ -107,11 +107,11 @@ bool PlanRewrite(StartPlan &p) {
         p.diffBasePath = inputPath;
     }
 
-    // The library's rewrite itself, reading the default configuration where
-    // it is and writing ZEPH.RSP (and its temporary file) in the scratch.
-    START_ZEPH rewrite = p.completed;
-    rewrite.primary_rc = 0;
-    rewrite.secondary_rc = 0;
+    // The verb's rewrite itself, reading the default configuration where
+    // it is and writing ZEPH.RSP (and its temporary file) in the scratch,
+    // from the completed request (a restart's too: not the compared one).
+    memcpy(&plan.outcome, &plan.completed, sizeof plan.outcome);
+    SetReturnCodes(&plan.outcome, PRC_OK, 0);
     bool ok;
     {
         // Removed at the end of the block, and on the signals that end zephctl.
@@ -122,11 +122,10 @@ bool PlanRewrite(StartPlan &p) {
                  "cannot create a scratch directory in " + dir.Parent() + ": " + strerror(errno));
             return false;
         }
-        ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
-                          nullptr);
-        ok = rewrite.primary_rc == PRC_OK &&
+        ok = RewriteForStart(&plan, scratch.c_str()) == VERB_OK &&
              ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
     }
+    const START_ZEPH &rewrite = plan.outcome;
     if (!ok) {
         Fail(p,
              "the default configuration's response file " + inputPath +
@@ -143,54 +142,43 @@ bool PlanRewrite(StartPlan &p) {
 } // namespace
 
 bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig) {
-    QVKKERNELQSERV kernel;
-    memset(&kernel, 0, sizeof kernel);
-    uint32_t count = 1;
-    const ZEPH_SERVICES *svc = GetServices();
-    if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel,
-                            &count) != 0)
-        return false;
-    char name[ZEPH_CONFIG_NAME_MAX];
-    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.DefCfgName,
-                     sizeof kernel.DefCfgName);
-    defaultConfig = name;
-    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.ActCfgName,
-                     sizeof kernel.ActCfgName);
-    activeConfig = name;
+    START_ZEPH codes;
+    memset(&codes, 0, sizeof codes);
+    NODE_CONFIGS configs;
+    if (QueryNodeConfigs(&codes, &configs) != VERB_OK) return false;
+    defaultConfig = configs.defaultName;
+    activeConfig = configs.activeName;
     return true;
 }
 
 StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     StartPlan p;
-    p.completed = request;
-    p.completed.primary_rc = 0;
-    p.completed.secondary_rc = 0;
-    if (CompleteStartRequest(&p.completed) != 0) {
-        Fail(p, "the library refuses the request", p.completed.primary_rc,
-             p.completed.secondary_rc);
+    // The steps up to the branch (and the comparison); the start branch's
+    // rewrite waits for a scratch directory.
+    START_PLAN plan;
+    VERB_STATUS planned = ::PlanStart(&request, nullptr, &plan);
+    p.completed = plan.completed;
+    p.configDir = plan.configPath;
+    p.defaultConfig = plan.configs.defaultName;
+    p.activeConfig = plan.configs.activeName;
+    switch (planned == VERB_OK ? START_STEP_NONE : plan.failedStep) {
+    case START_STEP_COMPLETE:
+        Fail(p, "the library refuses the request", plan.outcome.primary_rc,
+             plan.outcome.secondary_rc);
         return p;
-    }
-
-    char configPath[ZEPH_PATH_MAX];
-    memset(configPath, 0, sizeof configPath);
-    uint32_t ini = GetINIValue("QVCONFIGPATH", configPath);
-    if (ini != INI_OK) {
-        Fail(p, ProfileProblem(ini));
+    case START_STEP_PROFILE:
+        Fail(p, ProfileProblem(plan.profileRc));
         return p;
-    }
-    configPath[sizeof configPath - 1] = '\0';
-    p.configDir = configPath;
-
-    if (!QueryNodeConfigNames(p.defaultConfig, p.activeConfig)) {
+    case START_STEP_KERNEL_QUERY:
         Fail(p, "the node's kernel query failed: no usable node home along DPATH");
         return p;
+    default:
+        break;
     }
 
-    if (!p.activeConfig.empty()) {
-        // The comparison the verb makes, on a copy of the completed request.
-        p.running = p.completed;
-        snprintf(activeConfigName, sizeof activeConfigName, "%s", p.activeConfig.c_str());
-        CompareRunningConfig(&p.running, configPath);
+    if (plan.branch == START_BRANCH_COMPARE) {
+        // The comparison the verb made, on its copy of the completed request.
+        p.running = plan.outcome;
         if (p.running.primary_rc != PRC_OK && p.running.secondary_rc != SRC_NOT_CONFIGURED) {
             std::string file = p.configDir + "/" + p.activeConfig + ".RSP", text, reason;
             Fail(p,
@@ -219,7 +207,7 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     } else {
         p.branch = "start";
     }
-    if (!PlanRewrite(p)) return p;
+    if (!PlanRewrite(p, plan)) return p;
     p.ok = true;
     return p;
 }
