@@ -10,7 +10,7 @@
  *
  * It tracks nesting and sections as the library does, but checks no
  * format rule (line length, NUL bytes) beyond what the edit needs, and
- * assumes CR LF line ends (a bare LF is written as it is). bench/compare
+ * assumes CR LF line ends (a bare LF is written as it is). bench/compare-rewrite
  * checks that its output equals the library's before timing it.
  * Exit status 0 done, 1 failure, 2 usage.
  */

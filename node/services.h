@@ -45,7 +45,7 @@ static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 2u
+#define ZEPH_SERVICES_VERSION 3u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
@@ -112,9 +112,14 @@ typedef struct zeph_services {
     /* --- cross-process lock of a directory --- */
     /* Takes the exclusive lock of directory dir that every process locking
        it shares, waiting at most timeoutMs; creates nothing in it. 0 and
-       the lock's handle; nonzero when the lock could not be had. */
+       the lock's handle; nonzero when the lock could not be had. The lock
+       taken is the one of the directory that dir names once it is had (a
+       directory replaced at dir meanwhile is not the one locked). */
     int (*lock_directory)(void *context, const char *dir, uint32_t timeoutMs, uintptr_t *lock);
-    void (*unlock_directory)(void *context, uintptr_t lock);
+    /* Releases the lock: 0 when dir still named the locked directory;
+       nonzero when the directory was replaced at its path (renamed away,
+       another made there) while it was held. */
+    int (*unlock_directory)(void *context, uintptr_t lock);
 
     /* --- programs --- */
     /* Runs program (found along PATH) with argv, never through a shell,
@@ -126,6 +131,13 @@ typedef struct zeph_services {
        for it; 0 when started. */
     int (*start_detached)(void *context, const char *program, char *const argv[]);
     void (*sleep_ms)(void *context, uint32_t ms);
+    /* Process descriptors (base/pidfd.h), through which the program
+       services wait for their waiters. open_pidfd: a descriptor of pid, or
+       -1 and errno. wait_pidfd: waitid(P_PIDFD, WEXITED | options), 0 or -1
+       and errno. Where the kernel has neither (ENOSYS, EINVAL), programs
+       still start and are waited for, by other means. */
+    int (*open_pidfd)(void *context, int pid);
+    int (*wait_pidfd)(void *context, int pidfd, int options);
 
     /* --- child sessions and their termination queue --- */
     int (*create_queue)(void *context, const char *name, uint32_t flags, uintptr_t *queue);
@@ -206,11 +218,13 @@ int PosixReplaceFile(const char *src, const char *dst);
 int PosixRemoveFile(const char *path);
 
 int PosixLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
-void PosixUnlockDirectory(uintptr_t lock);
+int PosixUnlockDirectory(uintptr_t lock);
 
 int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs);
 int PosixStartDetached(const char *program, char *const argv[]);
 void PosixSleepMs(uint32_t ms);
+int PosixOpenPidfd(int pid);
+int PosixWaitPidfd(int pidfd, int options);
 
 int PosixCreateQueue(const char *name, uint32_t flags, uintptr_t *queue);
 int PosixCloseQueue(uintptr_t queue);

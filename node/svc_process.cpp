@@ -3,8 +3,8 @@
 // shell, so no argument can change what is run, and clean.
 #include <errno.h>
 #include <sys/wait.h>
-#include <time.h>
 
+#include "base/pidfd.h"
 #include "base/sleep_ms.h"
 #include "node/services.h"
 #include "node/program_start.h"
@@ -23,9 +23,17 @@ int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs)
 }
 
 int PosixStartDetached(const char *program, char *const argv[]) {
-    return StartDetachedProgram(program, argv);
+    return StartDetachedProgram(program, argv, nullptr);
 }
 
 void PosixSleepMs(uint32_t ms) {
     SleepMs(ms);
+}
+
+int PosixOpenPidfd(int pid) {
+    return PidfdOpen(pid);
+}
+
+int PosixWaitPidfd(int pidfd, int options) {
+    return PidfdWaitExited(pidfd, options);
 }

@@ -1,13 +1,25 @@
 // Program starts through a waiter process of the library's own (program_start.h).
 //
-// The caller forks the waiter with every signal blocked; the waiter puts
-// every signal back to its default (SIGCHLD above all), waits for a go
-// (by then the caller holds a pidfd of it, so its pid can never be
-// mistaken for another's), forks the program and execs it with the clean
-// start. It tells the caller, one fixed-size record each on the report
-// pipe: the program started (or why not), later the program's wait
-// status. The control socket carries the go and a request to end the
-// program. Between fork and exec only async-signal-safe calls are made.
+// The caller forks the waiter with every signal blocked, and the waiter
+// leaves them so: it keeps the caller's dispositions, but no signal sent
+// to the caller's process group (Ctrl-C, a hangup, a job-control stop)
+// reaches it. Only SIGCHLD is put back to its default, so that the
+// program's status is kept for the waiter, and read from a signalfd.
+//
+// Where the kernel has pidfds (open and waitid(P_PIDFD)), the waiter is
+// the caller's child, held by a pidfd taken before it may end (it waits
+// for a go on the control socket), so its pid can never be mistaken for
+// another's and it is reaped through that pidfd. Without them the waiter
+// is a grandchild: the caller's child forks it and exits at once, is
+// reaped at once, and the waiter, reparented away, is nobody's zombie.
+//
+// The waiter keeps only its own descriptors and stderr; it forks the
+// program and execs it with the clean start. It tells the caller, one
+// fixed-size record each on the report pipe: the program started (or why
+// not), later the program's wait status. The control socket carries the
+// go and a request to end the program; its far end closing means the
+// caller is gone, and the waiter then ends the program's group and exits.
+// Between fork and exec only async-signal-safe calls are made.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -17,16 +29,18 @@
 #include <stdlib.h>
 #include <string.h>
 #include <linux/close_range.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "base/monotonic_ms.h"
 #include "base/path_list.h"
-#include "base/sleep_ms.h"
+#include "base/pidfd.h"
 #include "node/program_start.h"
+#include "node/services.h"
 
 extern char **environ;
 
@@ -51,20 +65,6 @@ enum { REPORT_STARTED = 1, REPORT_START_FAILED, REPORT_ENDED };
 
 // Results of ReadReport.
 enum { READ_GOT = 0, READ_TIME_UP, READ_GONE };
-
-// The pidfd calls, straight to the kernel (Linux 5.3 and later).
-static int PidfdOpen(pid_t pid) {
-    return (int)syscall(SYS_pidfd_open, pid, 0);
-}
-static int PidfdKill(int pidfd, int sig) {
-    return (int)syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0);
-}
-
-static uint64_t NowMs(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
 
 // A regular file that may be executed; a directory of that name is passed
 // over, as execvp would.
@@ -91,23 +91,22 @@ int ResolveProgram(const char *program, char *buf, size_t size) {
 
 // --- in the waiter and the program, before exec ---
 
-// Every signal back to its default, nothing blocked.
-static void ResetSignals(void) {
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+// The clean start of every program: default signals (SIGTTOU ignored for
+// one that shares the caller's terminal), an empty mask and no descriptor
+// beyond 0-2 (the waiter kept only its own, all close-on-exec; the sweep
+// is a guard). An exec that fails sends its errno on errFd.
+[[noreturn]] static void ExecClean(const char *path, char *const argv[], int errFd, long maxFd,
+                                   int detached) {
+    struct sigaction act;
+    memset(&act, 0, sizeof act);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        act.sa_handler = sig == SIGTTOU && !detached ? SIG_IGN : SIG_DFL;
+        sigaction(sig, &act, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// The clean start of every program: default signals, an empty mask and
-// no descriptor of the caller's beyond 0-2 (all from 3 close on exec, the
-// error pipe with them). An exec that fails sends its errno on errFd.
-[[noreturn]] static void ExecClean(const char *path, char *const argv[], int errFd, long maxFd) {
-    ResetSignals();
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
         for (long fd = 3; fd < maxFd; ++fd)
             fcntl((int)fd, F_SETFD, FD_CLOEXEC);
@@ -126,37 +125,112 @@ static void WriteReport(int fd, int32_t kind, int32_t value) {
     } while (n < 0 && errno == EINTR);
 }
 
-// Waits up to ms for pidfd to turn readable (the process ended). 1 ended.
-static int AwaitPidfd(int pidfd, uint32_t ms) {
-    uint64_t deadline = NowMs() + ms;
-    for (;;) {
-        uint64_t now = NowMs();
-        int left = now >= deadline ? 0 : (int)(deadline - now);
-        struct pollfd p = {pidfd, POLLIN, 0};
-        int n = poll(&p, 1, left);
-        if (n > 0) return 1;
-        if (n == 0) return 0;
-        if (errno != EINTR) return 0;
+// A descriptor of ours moved above 0-2 (which get the program's stdio).
+static int AboveStdio(int fd) {
+    if (fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    return moved >= 0 ? moved : fd;
+}
+
+static void CloseRange(unsigned first, unsigned last, long maxFd) {
+    if (first > last || close_range(first, last, 0) == 0) return;
+    for (long fd = first; fd < maxFd && (unsigned long)fd <= last; ++fd)
+        close((int)fd);
+}
+
+// Closes every descriptor from 3 on but keep[0..n) (sorted, all above 2).
+static void CloseAllBut(const int *keep, int n, long maxFd) {
+    unsigned from = 3;
+    for (int i = 0; i < n; ++i) {
+        unsigned k = (unsigned)keep[i];
+        if (k > from) CloseRange(from, k - 1, maxFd);
+        if (k + 1 > from) from = k + 1;
+    }
+    CloseRange(from, ~0U, maxFd);
+}
+
+// stdin from /dev/null; stdout and stderr on the caller's stderr (or
+// /dev/null when it has none: errIsCallers false), so nothing the program
+// writes lands in the caller's stdout.
+static void SetUpStdio(bool errIsCallers) {
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) return;
+    int errTarget = errIsCallers ? 2 : null;
+    dup2(null, 0);
+    dup2(errTarget, 1);
+    if (!errIsCallers) dup2(null, 2);
+    if (null > 2) close(null);
+}
+
+// Reads what the signalfd holds, so the next SIGCHLD shows again.
+static void DrainSignals(int sigFd) {
+    struct signalfd_siginfo info[4];
+    while (read(sigFd, info, sizeof info) > 0) {
     }
 }
 
-// SIGTERM to the program's group, SIGKILL after the grace time. The program
-// is not reaped yet, so neither its pid nor its group id can be another's.
-static void EndFromWaiter(pid_t pid, int pidfd) {
+// Whether the program (our child, not reaped) has ended, without reaping
+// it: its pid, and so its group id, stay its own until it is reaped.
+static bool LeaderEnded(pid_t pid) {
+    siginfo_t info;
+    memset(&info, 0, sizeof info);
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// SIGTERM to the program's group; once the program ended or the grace
+// time is over, SIGKILL to the group, whatever became of the program:
+// a helper that ignores SIGTERM must not live on. Then the program is
+// reaped; *status gets its wait status.
+static void EndGroup(pid_t pid, int sigFd, int *status) {
     if (kill(-pid, SIGTERM) != 0) (void)kill(pid, SIGTERM);
-    if (pidfd >= 0) {
-        if (AwaitPidfd(pidfd, SPAWN_END_GRACE_MS)) return;
-    } else {
-        SleepMs(SPAWN_END_GRACE_MS);
+    uint64_t deadline = MonotonicMs() + SPAWN_END_GRACE_MS;
+    while (!LeaderEnded(pid)) {
+        uint64_t now = MonotonicMs();
+        if (now >= deadline) break;
+        struct pollfd p = {sigFd, POLLIN, 0};
+        if (poll(&p, 1, (int)(deadline - now)) > 0) DrainSignals(sigFd);
     }
     if (kill(-pid, SIGKILL) != 0) (void)kill(pid, SIGKILL);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
 }
 
-// The waiter: starts the program and waits for it with SIGCHLD at its
-// default, whatever the caller has made of SIGCHLD.
+// The waiter. Every signal is blocked (the caller blocked them before the
+// fork) and stays so; parent is the caller's pid when the waiter is its
+// child, 0 when it is a grandchild.
 [[noreturn]] static void RunWaiter(const char *path, char *const argv[], int controlFd,
-                                   int reportFd, int detached, long maxFd) {
-    ResetSignals();
+                                   int reportFd, int detached, pid_t parent, long maxFd) {
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &dfl, nullptr); // neither ignored nor SA_NOCLDWAIT
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    // The caller's death as a SIGCHLD too, for when another process holds
+    // a copy of the control socket's far end.
+    if (parent != 0 && (prctl(PR_SET_PDEATHSIG, SIGCHLD) != 0 || getppid() != parent)) _exit(1);
+    int sigFd = signalfd(-1, &chld, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (sigFd < 0) {
+        WriteReport(reportFd, REPORT_START_FAILED, errno);
+        _exit(1);
+    }
+    // Descriptor 2 is the caller's stderr unless the caller had none and
+    // one of ours took the number.
+    bool errIsCallers = controlFd != 2 && reportFd != 2 && sigFd != 2 && fcntl(2, F_GETFD) >= 0;
+    controlFd = AboveStdio(controlFd);
+    reportFd = AboveStdio(reportFd);
+    sigFd = AboveStdio(sigFd);
+    SetUpStdio(errIsCallers);
+    int keep[3] = {controlFd, reportFd, sigFd};
+    for (int i = 1; i < 3; ++i)
+        for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
+            int t = keep[j];
+            keep[j] = keep[j - 1];
+            keep[j - 1] = t;
+        }
+    CloseAllBut(keep, 3, maxFd);
+
     char c = 0;
     ssize_t n;
     do {
@@ -177,7 +251,7 @@ static void EndFromWaiter(pid_t pid, int pidfd) {
     if (pid == 0) {
         close(execPipe[0]);
         if (!detached) setpgid(0, 0);
-        ExecClean(path, argv, execPipe[1], maxFd);
+        ExecClean(path, argv, execPipe[1], maxFd, detached);
     }
     close(execPipe[1]);
     if (!detached) setpgid(pid, pid); // the group exists before any kill
@@ -197,29 +271,32 @@ static void EndFromWaiter(pid_t pid, int pidfd) {
     // A detached program is left to run; it is orphaned when we end.
     if (detached) _exit(0);
 
-    int pidfd = PidfdOpen(pid);
-    if (pidfd >= 0) {
-        struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {controlFd, POLLIN, 0}};
-        for (;;) {
+    struct pollfd fds[2] = {{sigFd, POLLIN, 0}, {controlFd, POLLIN, 0}};
+    for (;;) {
+        pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) _exit(1); // lost: the caller is told so
+        bool callerGone = parent != 0 && getppid() != parent;
+        if (!callerGone) {
             int r = poll(fds, 2, -1);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            if (fds[0].revents) break;
-            if (fds[1].revents) {
+            if (r < 0 && errno != EINTR) callerGone = true;
+            if (r > 0 && fds[0].revents) DrainSignals(sigFd);
+            if (r > 0 && fds[1].revents) {
                 do {
                     n = read(controlFd, &c, 1);
                 } while (n < 0 && errno == EINTR);
                 if (n == 1 && c == WAITER_END) {
-                    EndFromWaiter(pid, pidfd);
+                    EndGroup(pid, sigFd, &status);
                     break;
                 }
-                if (n <= 0) fds[1].fd = -1; // the caller is gone: wait on
+                if (n <= 0) callerGone = true;
             }
         }
-    }
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (callerGone) {
+            // Nobody will read the result: end the program and go.
+            EndGroup(pid, sigFd, &status);
+            _exit(0);
+        }
     }
     WriteReport(reportFd, REPORT_ENDED, status);
     _exit(0);
@@ -240,7 +317,7 @@ static int ReadReport(int fd, uint64_t deadline, WAITER_REPORT *r) {
         if (n == 0) return READ_GONE;
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return READ_GONE;
-        uint64_t now = NowMs();
+        uint64_t now = MonotonicMs();
         if (now >= deadline) return READ_TIME_UP;
         uint64_t left = deadline - now;
         struct pollfd p = {fd, POLLIN, 0};
@@ -253,19 +330,31 @@ static void CloseFd(int *fd) {
     *fd = -1;
 }
 
+// Whether waits through pidfds work here: a pidfd of ourselves, and
+// waitid(P_PIDFD) on it, which must find no child (ECHILD) rather than
+// not know P_PIDFD (EINVAL).
+static bool PidfdsWork(const ZEPH_SERVICES *svc) {
+    int fd = svc->open_pidfd(svc->context, (int)getpid());
+    if (fd < 0) return false;
+    bool works = svc->wait_pidfd(svc->context, fd, WNOHANG) != 0 && errno == ECHILD;
+    close(fd);
+    return works;
+}
+
 // Reaps the waiter (it has ended or is ending) and closes the watch. A
-// waiter that the caller's SIGCHLD handling reaped already is fine.
+// waiter that the caller's SIGCHLD handling reaped already is fine; a
+// grandchild waiter is nobody's child of ours.
 static void ReleaseWatch(WATCHED_PROGRAM *w) {
+    CloseFd(&w->controlFd); // a waiter still running ends its program
     if (w->waiterFd >= 0) {
-        siginfo_t info;
-        while (waitid(P_PIDFD, (id_t)w->waiterFd, &info, WEXITED) < 0 && errno == EINTR) {
-        }
+        const ZEPH_SERVICES *svc = GetServices();
+        (void)svc->wait_pidfd(svc->context, w->waiterFd, 0);
     }
     DropWatchedProgram(w);
 }
 
 static void KillWaiter(WATCHED_PROGRAM *w) {
-    if (w->waiterFd >= 0) (void)PidfdKill(w->waiterFd, SIGKILL);
+    if (w->waiterFd >= 0) (void)PidfdSendSignal(w->waiterFd, SIGKILL);
 }
 
 void DropWatchedProgram(WATCHED_PROGRAM *w) {
@@ -278,27 +367,43 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
                             WATCHED_PROGRAM *w) {
     w->waiterFd = w->reportFd = w->controlFd = -1;
     w->pid = 0;
+    w->startErrno = 0;
+    w->startedMs = MonotonicMs();
     char path[4096];
-    if (argv == nullptr || ResolveProgram(program, path, sizeof path) != 0) return -1;
+    if (argv == nullptr || ResolveProgram(program, path, sizeof path) != 0) {
+        w->startErrno = ENOENT;
+        return -1;
+    }
+    const ZEPH_SERVICES *svc = GetServices();
+    bool childWaiter = PidfdsWork(svc);
     long maxFd = sysconf(_SC_OPEN_MAX);
     if (maxFd <= 0 || maxFd > 65536) maxFd = 65536;
     int control[2], report[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return -1;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
+        w->startErrno = errno;
+        return -1;
+    }
     if (pipe2(report, O_CLOEXEC) != 0) {
+        w->startErrno = errno;
         close(control[0]);
         close(control[1]);
         return -1;
     }
-    // Blocked until the waiter has put its signals back to the defaults,
-    // so no handler of the caller's runs in it.
+    // Blocked until exec in the program, for good in the waiter: no
+    // handler of the caller's runs in either.
     sigset_t all, saved;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pid_t self = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        if (!childWaiter) {
+            pid_t waiter = _Fork();
+            if (waiter != 0) _exit(waiter < 0 ? 1 : 0);
+        }
         close(control[1]);
         close(report[0]);
-        RunWaiter(path, argv, control[0], report[1], detached, maxFd);
+        RunWaiter(path, argv, control[0], report[1], detached, childWaiter ? self : 0, maxFd);
     }
     int forkErr = errno;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
@@ -308,33 +413,43 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
     w->reportFd = report[0];
     if (pid < 0) {
         DropWatchedProgram(w);
-        errno = forkErr;
+        w->startErrno = forkErr;
         return -1;
     }
     (void)fcntl(w->reportFd, F_SETFL, O_NONBLOCK);
-    // The waiter waits for the go, so it cannot have ended: the pidfd is
-    // surely its own.
-    w->waiterFd = PidfdOpen(pid);
-    char go = WAITER_GO;
-    if (w->waiterFd < 0 || send(w->controlFd, &go, 1, MSG_NOSIGNAL) != 1) {
-        if (w->waiterFd >= 0) {
-            KillWaiter(w);
-            ReleaseWatch(w);
-        } else {
+    if (childWaiter) {
+        // The waiter waits for the go, so it cannot have ended: the pidfd
+        // is surely its own.
+        w->waiterFd = svc->open_pidfd(svc->context, (int)pid);
+        if (w->waiterFd < 0) {
+            w->startErrno = errno;
             (void)kill(pid, SIGKILL); // not reaped: the pid is still the waiter's
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
             DropWatchedProgram(w);
+            return -1;
         }
+    } else {
+        // The middle process ends at once; a caller's SIGCHLD handling may
+        // have reaped it already (ECHILD).
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    char go = WAITER_GO;
+    if (send(w->controlFd, &go, 1, MSG_NOSIGNAL) != 1) {
+        w->startErrno = errno;
+        KillWaiter(w);
+        ReleaseWatch(w);
         return -1;
     }
     WAITER_REPORT r;
-    int got = ReadReport(w->reportFd, NowMs() + SPAWN_START_LIMIT_MS, &r);
+    int got = ReadReport(w->reportFd, MonotonicMs() + SPAWN_START_LIMIT_MS, &r);
     if (got == READ_GOT && r.kind == REPORT_STARTED) {
         w->pid = r.value;
         if (detached) ReleaseWatch(w); // the waiter ends right after this report
         return 0;
     }
+    w->startErrno = got == READ_GOT && r.kind == REPORT_START_FAILED ? r.value : ECHILD;
     if (got == READ_TIME_UP) KillWaiter(w);
     ReleaseWatch(w);
     return -1;
@@ -344,14 +459,16 @@ int StartWatchedProgram(const char *program, char *const argv[], WATCHED_PROGRAM
     return StartUnderWaiter(program, argv, 0, w);
 }
 
-int StartDetachedProgram(const char *program, char *const argv[]) {
+int StartDetachedProgram(const char *program, char *const argv[], int *startErrno) {
     WATCHED_PROGRAM w;
-    return StartUnderWaiter(program, argv, 1, &w);
+    int rc = StartUnderWaiter(program, argv, 1, &w);
+    if (startErrno) *startErrno = w.startErrno;
+    return rc;
 }
 
 int AwaitWatchedProgram(WATCHED_PROGRAM *w, uint32_t timeoutMs, int *status) {
     WAITER_REPORT r;
-    int got = ReadReport(w->reportFd, NowMs() + timeoutMs, &r);
+    int got = ReadReport(w->reportFd, MonotonicMs() + timeoutMs, &r);
     if (got == READ_TIME_UP) return SPAWN_RUNNING;
     ReleaseWatch(w);
     if (got == READ_GOT && r.kind == REPORT_ENDED) {

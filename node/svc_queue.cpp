@@ -15,8 +15,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 
+#include "base/monotonic_ms.h"
 #include "node/services.h"
 #include "node/program_start.h"
 
@@ -66,12 +66,6 @@ static void RegisterForkHandler(void) {
 static void LockQueues(void) {
     pthread_once(&forkHandlerOnce, RegisterForkHandler);
     pthread_mutex_lock(&queueLock);
-}
-
-static uint64_t NowMs(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 
 // Slot of an open queue from its handle, or -1.
@@ -244,7 +238,7 @@ static int TakeEnded(uint64_t order, QUEUEDATA *notice) {
 
 int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length) {
     if (data == nullptr || length == nullptr) return QUEUE_ERR_ARGUMENT;
-    uint64_t deadline = NowMs() + timeoutMs;
+    uint64_t deadline = MonotonicMs() + timeoutMs;
     for (;;) {
         struct pollfd fds[SESSION_SLOTS];
         uint64_t orders[SESSION_SLOTS];
@@ -253,7 +247,7 @@ int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *l
         int rc = ListSessions(queue, fds, orders, &count);
         pthread_mutex_unlock(&queueLock);
         if (rc != 0) return rc;
-        uint64_t now = NowMs();
+        uint64_t now = MonotonicMs();
         int left =
             now >= deadline ? 0 : (deadline - now > INT32_MAX ? INT32_MAX : (int)(deadline - now));
         int n = poll(fds, (nfds_t)count, left);
@@ -272,7 +266,7 @@ int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *l
             *length = sizeof *element;
             return 0;
         }
-        if (n == 0 || NowMs() >= deadline) return SVC_QUEUE_TIMEOUT;
+        if (n == 0 || MonotonicMs() >= deadline) return SVC_QUEUE_TIMEOUT;
     }
 }
 

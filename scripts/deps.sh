@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced; the lists are the callers'
 # Sourced by the other scripts: makes sure the Debian packages that zeph
 # needs are present. As root it installs what is missing; otherwise it
 # names exactly what is missing and how to install it.
@@ -10,8 +11,13 @@ ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev 
 # the manual pages.
 ZEPH_PACKAGES_PACKAGE="debhelper dpkg-dev fakeroot lintian mandoc groff-base"
 
-# Packages of the Ansible collection and the fleet test over SSH.
-ZEPH_PACKAGES_FLEET="python3 ansible-core openssh-server openssh-client iproute2 util-linux"
+# Packages of the Ansible collection (its checks: ansible-lint) and the
+# fleet test over SSH.
+ZEPH_PACKAGES_FLEET="python3 ansible-core ansible-lint openssh-server openssh-client iproute2 util-linux"
+
+# Packages of the tree's own checks (scripts/lint): licence information
+# and the shell scripts.
+ZEPH_PACKAGES_LINT="reuse shellcheck"
 
 # zeph_ensure_packages PKG...: installs or reports the missing ones.
 zeph_ensure_packages() {

@@ -5,10 +5,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include "base/sleep_ms.h"
+#include "base/flock_wait.h"
 #include "standin/node_state.h"
 
 int LockNodeState(const char *home, int *lockFd) {
@@ -21,21 +20,13 @@ int LockNodeState(const char *home, int *lockFd) {
     if (fd < 0) return NODE_HOME_IO_ERROR;
     // Holders keep the lock for a few file operations; a bounded wait
     // turns a stuck holder into an error instead of a hang.
-    const long stepMs = 5;
-    for (long waited = 0;; waited += stepMs) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            *lockFd = fd;
-            return NODE_HOME_OK;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        if (waited >= (long)NODE_STATE_LOCK_WAIT_MS) {
-            close(fd);
-            return NODE_HOME_BUSY;
-        }
-        SleepMs(stepMs);
+    int rc = FlockWait(fd, NODE_STATE_LOCK_WAIT_MS, 5);
+    if (rc == FLOCK_WAIT_LOCKED) {
+        *lockFd = fd;
+        return NODE_HOME_OK;
     }
     close(fd);
-    return NODE_HOME_IO_ERROR;
+    return rc == FLOCK_WAIT_TIME_UP ? NODE_HOME_BUSY : NODE_HOME_IO_ERROR;
 }
 
 void UnlockNodeState(int lockFd) {

@@ -54,7 +54,18 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
     if (ChooseStartBranch(&plan) == VERB_OK && plan.branch == START_BRANCH_START &&
         RewriteForStart(&plan, plan.configPath) == VERB_OK)
         settle = StartNodeWithConfig(&plan.outcome, plan.rewrite.outputFileName) == VERB_OK;
-    svc->unlock_directory(svc->context, lock);
+    // A directory replaced at its path while locked was not the one every
+    // step worked on: what the verb did cannot be reported as done.
+    if (svc->unlock_directory(svc->context, lock) != 0 && plan.outcome.primary_rc == PRC_OK) {
+        TRACE_EVENT ev;
+        if (TraceFailureBegin(&ev, "the configuration directory was replaced at its path while "
+                                   "START_ZEPH held its lock")) {
+            TraceStr(&ev, "file", plan.configPath);
+            TraceEmit(&ev);
+        }
+        SetReturnCodes(&plan.outcome, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        settle = false;
+    }
     memcpy(vcbP, &plan.outcome, sizeof plan.outcome);
     // The node is active: the last fixed wait needs no lock.
     if (settle) svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);

@@ -1,7 +1,12 @@
-// Failed rewrites: every failure reports SRC_CONFIG_FAILED, closes every
-// file and leaves the directory holding what it held before, byte for byte:
-// an earlier ZEPH.RSP as it was and no temporary file. Faults are injected through the services
-// record; a full disk is tried on a tiny tmpfs where one can be mounted.
+// Failed rewrites: every malformed input or unwritable value reports
+// SRC_CONFIG_FAILED, closes every file and leaves the directory holding what
+// it held before, byte for byte: an earlier ZEPH.RSP as it was and no
+// temporary file. A full disk is tried on a tiny tmpfs where one can be
+// mounted; paths that do not fit are refused before anything is opened.
+// Each file operation failing in turn (through the services record) is the
+// hardening fault table's (tests/hardening/faults_test.cpp), through the
+// start verb; here only what the parse's result holds when a rewrite could
+// not begin.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -33,17 +38,10 @@ const std::string kGoodInput =
 
 // --- fault injection --------------------------------------------------------
 
+// The opens and closes of a parse, and the two openings that can fail.
 struct Faults {
-    int failWriteAt = -1; // index of the write_line call that fails
-    int failReadAt = -1;  // index of the read_line call that reads nothing
-    bool readErrorIndicator = true;
-    bool failOpenRead = false, failCreateTemp = false, failFlush = false;
-    bool failCloseOutput = false, failReplace = false;
-    // What happened.
-    int writes = 0, reads = 0, opens = 0, closes = 0, openReadCalls = 0;
-    bool readFaultHit = false;
-    FILE *temp = nullptr;
-    std::string tempPath;
+    bool failOpenRead = false, failCreateTemp = false;
+    int opens = 0, closes = 0, openReadCalls = 0;
 } faults;
 
 FILE *FakeOpenRead(void *, const char *path) {
@@ -57,41 +55,12 @@ FILE *FakeCreateTemp(void *, const char *dir, const char *prefix, uint32_t mode,
                      size_t size) {
     if (faults.failCreateTemp) return nullptr;
     FILE *f = PosixCreateTemp(dir, prefix, mode, path, size);
-    if (f) {
-        ++faults.opens;
-        faults.temp = f;
-        faults.tempPath = path;
-    }
+    if (f) ++faults.opens;
     return f;
-}
-const char *FakeReadLine(void *, FILE *f, size_t maxLength, size_t *length) {
-    if (faults.reads++ == faults.failReadAt) {
-        faults.readFaultHit = true;
-        return nullptr;
-    }
-    return PosixReadLineInPlace(f, maxLength, length);
-}
-int FakeEof(void *, FILE *f) {
-    return faults.readFaultHit ? 0 : PosixStreamEof(f);
-}
-int FakeError(void *, FILE *f) {
-    return faults.readFaultHit ? (faults.readErrorIndicator ? 1 : 0) : PosixStreamError(f);
-}
-int FakeWrite(void *, const char *text, size_t length, FILE *f) {
-    if (faults.writes++ == faults.failWriteAt) return -1;
-    return PosixWriteLine(text, length, f);
-}
-int FakeFlush(void *, FILE *f) {
-    return faults.failFlush ? -1 : PosixFlushToDisk(f);
 }
 int FakeClose(void *, FILE *f) {
     ++faults.closes;
-    bool isTemp = f == faults.temp;
-    int rc = PosixCloseStream(f);
-    return (isTemp && faults.failCloseOutput) ? -1 : rc;
-}
-int FakeReplace(void *, const char *src, const char *dst) {
-    return faults.failReplace ? -1 : PosixReplaceFile(src, dst);
+    return PosixCloseStream(f);
 }
 
 struct FaultyServices : ScopedServices {
@@ -99,13 +68,7 @@ struct FaultyServices : ScopedServices {
         faults = Faults();
         record.open_read = FakeOpenRead;
         record.create_temp = FakeCreateTemp;
-        record.read_line = FakeReadLine;
-        record.stream_eof = FakeEof;
-        record.stream_error = FakeError;
-        record.write_line = FakeWrite;
-        record.flush_to_disk = FakeFlush;
         record.close_stream = FakeClose;
-        record.replace_file = FakeReplace;
         Install();
     }
 };
@@ -255,107 +218,26 @@ TEST(UnwritableValues, TrailingNulsArePadding) {
     EXPECT_NE(out.find("      cp_alias = AB\r\n"), std::string::npos) << out;
 }
 
-// --- faults of the host services --------------------------------------------
+// --- a rewrite that cannot begin --------------------------------------------
 
-TEST(InjectedFaults, WriteFailureAtAnyLine) {
-    // The first line, a copied line in the middle, and an added KORVEL line.
-    for (int at : {0, 4, 14}) {
+// The input cannot be opened: the result's output name stays what it was.
+// The temporary file cannot be created: it names where ZEPH.RSP would go,
+// and the input is closed again.
+TEST(RewriteThatCannotBegin, ResultAndFiles) {
+    for (bool inputFails : {true, false}) {
+        SCOPED_TRACE(inputFails ? "input not opened" : "temporary file not created");
         TempDir dir;
         FaultyServices svc;
-        faults.failWriteAt = at;
-        START_ZEPH b = RewriteOverEarlier(dir, CrLf("a=1\nb=2\nc=3\nd=4\ne=5\n"));
-        ExpectFailedRewrite(b, dir);
-        EXPECT_EQ(faults.opens, faults.closes) << "write " << at;
-    }
-}
-
-TEST(InjectedFaults, FlushFailure) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failFlush = true;
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_EQ(faults.opens, faults.closes);
-}
-
-TEST(InjectedFaults, CloseFailureOfTheTemporaryFile) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failCloseOutput = true;
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_EQ(faults.opens, faults.closes);
-}
-
-TEST(InjectedFaults, RenameFailureRemovesTheCompleteTemporaryFile) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failReplace = true;
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_EQ(faults.opens, faults.closes);
-    EXPECT_FALSE(faults.tempPath.empty());
-    EXPECT_FALSE(cfgtest::Exists(faults.tempPath));
-}
-
-TEST(InjectedFaults, ReadErrorOnTheInput) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failReadAt = 2;
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_EQ(faults.opens, faults.closes);
-}
-
-// A stream that reads nothing yet reports neither its end nor an error
-// must not make the parse go round for ever on its last line.
-TEST(InjectedFaults, ReadThatGivesNothingWithoutIndicatorStops) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failReadAt = 1;
-    faults.readErrorIndicator = false;
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_EQ(faults.reads, 2);
-}
-
-TEST(InjectedFaults, InputThatCannotBeOpened) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failOpenRead = true;
-    strcpy(cfgtest::kept.result.outputFileName, "/earlier/ZEPH.RSP");
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_STREQ(cfgtest::kept.result.outputFileName, "/earlier/ZEPH.RSP");
-    EXPECT_EQ(faults.opens, 0);
-}
-
-TEST(InjectedFaults, TemporaryFileThatCannotBeCreated) {
-    TempDir dir;
-    FaultyServices svc;
-    faults.failCreateTemp = true;
-    START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
-    ExpectFailedRewrite(b, dir);
-    EXPECT_EQ(faults.opens, 1);
-    EXPECT_EQ(faults.closes, 1); // the input
-    EXPECT_EQ(std::string(cfgtest::kept.result.outputFileName), dir.File("ZEPH.RSP"));
-}
-
-// A failed rewrite leaves nothing that a later one in the same directory
-// could trip over.
-TEST(InjectedFaults, SuccessAfterAFailure) {
-    TempDir dir;
-    {
-        FaultyServices svc;
-        faults.failFlush = true;
+        faults.failOpenRead = inputFails;
+        faults.failCreateTemp = !inputFails;
+        strcpy(cfgtest::kept.result.outputFileName, "/earlier/ZEPH.RSP");
         START_ZEPH b = RewriteOverEarlier(dir, kGoodInput);
         ExpectFailedRewrite(b, dir);
+        EXPECT_EQ(faults.opens, inputFails ? 0 : 1);
+        EXPECT_EQ(faults.closes, faults.opens);
+        EXPECT_EQ(std::string(cfgtest::kept.result.outputFileName),
+                  inputFails ? std::string("/earlier/ZEPH.RSP") : dir.File("ZEPH.RSP"));
     }
-    START_ZEPH b = ZephBlock();
-    cfgtest::ParseKept(&b, dir.path.c_str(), "CFG", "ZEPH");
-    EXPECT_EQ(b.primary_rc, PRC_OK);
-    EXPECT_NE(ReadFile(dir.File("ZEPH.RSP")), kEarlier);
-    EXPECT_EQ(cfgtest::ListDir(dir.path), (std::vector<std::string>{"CFG.RSP", "ZEPH.RSP"}));
 }
 
 // --- paths ------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // Faults in the file operations of a rewrite, injected through the services
 // record into START_ZEPH's start branch (fake node, nothing run, no sleep):
 // each operation of the rewrite fails in turn (opening the input or the
-// temporary file, reading a line, writing a line, the flush to disk, the
-// close of the temporary file, the rename over ZEPH.RSP). Each time the
+// temporary file, reading a line, a read that gives nothing yet sets neither
+// the end nor the error indicator, writing a copied, a replaced or an added
+// line, the flush to disk, the close of the temporary file, the rename over
+// ZEPH.RSP). Each time the
 // verb reports PRC_ZEPH_FAILURE/SRC_CONFIG_FAILED, does not go on to the
-// setup tool, leaves the configuration directory holding what it held
-// before, byte for byte (the earlier ZEPH.RSP, no temporary file), and leaks
-// no descriptor; and the next START_ZEPH without a fault succeeds.
+// setup tool, reads no further after a failed read, leaves the
+// configuration directory holding what it held before, byte for byte (the
+// earlier ZEPH.RSP, no temporary file), and leaks no descriptor; and the
+// next START_ZEPH without a fault succeeds.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -28,6 +31,9 @@ struct Fault {
     const char *name;
     FaultOp op;
     int nth; // which call of the operation fails, from 1; -1: the last; 0: none
+    // A failed read sets no indicator: the stream reports neither its end
+    // nor an error, and the parse must stop all the same.
+    bool silent = false;
 };
 
 // Test names and messages show the fault by its name.
@@ -74,7 +80,13 @@ const char *FakeReadLine(void *, FILE *f, size_t maxLength, size_t *length) {
 }
 
 int FakeStreamError(void *, FILE *f) {
-    return (f == inj.failedStream && f != nullptr) ? 1 : PosixStreamError(f);
+    if (f != nullptr && f == inj.failedStream) return inj.fault.silent ? 0 : 1;
+    return PosixStreamError(f);
+}
+
+int FakeStreamEof(void *, FILE *f) {
+    if (f != nullptr && f == inj.failedStream) return 0;
+    return PosixStreamEof(f);
 }
 
 int FakeWriteText(void *, const char *text, size_t length, FILE *f) {
@@ -187,6 +199,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
         r.create_temp = FakeCreateTemp;
         r.read_line = FakeReadLine;
         r.stream_error = FakeStreamError;
+        r.stream_eof = FakeStreamEof;
         r.write_line = FakeWriteText;
         r.flush_to_disk = FakeFlush;
         r.close_stream = FakeClose;
@@ -235,7 +248,8 @@ TEST_P(Faults, FailedRewriteReportsAndLeavesTheDirectoryAsItWas) {
     ASSERT_NE(earlier.find("CP_ALIAS = FIRST"), std::string::npos) << earlier;
 
     const Fault fault = GetParam();
-    ASSERT_GT(fault.nth > 0 ? fault.nth : inj.lastCallOf[fault.op], 0);
+    const int target = fault.nth > 0 ? fault.nth : inj.lastCallOf[fault.op];
+    ASSERT_GT(target, 0);
     inj.fault = fault;
     int fds = CountOpenFds();
     const std::map<std::string, std::string> before = ContentOf(home);
@@ -243,6 +257,9 @@ TEST_P(Faults, FailedRewriteReportsAndLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(failed.primary_rc, PRC_ZEPH_FAILURE) << fault.name;
     EXPECT_EQ(failed.secondary_rc, SRC_CONFIG_FAILED) << fault.name;
     EXPECT_EQ(inj.queues, 0) << "the setup tool ran after a failed rewrite";
+    if (fault.op == READ_LINE) {
+        EXPECT_EQ(inj.calls[READ_LINE], target) << "the parse read on after a failed read";
+    }
     EXPECT_EQ(CountOpenFds(), fds) << "a descriptor leaked when " << fault.name;
     EXPECT_EQ(ReadFile(home + "/ZEPH.RSP"), earlier) << fault.name;
     EXPECT_TRUE(ContentOf(home) == before) << "the directory changed when " << fault.name;
@@ -259,8 +276,10 @@ const Fault faults[] = {
     {"create_temp", CREATE_TEMP, 1},
     {"read_first_line", READ_LINE, 1},
     {"read_middle_line", READ_LINE, 5},
+    {"read_without_indicator", READ_LINE, 5, true},
     {"write_first_line", WRITE_TEXT, 1},
     {"write_replaced_line", WRITE_TEXT, 3},
+    {"write_copied_line", WRITE_TEXT, 10}, // inside a section the parse does not know
     {"write_last_added_line", WRITE_TEXT, -1},
     {"flush_to_disk", FLUSH, 1},
     {"close_temp", CLOSE_TEMP, 1},

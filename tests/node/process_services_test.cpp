@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <sys/ioctl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/monotonic_ms.h"
 #include "node/program_start.h"
 #include "node/services.h"
 #include "tests/support/test_files.h"
@@ -120,12 +127,6 @@ TEST(ProcessServices, StartDetachedProgramGetsNoneOfTheCallersDescriptors) {
 
 namespace {
 
-uint64_t NowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
-
 // Gone, or a zombie of somebody else's.
 bool ProcessGone(pid_t pid) {
     std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
@@ -133,16 +134,33 @@ bool ProcessGone(pid_t pid) {
     return stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
 }
 
-TEST(ProcessServices, RunProgramPastItsBoundIsEndedWithItsGroup) {
+// Past its bound a program's whole group is ended: SIGTERM, then SIGKILL
+// to the group whatever became of the program itself. The helper ignores
+// SIGTERM in every row; the program ignores it too, or dies of it.
+struct BoundCase {
+    const char *name;
+    const char *script; // {child} is replaced by the file for the helper's pid
+};
+void PrintTo(const BoundCase &c, std::ostream *os) {
+    *os << c.name;
+}
+const BoundCase boundCases[] = {
+    {"ProgramIgnoresTerm", "trap '' TERM; sleep 60 & echo $! > '{child}'; wait"},
+    {"ProgramDiesOfTerm", "(trap '' TERM; exec sleep 60) & echo $! > '{child}'; wait"},
+};
+
+class PastTheBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(PastTheBound, TheProgramsGroupIsEnded) {
     std::string dir = TempDir();
-    // The program and its own child ignore SIGTERM: SIGKILL must follow.
-    std::string script = "trap '' TERM; sleep 60 & echo $! > '" + dir + "/child'; wait";
+    std::string script = GetParam().script;
+    script.replace(script.find("{child}"), 7, dir + "/child");
     char sh[] = "sh";
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, script.data(), nullptr};
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_EQ(PosixRunProgram("sh", argv, 300), -1);
-    uint64_t took = NowMs() - t0;
+    uint64_t took = MonotonicMs() - t0;
     EXPECT_GE(took, 300u);
     EXPECT_LT(took, 10000u);
     pid_t child = (pid_t)atoi(Slurp(dir + "/child").c_str());
@@ -151,8 +169,14 @@ TEST(ProcessServices, RunProgramPastItsBoundIsEndedWithItsGroup) {
     for (int i = 0; i < 200 && !(gone = ProcessGone(child)); ++i)
         usleep(10000);
     EXPECT_TRUE(gone);
+    if (!gone) kill(child, SIGKILL);
     zephtest::RemoveTree(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Helpers, PastTheBound, ::testing::ValuesIn(boundCases),
+                         [](const ::testing::TestParamInfo<BoundCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ProcessServices, StartOfAFileThatIsNotExecutableFails) {
     std::string dir = TempDir();
@@ -197,10 +221,10 @@ TEST(DirectoryLock, SecondLockerWaitsUpToItsBound) {
     std::string dir = TempDir();
     uintptr_t held = 0, other = 0;
     ASSERT_EQ(PosixLockDirectory(dir.c_str(), 0, &held), 0);
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_NE(PosixLockDirectory(dir.c_str(), 300, &other), 0);
-    EXPECT_GE(NowMs() - t0, 300u);
-    EXPECT_LT(NowMs() - t0, 5000u);
+    EXPECT_GE(MonotonicMs() - t0, 300u);
+    EXPECT_LT(MonotonicMs() - t0, 5000u);
     EXPECT_TRUE(zephtest::ListDir(dir).empty());
     PosixUnlockDirectory(held);
     EXPECT_EQ(PosixLockDirectory(dir.c_str(), 0, &other), 0);
@@ -228,14 +252,42 @@ TEST(DirectoryLock, WaiterGetsTheLockWhenAnotherProcessLetsGo) {
     close(ready[0]);
     ASSERT_EQ(c, 'y');
     uintptr_t lock = 0;
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_EQ(PosixLockDirectory(dir.c_str(), 20000, &lock), 0);
-    EXPECT_GE(NowMs() - t0, 100u);
+    EXPECT_GE(MonotonicMs() - t0, 100u);
     PosixUnlockDirectory(lock);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     zephtest::RemoveTree(dir);
+}
+
+// A directory replaced at its path (renamed away, another made there)
+// while one process holds its lock and another waits: the waiter gets the
+// lock of the directory at the path, and the holder learns at its release
+// that the path no longer named its directory.
+TEST(DirectoryLock, ReplacedDirectoryIsNotTheOneLocked) {
+    std::string root = TempDir();
+    std::string dir = root + "/cfg";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    uintptr_t held = 0;
+    ASSERT_EQ(PosixLockDirectory(dir.c_str(), 0, &held), 0);
+    int waiterRc = -1;
+    uintptr_t waiterLock = 0;
+    std::thread waiter([&] { waiterRc = PosixLockDirectory(dir.c_str(), 20000, &waiterLock); });
+    usleep(200000); // the waiter is waiting on the directory it opened
+    ASSERT_EQ(rename(dir.c_str(), (root + "/cfg.old").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    EXPECT_NE(PosixUnlockDirectory(held), 0);
+    waiter.join();
+    ASSERT_EQ(waiterRc, 0);
+    // The directory at the path is the one the waiter holds.
+    int probe = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+    close(probe);
+    EXPECT_EQ(PosixUnlockDirectory(waiterLock), 0);
+    zephtest::RemoveTree(root);
 }
 
 TEST(DirectoryLock, OnlyADirectoryCanBeLocked) {
@@ -247,5 +299,95 @@ TEST(DirectoryLock, OnlyADirectoryCanBeLocked) {
     EXPECT_NE(PosixLockDirectory(nullptr, 0, &lock), 0);
     zephtest::RemoveTree(dir);
 }
+
+} // namespace
+
+namespace {
+
+// A caller on a terminal with `stty tostop`: its programs run in a group
+// of their own, in the background of that terminal, and must neither stop
+// on their output (which reaches the caller's stderr) nor wait on the
+// terminal for input (stdin is /dev/null).
+struct TerminalCase {
+    const char *name;
+    const char *script;
+    int exitStatus;
+    const char *seen; // on the terminal
+};
+void PrintTo(const TerminalCase &c, std::ostream *os) {
+    *os << c.name;
+}
+const TerminalCase terminalCases[] = {
+    {"Stderr", "echo zeph-to-stderr >&2; exit 3", 3, "zeph-to-stderr"},
+    {"Stdout", "echo zeph-to-stdout; exit 4", 4, "zeph-to-stdout"},
+    {"Stdin", "if read line; then exit 1; fi; exit 5", 5, ""},
+};
+
+class OnATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(OnATerminal, ProgramRunsToItsEnd) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slaveName = ptsname(master);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A session of its own with the terminal as its controlling one.
+        close(master);
+        close(result[0]);
+        setsid();
+        int tty = open(slaveName.c_str(), O_RDWR);
+        if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(90);
+        struct termios t;
+        if (tcgetattr(tty, &t) != 0) _exit(91);
+        t.c_lflag |= TOSTOP;
+        if (tcsetattr(tty, TCSANOW, &t) != 0) _exit(92);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        if (tty > 2) close(tty);
+        std::string script = GetParam().script;
+        char sh[] = "sh";
+        char dashC[] = "-c";
+        char *argv[] = {sh, dashC, script.data(), nullptr};
+        int rc = PosixRunProgram("sh", argv, 5000);
+        _exit(write(result[1], &rc, sizeof rc) == (ssize_t)sizeof rc ? 0 : 93);
+    }
+    close(result[1]);
+    // What reaches the terminal, until the caller is done.
+    std::string seen;
+    int rc = -100;
+    uint64_t deadline = MonotonicMs() + 20000;
+    for (bool done = false; !done && MonotonicMs() < deadline;) {
+        struct pollfd p[2] = {{master, POLLIN, 0}, {result[0], POLLIN, 0}};
+        if (poll(p, 2, 100) <= 0) continue;
+        char buf[256];
+        if (p[0].revents & POLLIN) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) seen.append(buf, (size_t)n);
+        }
+        if (p[1].revents) {
+            if (read(result[0], &rc, sizeof rc) != (ssize_t)sizeof rc) rc = -101;
+            done = true;
+        }
+    }
+    close(result[0]);
+    int status = 0;
+    if (rc == -100) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(rc, GetParam().exitStatus);
+    EXPECT_NE(seen.find(GetParam().seen), std::string::npos) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tostop, OnATerminal, ::testing::ValuesIn(terminalCases),
+                         [](const ::testing::TestParamInfo<TerminalCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <string>
 
+#include "base/monotonic_ms.h"
 #include "tests/support/launch_support.h"
 #include "node/services.h"
 
@@ -56,12 +57,6 @@ Notice Read(uintptr_t q, uint32_t timeoutMs = 20000) {
 bool IsReaped(uint32_t pid) {
     int status;
     return waitpid((pid_t)pid, &status, WNOHANG) < 0 && errno == ECHILD;
-}
-
-uint64_t NowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 
 class QueueServices : public ::testing::Test {
@@ -111,9 +106,9 @@ TEST_F(QueueServices, NoticeCarriesSessionIdAndExitStatus) {
         EXPECT_TRUE(IsReaped(st.pid));
     }
     // Nothing is left whose end could be reported: the read does not wait.
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_NE(Read(q, 5000).rc, 0);
-    EXPECT_LT(NowMs() - t0, 1000u);
+    EXPECT_LT(MonotonicMs() - t0, 1000u);
 }
 
 TEST_F(QueueServices, ArgumentsReachTheProgramAsTheyAre) {
@@ -157,18 +152,18 @@ TEST_F(QueueServices, WaitBoundThenEndSessionKillsAndReapsEvenIfTermIsIgnored) {
     // The shell and its own child both ignore SIGTERM; SIGKILL must follow.
     Started st = StartShell("trap '' TERM; sleep 60 & echo $! > '" + dir + "/child'; wait");
     ASSERT_EQ(st.rc, 0);
-    uint64_t t0 = NowMs();
+    uint64_t t0 = MonotonicMs();
     EXPECT_EQ(Read(q, 300).rc, SVC_QUEUE_TIMEOUT);
-    EXPECT_GE(NowMs() - t0, 300u);
-    EXPECT_LT(NowMs() - t0, 5000u);
+    EXPECT_GE(MonotonicMs() - t0, 300u);
+    EXPECT_LT(MonotonicMs() - t0, 5000u);
     for (int i = 0; i < 200 && Slurp(dir + "/child").empty(); ++i)
         usleep(10000);
     pid_t grandchild = (pid_t)atoi(Slurp(dir + "/child").c_str());
     ASSERT_GT(grandchild, 0);
 
-    t0 = NowMs();
+    t0 = MonotonicMs();
     EXPECT_EQ(PosixEndSession(st.sid), 0);
-    EXPECT_LT(NowMs() - t0, 10000u);
+    EXPECT_LT(MonotonicMs() - t0, 10000u);
     EXPECT_TRUE(IsReaped(st.pid));
     EXPECT_NE(PosixEndSession(st.sid), 0);
     // The tool's own child went with its group (gone, or a zombie of init).

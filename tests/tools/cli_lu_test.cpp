@@ -153,6 +153,25 @@ TEST_F(LuTest, DeleteRefusesWhatNoDefineVerbWouldTake) {
     EXPECT_EQ(Run({"lu", "list"}, noHome).exitCode, 1);
 }
 
+// After "--" every word is the name, however much it looks like an option:
+// the Ansible modules pass names that way.
+TEST_F(LuTest, AfterTheEndOfOptionsAnOptionLikeWordIsTheName) {
+    for (const char *name : {"-h", "--help", "-", "--json", "-h.x", "--mask"}) {
+        SCOPED_TRACE(name);
+        CliResult r = Run({"lu", "delete", "--json", "--", name});
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_FALSE(r.Json().contains("help")) << r.out;
+        EXPECT_NE(
+            r.Json()["error"]["message"].get<std::string>().find(std::string("'") + name + "'"),
+            std::string::npos)
+            << r.out;
+    }
+    CliResult r = Run({"lu", "delete", "--dry-run", "--json", "--", "LU1"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.Json()["name"], "LU1");
+    EXPECT_EQ(r.Json()["dry_run"], true);
+}
+
 TEST_F(LuTest, AlternateAliasesNameOnePartnerLu) {
     Define({"define-partner-lu", "-n", "NETA.PLU1", "--alt-alias", "ALT1"});
     struct Case {

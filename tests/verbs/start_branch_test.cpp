@@ -2,7 +2,11 @@
 // ZEPH.RSP, runs the setup tool on it, starts the node and polls it until
 // it is active. The order of the calls and the waits, the accepted setup
 // and status results, and the bound on the poll.
+#include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include "tests/support/launch_support.h"
 
 #include "tests/verbs/start_fixture.h"
 
@@ -235,6 +239,40 @@ TEST_F(StartBranch, LockThatCannotBeHadFailsBeforeTheNodeIsAsked) {
     EXPECT_EQ(world.events, (std::vector<std::string>{"lock"}));
     EXPECT_TRUE(world.lockedAtQuery);
     EXPECT_FALSE(HasRsp("ZEPH"));
+}
+
+// The configuration directory replaced (renamed away, a new one made at
+// its path with the same files) while the setup tool runs: the directory
+// the verb locked is not the one its path names at the end, so the start
+// cannot be reported as done.
+int (*fixtureStartSession)(void *, const char *, char *const[], const char *, uint32_t *,
+                           uint32_t *);
+std::string replacedDir;
+
+int ReplacingStartSession(void *context, const char *program, char *const argv[], const char *queue,
+                          uint32_t *sid, uint32_t *pid) {
+    int rc = fixtureStartSession(context, program, argv, queue, sid, pid);
+    std::string old = replacedDir + ".old";
+    EXPECT_EQ(rename(replacedDir.c_str(), old.c_str()), 0);
+    EXPECT_EQ(mkdir(replacedDir.c_str(), 0755), 0);
+    for (const char *name : {"/DEFAULT.RSP", "/ZEPH.RSP"})
+        EXPECT_TRUE(launchtest::WriteFile(replacedDir + name, launchtest::Slurp(old + name)));
+    return rc;
+}
+
+TEST_F(StartBranch, DirectoryReplacedWhileTheToolRunsFailsTheStart) {
+    fixtureStartSession = svc.record.start_session;
+    svc.record.start_session = ReplacingStartSession;
+    svc.Install();
+    replacedDir = cfgDir;
+    world.statusReplies = {{0, 2}};
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
+    // No last fixed wait for a start that is not done.
+    EXPECT_EQ(EventsFrom("setup"),
+              (std::vector<std::string>{"setup", "start", "sleep 5000", "status"}));
 }
 
 } // namespace

@@ -147,11 +147,12 @@ int FakeLockDirectory(void *, const char *dir, uint32_t timeoutMs, uintptr_t *lo
     return 0;
 }
 
-void FakeUnlockDirectory(void *, uintptr_t lock) {
+int FakeUnlockDirectory(void *, uintptr_t lock) {
     EXPECT_EQ(lock, 5u);
     EXPECT_TRUE(world.locked);
     world.events.push_back("unlock");
     world.locked = false;
+    return 0;
 }
 
 void StartTest::SetUp() {

@@ -55,7 +55,7 @@ uint32_t Ip(const char *dotted);
 
 // Fakes of the directory lock: "lock" and "unlock" events, world.locked.
 int FakeLockDirectory(void *, const char *dir, uint32_t timeoutMs, uintptr_t *lock);
-void FakeUnlockDirectory(void *, uintptr_t lock);
+int FakeUnlockDirectory(void *, uintptr_t lock);
 
 // Events from the first one equal to `from` on.
 std::vector<std::string> EventsFrom(const std::string &from);

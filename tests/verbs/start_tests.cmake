@@ -2,7 +2,9 @@
 zeph_add_test(launch_test
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_qvsetup_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_real_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/launch_sigchld_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/launch_sigchld_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/launch_caller_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/launch_no_pidfd_test.cpp)
 
 # The start verb against a fake node and fake program services.
 zeph_add_test(start_test

@@ -2,12 +2,12 @@
 // reports 0 and 0 with the rest of its 28 bytes unchanged.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <vector>
 
 #include "api/ZEPHAPI.h"
+#include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 
 namespace {
@@ -60,13 +60,10 @@ TEST(Stop, RunsQvstopAbnormalAndIgnoresItsResult) {
 }
 
 TEST(Stop, MissingQvstopStillGivesZeroAndZero) {
-    const char *old = getenv("PATH");
-    std::string saved = old ? old : "";
-    setenv("PATH", "/nonexistent-zeph-dir", 1);
+    launchtest::PathFirst path("/nonexistent-zeph-dir", true);
     STOP_ZEPH before = PatternStop();
     STOP_ZEPH b = before;
     ZEPHAPI(&b);
-    setenv("PATH", saved.c_str(), 1);
     ExpectOnlyCodesCleared(b, before);
 }
 

@@ -1,13 +1,14 @@
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Running zephctl --json on the managed host, for the zeph.node modules.
 
 Every module talks to the node only through zephctl's JSON output: one JSON
 object on stdout, also on failure. Human-readable output is never parsed.
 zephctl is run from an argument list, never through a shell, and every
-value is passed glued to its option (--name=VALUE), so no value can be
-taken for an option of its own. The key travels in the environment
+value is passed glued to its option (--name=VALUE) or, for a positional
+argument, after "--", so no value (say an LU name "-h") can be taken for an
+option of its own. The key travels in the environment
 (ZEPH_KEY), never on the command line, where other users could read it.
 
 zephctl's JSON strings hold the node's exact bytes: a byte that is not
@@ -24,10 +25,16 @@ import json
 import os
 
 
-# Options every module has.
+# Options every module has (documented in doc_fragments/zephctl.py).
 COMMON_ARGS = dict(
     home=dict(type='path'),
     zephctl_path=dict(type='path'),
+)
+
+# The verb block's key, for the modules that issue a verb
+# (doc_fragments/zephctl.py, KEY).
+KEY_ARGS = dict(
+    key=dict(type='str', no_log=True),
 )
 
 MASK_HELP = "a dotted mask such as 255.255.255.0 or a prefix length such as /24"
@@ -99,16 +106,21 @@ class Zephctl:
             self.path = module.get_bin_path('zephctl', required=True)
         self.home = module.params.get('home')
 
-    def run(self, words, options=None, ok=(0,), key=None):
-        """Runs zephctl WORDS --json [--home H] OPTIONS; returns (rc, object).
+    def run(self, words, options=None, ok=(0,), key=None, operands=()):
+        """Runs zephctl WORDS --json [--home=H] OPTIONS [-- OPERANDS]; returns (rc, object).
 
-        Fails the module with zephctl's message and exit status when the exit
-        status is not in OK, and when stdout is not one JSON object.
+        WORDS are the command's own words (fixed text), OPTIONS --name=VALUE
+        items and flags, OPERANDS the positional values, which come after
+        "--" whatever they look like. Fails the module with zephctl's
+        message and exit status when the exit status is not in OK, and when
+        stdout is not one JSON object.
         """
         cmd = [self.path] + list(words) + ['--json']
         if self.home:
             cmd.append('--home=' + self.home)
         cmd += list(options or [])
+        if operands:
+            cmd += ['--'] + [str(o) for o in operands]
         env = {'ZEPH_KEY': key} if key else None
         rc, out, err = self.module.run_command(cmd, environ_update=env)
         try:

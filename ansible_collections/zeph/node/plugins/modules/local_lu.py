@@ -1,7 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 
 from __future__ import absolute_import, division, print_function
 
@@ -51,11 +51,6 @@ options:
   lu_model_name:
     description: The node's C(lu_model_name), up to 7 bytes.
     type: str
-  key:
-    description:
-      - The 8-byte key of the verb block, passed to zephctl in its environment
-        (C(ZEPH_KEY)), never on its command line, and never logged.
-    type: str
   state:
     description:
       - C(present) defines the LU; C(absent) deletes the LU that the name (its
@@ -63,15 +58,9 @@ options:
     type: str
     choices: [present, absent]
     default: present
-  home:
-    description:
-      - The node home (the directory holding C(QV.INI)). Absent, the managed
-        host's C(DPATH) search.
-    type: path
-  zephctl_path:
-    description:
-      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
-    type: path
+extends_documentation_fragment:
+  - zeph.node.zephctl
+  - zeph.node.zephctl.key
 notes:
   - Supports check mode and diff mode.
 seealso:
@@ -117,7 +106,7 @@ rc:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, Zephctl, check_mask, check_ranges, lu_entries, option_list)
+    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, option_list)
 
 LOCAL_OPTIONS = [
     ('lu_name', '--lu-name'),
@@ -159,7 +148,8 @@ def absent(module, zephctl, before):
     options = option_list(p, [('ip_address_mask', '--mask')])
     if module.check_mode:
         options.append('--dry-run')
-    dummy, data = zephctl.run(['lu', 'delete', p['lu_name']], options, key=p.get('key'))
+    dummy, data = zephctl.run(['lu', 'delete'], options, key=p.get('key'),
+                               operands=[p['lu_name']])
     name = data.get('name')
     result = dict(changed=bool(data.get('changed')), lu_name=name)
     if before is not None:
@@ -180,10 +170,10 @@ def main():
         register_to_dns=dict(type='int'),
         host_link_name=dict(type='str'),
         lu_model_name=dict(type='str'),
-        key=dict(type='str', no_log=True),
         state=dict(type='str', choices=['present', 'absent'], default='present'),
     )
     args.update(COMMON_ARGS)
+    args.update(KEY_ARGS)
     module = AnsibleModule(argument_spec=args, supports_check_mode=True)
     if '.' in module.params['lu_name']:
         module.fail_json(msg="lu_name %r holds a period: a local LU name has none (partner LUs "

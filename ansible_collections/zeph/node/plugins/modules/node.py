@@ -1,7 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 
 from __future__ import absolute_import, division, print_function
 
@@ -72,11 +72,6 @@ options:
   update_cfg_file:
     description: The block's C(update_cfg_file) byte (0 to 255), carried unchanged.
     type: int
-  key:
-    description:
-      - The 8-byte key of the verb block. It is passed to zephctl in its
-        environment (C(ZEPH_KEY)), never on its command line, and never logged.
-    type: str
   restart_on_change:
     description:
       - When the node runs a configuration that differs from the request, C(false)
@@ -84,15 +79,9 @@ options:
         with the request.
     type: bool
     default: false
-  home:
-    description:
-      - The node home (the directory holding C(QV.INI)). Absent, the managed
-        host's C(DPATH) search.
-    type: path
-  zephctl_path:
-    description:
-      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
-    type: path
+extends_documentation_fragment:
+  - zeph.node.zephctl
+  - zeph.node.zephctl.key
 notes:
   - Supports check mode and diff mode.
 seealso:
@@ -167,7 +156,7 @@ rc:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, Zephctl, check_mask, check_ranges, option_list)
+    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, option_list)
 
 TIMERS = ('connection_retry_secs', 'unacked_dg_retry_secs', 'unsent_dg_retry_secs',
           'inactivity_timer_secs', 'conwait_secs')
@@ -260,11 +249,11 @@ def main():
         cp_alias=dict(type='str'),
         domain_name_suffix=dict(type='str'),
         update_cfg_file=dict(type='int'),
-        key=dict(type='str', no_log=True),
         restart_on_change=dict(type='bool', default=False),
     )
     args.update((t, dict(type='int')) for t in TIMERS)
     args.update(COMMON_ARGS)
+    args.update(KEY_ARGS)
     module = AnsibleModule(argument_spec=args, supports_check_mode=True,
                            required_if=[('state', 'started', ('fqcp_name',))])
     check_mask(module, 'ip_address_mask')

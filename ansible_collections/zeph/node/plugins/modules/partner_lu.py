@@ -1,7 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 
 from __future__ import absolute_import, division, print_function
 
@@ -82,11 +82,6 @@ options:
   parallel_sess_supp:
     description: The node's C(parallel_sess_supp) byte (0 to 255).
     type: int
-  key:
-    description:
-      - The 8-byte key of the verb block, passed to zephctl in its environment
-        (C(ZEPH_KEY)), never on its command line, and never logged.
-    type: str
   state:
     description:
       - C(present) defines the partner LU; C(absent) deletes the one that the name
@@ -94,15 +89,9 @@ options:
     type: str
     choices: [present, absent]
     default: present
-  home:
-    description:
-      - The node home (the directory holding C(QV.INI)). Absent, the managed
-        host's C(DPATH) search.
-    type: path
-  zephctl_path:
-    description:
-      - Path of zephctl on the managed host. Absent, C(zephctl) is looked up on C(PATH).
-    type: path
+extends_documentation_fragment:
+  - zeph.node.zephctl
+  - zeph.node.zephctl.key
 notes:
   - Supports check mode and diff mode.
 seealso:
@@ -169,7 +158,8 @@ rc:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted, option_list)
+    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted,
+    option_list)
 
 FIELD_OPTIONS = [
     ('fqplu_name', '--fqplu-name'),
@@ -221,7 +211,8 @@ def delete(module, zephctl, partner):
     options += option_list(partner, PARTNER_OPTIONS[:2])
     if module.check_mode:
         options.append('--dry-run')
-    dummy, data = zephctl.run(['lu', 'delete', p['fqplu_name']], options, key=p.get('key'))
+    dummy, data = zephctl.run(['lu', 'delete'], options, key=p.get('key'),
+                               operands=[p['fqplu_name']])
     return dict(changed=bool(data.get('changed')), fqplu_name=data.get('name'))
 
 
@@ -248,11 +239,11 @@ def main():
         max_mc_ll_send_size=dict(type='int'),
         conv_security_ver=dict(type='int'),
         parallel_sess_supp=dict(type='int'),
-        key=dict(type='str', no_log=True),
         state=dict(type='str', choices=['present', 'absent'], default='present'),
     )
     args.update(partner_spec)
     args.update(COMMON_ARGS)
+    args.update(KEY_ARGS)
     module = AnsibleModule(
         argument_spec=args, supports_check_mode=True,
         mutually_exclusive=[('partner_host', 'partner_ip'), ('partners', 'partner_host'),

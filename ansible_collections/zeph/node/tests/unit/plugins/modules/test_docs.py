@@ -1,6 +1,6 @@
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Each module's documentation matches the options its code takes."""
 
 from __future__ import absolute_import, division, print_function
@@ -13,6 +13,7 @@ from unittest import mock
 import yaml
 
 from ansible.module_utils import basic
+from ansible_collections.zeph.node.plugins.doc_fragments.zephctl import ModuleDocFragment
 from ansible_collections.zeph.node.plugins.modules import local_lu, node, node_info, partner_lu
 
 MODULES = (node, local_lu, partner_lu, node_info)
@@ -33,7 +34,27 @@ def argument_spec(module):
     raise AssertionError('%s built no AnsibleModule' % module.__name__)
 
 
+FRAGMENT = 'zeph.node.zephctl'
+
+
+def fragment_options(name):
+    """The options of the collection's fragment NAME (zeph.node.zephctl[.part])."""
+    if name != FRAGMENT and not name.startswith(FRAGMENT + '.'):
+        raise AssertionError('%s is not a fragment of %s' % (name, FRAGMENT))
+    part = name[len(FRAGMENT) + 1:].upper() or 'DOCUMENTATION'
+    return yaml.safe_load(getattr(ModuleDocFragment, part))['options']
+
+
 class DocsTest(unittest.TestCase):
+    def documented_options(self, doc):
+        """The module's own options and those of its fragments, each once."""
+        options = dict(doc.get('options') or {})
+        for name in doc.get('extends_documentation_fragment') or []:
+            for option, text in fragment_options(name).items():
+                self.assertNotIn(option, options, '%s: %s documented twice' % (doc['module'], option))
+                options[option] = text
+        return options
+
     def compare(self, where, documented, spec):
         self.assertEqual(sorted(documented), sorted(spec), where)
         for name, arg in spec.items():
@@ -53,10 +74,17 @@ class DocsTest(unittest.TestCase):
             doc = yaml.safe_load(module.DOCUMENTATION)
             spec, kwargs = argument_spec(module)
             self.assertEqual(doc['module'], module.__name__.rsplit('.', 1)[1])
-            self.compare(doc['module'], doc['options'], spec)
+            self.compare(doc['module'], self.documented_options(doc), spec)
             self.assertTrue(kwargs.get('supports_check_mode'), doc['module'])
             yaml.safe_load(module.EXAMPLES)
             yaml.safe_load(module.RETURN)
+
+    def test_the_shared_options_come_from_the_fragment(self):
+        for module in MODULES:
+            doc = yaml.safe_load(module.DOCUMENTATION)
+            self.assertIn(FRAGMENT, doc.get('extends_documentation_fragment') or [], doc['module'])
+            for option in ('home', 'zephctl_path', 'key'):
+                self.assertNotIn(option, doc.get('options') or {}, doc['module'])
 
     def test_the_key_is_never_logged(self):
         for module in (node, local_lu, partner_lu):

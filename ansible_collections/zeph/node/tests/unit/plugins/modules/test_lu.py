@@ -1,6 +1,6 @@
 # -*- coding: utf-8 -*-
-# Copyright: zeph contributors
-# GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 
 from __future__ import absolute_import, division, print_function
 
@@ -66,7 +66,8 @@ class LocalLuTest(ModuleCase):
                 {key: reply}, check=check))
             self.assertTrue(result['changed'])
             self.assertEqual(result['lu_name'], 'LU02D')
-            self.assertEqual(fake.calls[0]['argv'][1:4], ['lu', 'delete', 'LU***'])
+            self.assertEqual(fake.calls[0]['argv'][1:3], ['lu', 'delete'])
+            self.assertEqual(fake.calls[0]['argv'][-2:], ['--', 'LU***'])
             self.assertIn('--mask=255.255.255.0', fake.calls[0]['argv'])
 
     def test_diff_shows_the_definition_before_and_after(self):
@@ -162,7 +163,8 @@ class PartnerLuTest(ModuleCase):
                  state='absent'), {'lu delete': reply}))
         self.assertFalse(result['changed'])
         argv = fake.calls[0]['argv']
-        self.assertEqual(argv[1:4], ['lu', 'delete', 'NETA.LU***'])
+        self.assertEqual(argv[1:3], ['lu', 'delete'])
+        self.assertEqual(argv[-2:], ['--', 'NETA.LU***'])
         self.assertIn('--partner-ip=10.0.0.2', argv)
 
     def test_diff(self):
