@@ -89,8 +89,8 @@ inline constexpr RSP_KEYWORD rspKeywords[] = {
 
     RSP_ROW_FIXED(RSP_SNA_DEFAULTS, "default_routing_preference", RSP_FORCED, "1", NULL),
 
-    RSP_ROW_FIELD(RSP_KORVEL, "snasuffix", RSP_TEXT, domain_name_suffix, "SNASUFFIX", 0,
-                  "--suffix", "DOMAIN",
+    RSP_ROW_FIELD(RSP_KORVEL, "snasuffix", RSP_TEXT, domain_name_suffix, "SNASUFFIX", 0, "--suffix",
+                  "DOMAIN",
                   "Domain-name suffix of the KORVEL transport, up to 220 bytes; absent: the "
                   "library's default"),
     RSP_ROW_FIXED(RSP_KORVEL, "critical_ws", RSP_ADDED_ONLY, "YES", "CRITICAL_WS"),

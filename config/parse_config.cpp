@@ -311,9 +311,9 @@ void ParseResponseFile(START_ZEPH *vcbP, const char *inputDir, const char *input
     HandBackResult(&st, result);
 }
 
-void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
-                 const char *outputConfig, RSP_PARSE_RESULT *result) {
-    // The output always goes beside the input, as ZEPH.RSP: outputConfig
-    // only selects the mode.
-    ParseResponseFile(vcbP, configPath, inputConfig, outputConfig ? configPath : nullptr, result);
+void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig, RSP_MODE mode,
+                 RSP_PARSE_RESULT *result) {
+    // The output always goes beside the input, as ZEPH.RSP.
+    ParseResponseFile(vcbP, configPath, inputConfig, mode == RSP_REWRITE ? configPath : nullptr,
+                      result);
 }

@@ -23,8 +23,6 @@
 /* Input files the stack can hold; the parse uses slot 0 only. */
 #define RSP_INPUT_STACK_SIZE 10
 
-typedef enum rsp_mode { RSP_READ, RSP_REWRITE } RSP_MODE;
-
 typedef struct rsp_parse_state {
     RSP_MODE mode;
     const ZEPH_SERVICES *svc; /* the services record, for the whole parse */

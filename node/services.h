@@ -45,7 +45,7 @@ static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 2u
+#define ZEPH_SERVICES_VERSION 3u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that

@@ -9,12 +9,12 @@
 #include "verbs/start_zeph.h"
 #include "verbs/verb_trace.h"
 
-void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
+void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath, const char *activeConfig) {
     START_ZEPH runningVcb;
     memset(&runningVcb, 0, sizeof runningVcb);
     RSP_PARSE_RESULT running;
     memset(&running, 0, sizeof running);
-    ParseConfig(&runningVcb, configPath, activeConfigName, nullptr, &running);
+    ParseConfig(&runningVcb, configPath, activeConfig, RSP_READ, &running);
     if (runningVcb.primary_rc != PRC_OK) {
         SetReturnCodes(vcbP, runningVcb.primary_rc, runningVcb.secondary_rc);
         return;

@@ -1,7 +1,8 @@
 // Start branch of START_ZEPH: the node runs no configuration. The default
-// configuration is rewritten into ZEPH.RSP, the setup tool runs on it, the
-// node is started with it, and the verb polls until the node is active
-// (the caller makes the last fixed wait, after its lock is released).
+// configuration has been rewritten into ZEPH.RSP (verbs/start_plan.h); the
+// setup tool runs on it, the node is started with it, and the verb polls
+// until the node is active (the caller makes the last fixed wait, after
+// its lock is released).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -76,13 +77,9 @@ static bool AwaitNodeActive(const ZEPH_SERVICES *svc) {
     }
 }
 
-VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
+VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
     const ZEPH_SERVICES *svc = GetServices();
-    RSP_PARSE_RESULT rewrite;
-    memset(&rewrite, 0, sizeof rewrite);
-    ParseConfig(vcbP, configPath, defaultConfigName, "ZEPH", &rewrite);
-    if (vcbP->primary_rc != PRC_OK) return VERB_FAILED;
-    uint16_t setupRc = LaunchQVSETUP(rewrite.outputFileName);
+    uint16_t setupRc = LaunchQVSETUP(responseFile);
     if (!IsSetupSuccess(setupRc)) {
         char message[96];
         snprintf(message, sizeof message,
@@ -93,7 +90,7 @@ VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath) {
     }
     // A start program that cannot run (not on PATH, not executable) fails
     // at once: polling a node that nobody starts would only wait.
-    if (IssueNodeStart(svc, rewrite.outputFileName) != 0) {
+    if (IssueNodeStart(svc, responseFile) != 0) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }

@@ -250,7 +250,7 @@ class Processes : public ::testing::Test {
         memset(&running, 0, sizeof running);
         RSP_PARSE_RESULT read;
         memset(&read, 0, sizeof read);
-        ParseConfig(&running, st.config_dir, "ZEPH", nullptr, &read);
+        ParseConfig(&running, st.config_dir, "ZEPH", RSP_READ, &read);
         ASSERT_EQ(running.primary_rc, 0) << ReadFile(rspPath);
         ASSERT_TRUE(read.foundLocalCp && read.foundKorvel);
 

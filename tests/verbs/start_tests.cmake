@@ -12,7 +12,8 @@ zeph_add_test(start_test
   ${CMAKE_CURRENT_SOURCE_DIR}/start_complete_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/start_compare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/start_branch_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/start_shell_chars_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_shell_chars_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/start_plan_test.cpp)
 
 # START_ZEPH end to end through the stand-in node (takes half a minute).
 zeph_add_test(start_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/start_e2e_test.cpp)

@@ -369,6 +369,13 @@ const Cause causes[] = {
      SRC_CONFIG_FAILED,
      {{"file", "*"}},
      "lock"},
+    {"DirectoryReplacedUnderTheLock",
+     [](TraceTest *t) {
+         t->svc.record.unlock_directory = [](void *, uintptr_t) { return 1; };
+         t->svc.record.lock_directory = FakeLockDirectory;
+         t->svc.Install();
+     },
+     PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED, {{"file", "*/cfg"}}, "replaced"},
     {"ConfigPathJoinTooLong",
      [](TraceTest *t) {
          t->UseFakeLock();

@@ -252,7 +252,7 @@ std::vector<NodeCheck> RunNodeChecks() {
             if (why.empty()) {
                 START_ZEPH scratch;
                 std::memset(&scratch, 0, sizeof scratch);
-                ParseConfig(&scratch, configDir, defName.c_str(), nullptr, nullptr);
+                ParseConfig(&scratch, configDir, defName.c_str(), RSP_READ, nullptr);
                 if (scratch.primary_rc != PRC_OK || scratch.secondary_rc != 0) {
                     CodeDescription d =
                         DescribeCodes(OP_START_ZEPH, scratch.primary_rc, scratch.secondary_rc);

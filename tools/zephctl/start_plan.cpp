@@ -1,8 +1,8 @@
-// START_ZEPH looked at without acting. The routines are the library's own
-// (the static copy linked into zephctl), in the order the verb runs them
-// (it takes no lock: it changes nothing that a running start could mind);
-// only the rewrite writes, into a scratch directory of its own, so that
-// ZEPH.RSP and the configuration directory stay as they are.
+// START_ZEPH looked at without acting: the verb's own steps
+// (verbs/start_plan.h), in the order the verb runs them, without its lock
+// (the look changes nothing that a running start could mind); only the
+// rewrite writes, into a scratch directory of its own, so that ZEPH.RSP and
+// the configuration directory stay as they are.
 #include "tools/zephctl/start_plan.h"
 
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 #include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
 #include "tools/zephctl/verb_events.h"
-#include "verbs/start_zeph.h"
+#include "verbs/start_plan.h"
 
 namespace zephctl {
 
@@ -101,7 +101,7 @@ std::string ProfileProblem(uint32_t rc) {
 
 // The start branch's rewrite, into a scratch directory of its own; when it
 // fails, scratch names that directory (removed by then).
-bool PlanRewrite(StartPlan &p, std::string &scratch) {
+bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
     std::string inputText, reason;
     if (!ReadResponseText(inputPath, inputText, reason)) {
@@ -121,11 +121,11 @@ bool PlanRewrite(StartPlan &p, std::string &scratch) {
         p.diffBasePath = inputPath;
     }
 
-    // The library's rewrite itself, reading the default configuration where
-    // it is and writing ZEPH.RSP (and its temporary file) in the scratch.
-    START_ZEPH rewrite = p.completed;
-    rewrite.primary_rc = 0;
-    rewrite.secondary_rc = 0;
+    // The verb's rewrite itself, reading the default configuration where
+    // it is and writing ZEPH.RSP (and its temporary file) in the scratch,
+    // from the completed request (a restart's too: not the compared one).
+    memcpy(&plan.outcome, &plan.completed, sizeof plan.outcome);
+    SetReturnCodes(&plan.outcome, PRC_OK, 0);
     bool rewritten, readBack;
     {
         // Removed at the end of the block, and on the signals that end zephctl.
@@ -139,11 +139,10 @@ bool PlanRewrite(StartPlan &p, std::string &scratch) {
                     dir.Parent(), err);
             return false;
         }
-        ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
-                          nullptr);
-        rewritten = rewrite.primary_rc == PRC_OK;
+        rewritten = RewriteForStart(&plan, scratch.c_str()) == VERB_OK;
         readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
     }
+    const START_ZEPH &rewrite = plan.outcome;
     if (rewritten && !readBack) {
         FailOwn(p, "the dry run cannot read back its rewrite " + scratch + "/ZEPH.RSP: " + reason,
                 scratch + "/ZEPH.RSP", 0);
@@ -165,20 +164,12 @@ bool PlanRewrite(StartPlan &p, std::string &scratch) {
 } // namespace
 
 bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig) {
-    QVKKERNELQSERV kernel;
-    memset(&kernel, 0, sizeof kernel);
-    uint32_t count = 1;
-    const ZEPH_SERVICES *svc = GetServices();
-    if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel,
-                            &count) != 0)
-        return false;
-    char name[ZEPH_CONFIG_NAME_MAX];
-    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.DefCfgName,
-                     sizeof kernel.DefCfgName);
-    defaultConfig = name;
-    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.ActCfgName,
-                     sizeof kernel.ActCfgName);
-    activeConfig = name;
+    START_ZEPH codes;
+    memset(&codes, 0, sizeof codes);
+    NODE_CONFIGS configs;
+    if (QueryNodeConfigs(&codes, &configs) != VERB_OK) return false;
+    defaultConfig = configs.defaultName;
+    activeConfig = configs.activeName;
     return true;
 }
 
@@ -186,35 +177,32 @@ namespace {
 
 StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
     StartPlan p;
-    p.completed = request;
-    p.completed.primary_rc = 0;
-    p.completed.secondary_rc = 0;
-    if (CompleteStartRequest(&p.completed) != 0) {
-        Fail(p, "the library refuses the request", p.completed.primary_rc,
-             p.completed.secondary_rc);
+    // The steps up to the branch (and the comparison); the start branch's
+    // rewrite waits for a scratch directory.
+    START_PLAN plan;
+    VERB_STATUS planned = ::PlanStart(&request, nullptr, &plan);
+    p.completed = plan.completed;
+    p.configDir = plan.configPath;
+    p.defaultConfig = plan.configs.defaultName;
+    p.activeConfig = plan.configs.activeName;
+    switch (planned == VERB_OK ? START_STEP_NONE : plan.failedStep) {
+    case START_STEP_COMPLETE:
+        Fail(p, "the library refuses the request", plan.outcome.primary_rc,
+             plan.outcome.secondary_rc);
         return p;
-    }
-
-    char configPath[ZEPH_PATH_MAX];
-    memset(configPath, 0, sizeof configPath);
-    uint32_t ini = GetINIValue("QVCONFIGPATH", configPath);
-    if (ini != INI_OK) {
-        Fail(p, ProfileProblem(ini));
+    case START_STEP_PROFILE:
+        Fail(p, ProfileProblem(plan.profileRc));
         return p;
-    }
-    configPath[sizeof configPath - 1] = '\0';
-    p.configDir = configPath;
-
-    if (!QueryNodeConfigNames(p.defaultConfig, p.activeConfig)) {
+    case START_STEP_KERNEL_QUERY:
         Fail(p, "the node's kernel query failed: no usable node home along DPATH");
         return p;
+    default:
+        break;
     }
 
-    if (!p.activeConfig.empty()) {
-        // The comparison the verb makes, on a copy of the completed request.
-        p.running = p.completed;
-        snprintf(activeConfigName, sizeof activeConfigName, "%s", p.activeConfig.c_str());
-        CompareRunningConfig(&p.running, configPath);
+    if (plan.branch == START_BRANCH_COMPARE) {
+        // The comparison the verb made, on its copy of the completed request.
+        p.running = plan.outcome;
         if (p.running.primary_rc != PRC_OK && p.running.secondary_rc != SRC_NOT_CONFIGURED) {
             std::string file = p.configDir + "/" + p.activeConfig + ".RSP", text, reason;
             Fail(p,
@@ -243,7 +231,7 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
     } else {
         p.branch = "start";
     }
-    if (!PlanRewrite(p, scratch)) return p;
+    if (!PlanRewrite(p, plan, scratch)) return p;
     p.ok = true;
     return p;
 }
@@ -251,9 +239,9 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
 } // namespace
 
 StartPlan PlanStart(const START_ZEPH &request, bool restart) {
-    // The library's routines give their own account of the look, as they
-    // do in the verb: the static copy's trace, bracketed as a START_ZEPH of
-    // zephctl's own and collected for zephctl alone.
+    // The verb's steps give their own account of the look, as they do in
+    // the verb: the trace bracketed as a START_ZEPH of zephctl's own and
+    // collected for zephctl alone (no verb is issued).
     StartPlan p;
     std::string scratch;
     CapturedEvents c = CaptureEvents(
