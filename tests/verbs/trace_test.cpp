@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -375,7 +376,10 @@ const Cause causes[] = {
          t->svc.record.lock_directory = FakeLockDirectory;
          t->svc.Install();
      },
-     PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED, {{"file", "*/cfg"}}, "replaced"},
+     PRC_ZEPH_FAILURE,
+     SRC_CONFIG_FAILED,
+     {{"file", "*/cfg"}},
+     "replaced"},
     {"ConfigPathJoinTooLong",
      [](TraceTest *t) {
          t->UseFakeLock();
@@ -701,6 +705,47 @@ TEST_F(TraceReal, NoKeyNorResponseFileText) {
     struct stat st;
     ASSERT_EQ(stat(events.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Several processes appending to one trace file: every line whole, each
+// one JSON object, and every verb's three events there.
+TEST_F(TraceReal, ProcessesAppendingToOneFileNeverMixLines) {
+    std::string events = dir + "/events.json";
+    Set(ZEPH_TRACE_EVENT_VAR, events);
+    const int processes = 4, verbs = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < verbs; ++i) {
+                DEFINE_LOCAL_LU_ZEPH lu = LocalLu("LU1");
+                ZEPHAPI(&lu);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string all = launchtest::Slurp(events);
+    std::map<int, int> ends;
+    size_t lines = 0, pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        ASSERT_NE(end, std::string::npos) << "a line without its end";
+        json e = json::parse(all.substr(pos, end - pos));
+        if (e["event"] == "verb_end") ends[e["pid"].get<int>()]++;
+        ++lines;
+        pos = end + 1;
+    }
+    EXPECT_EQ(lines, (size_t)(processes * verbs * 3));
+    EXPECT_EQ(ends.size(), (size_t)processes);
+    for (const auto &[pid, n] : ends)
+        EXPECT_EQ(n, verbs) << pid;
 }
 
 // The program events of the start branch and of the stop, as the verb
