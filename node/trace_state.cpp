@@ -85,6 +85,14 @@ void TraceVerbStart(const char *verb) {
 
 void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     if (!state.active) return;
+    // Every failing verb has its one failure event: should no step have
+    // named the cause, the codes at least are said as one.
+    if (primaryRc != 0 && !state.failureWritten) {
+        char message[96];
+        snprintf(message, sizeof message, "the verb failed with primary 0x%04x, secondary 0x%08x",
+                 (unsigned)primaryRc, (unsigned)secondaryRc);
+        TraceFailure(message, 0);
+    }
     TRACE_EVENT ev;
     TraceBegin(&ev, "verb_end");
     TraceInt(&ev, "primary_rc", primaryRc);

@@ -47,6 +47,8 @@ VERB_STATUS QueryNodeConfigs(START_ZEPH *block, NODE_CONFIGS *configs) {
     const ZEPH_SERVICES *svc = GetServices();
     uint32_t rc = svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL,
                                       &kernelData, &datacnt);
+    configs->queryRc = rc;
+    configs->defaultName[0] = configs->activeName[0] = '\0';
     if (rc != QVK_RC_OK) {
         TraceKernelQuery(rc, nullptr);
         SetReturnCodes(block, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);

@@ -26,6 +26,7 @@
 
 /* The node's default and active configurations (the kernel query). */
 typedef struct node_configs {
+    uint32_t queryRc; /* the kernel query's result (QVK_RC_OK: the names hold) */
     char defaultName[ZEPH_CONFIG_NAME_MAX];
     char activeName[ZEPH_CONFIG_NAME_MAX]; /* "" when the node runs none */
 } NODE_CONFIGS;
