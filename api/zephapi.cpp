@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/block_fields.h"
+#include "node/trace.h"
 #include "verbs/verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;
@@ -21,6 +22,30 @@ static void ResetInChild(void) {
 // glibc drops the handler when the library is unloaded.
 static void RegisterForkHandler(void) {
     (void)pthread_atfork(nullptr, nullptr, ResetInChild);
+}
+
+// The verb's name in its trace: the opcode's, or the opcode in hex. Made
+// on every call, tracing or not, so without formatting.
+static const char *VerbName(uint16_t opcode, char buf[7]) {
+    switch (opcode) {
+    case OP_START_ZEPH:
+        return "START_ZEPH";
+    case OP_STOP_ZEPH:
+        return "STOP_ZEPH";
+    case OP_DEFINE_LOCAL_LU_ZEPH:
+        return "DEFINE_LOCAL_LU_ZEPH";
+    case OP_DEFINE_PARTNER_LU:
+        return "DEFINE_PARTNER_LU";
+    default:
+        break;
+    }
+    static const char hex[] = "0123456789abcdef";
+    buf[0] = '0';
+    buf[1] = 'x';
+    for (int i = 0; i < 4; ++i)
+        buf[2 + i] = hex[(opcode >> (12 - 4 * i)) & 0xF];
+    buf[6] = '\0';
+    return buf;
 }
 
 static void DispatchVerb(void *vcb) {
@@ -42,9 +67,21 @@ static void DispatchVerb(void *vcb) {
         ProcessDefinePartnerLuZEPH((DEFINE_PARTNER_LU *)vcb);
         return;
     default:
+        if (TraceOn()) TraceFailure("the opcode names no verb of the library", 0);
         SetReturnCodes(vcb, PRC_INVALID_VERB, 0);
         return;
     }
+}
+
+// The verb between its two trace events; the codes are the block's own.
+static void RunVerb(void *vcb) {
+    APPC_HDR hdr;
+    memcpy(&hdr, vcb, sizeof hdr);
+    char name[7];
+    TraceVerbStart(VerbName(hdr.opcode, name));
+    DispatchVerb(vcb);
+    memcpy(&hdr, vcb, sizeof hdr);
+    TraceVerbEnd(hdr.primary_rc, hdr.secondary_rc);
 }
 
 extern "C" void ZEPHAPI(void *vcb) {
@@ -52,6 +89,6 @@ extern "C" void ZEPHAPI(void *vcb) {
     if (vcb == nullptr) return;
     pthread_once(&forkHandlerOnce, RegisterForkHandler);
     pthread_mutex_lock(&verbLock);
-    DispatchVerb(vcb);
+    RunVerb(vcb);
     pthread_mutex_unlock(&verbLock);
 }

@@ -11,11 +11,14 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/ZEPHAPI.h"
+#include "bench/bench_dir.h"
 #include "names/names.h"
 #include "node/services.h"
 
@@ -129,6 +132,34 @@ BENCHMARK_CAPTURE(BM_ZephapiDefinePartnerLu, plain, "NETA.PL01", "", "0.0.0.0");
 BENCHMARK_CAPTURE(BM_ZephapiDefinePartnerLu, wildcard_partner_addr, "NETA.PL**", "", "10.1.200.37");
 BENCHMARK_CAPTURE(BM_ZephapiDefinePartnerLu, wildcard_fake_resolver, "NETA.PL**", "partner-b",
                   "0.0.0.0");
+
+// The trace's cost. Off (both variables unset, as in every case above):
+// each verb reads the two variables and writes nothing. To a file: every
+// verb of this one writes three events (verb_start, the node call,
+// verb_end), each one line and one write(2) appended to a file of the
+// scratch directory; the counter "events" makes the time per event.
+void BM_ZephapiDefineLocalLuTraced(benchmark::State &state, const char *var) {
+    FakeNode node;
+    std::string path = zephbench::BenchDir() + "/events.json";
+    if (var) setenv(var, path.c_str(), 1);
+    const DEFINE_LOCAL_LU_ZEPH templ = LocalBlock("LU01", "");
+    DEFINE_LOCAL_LU_ZEPH vcb;
+    for (auto _ : state) {
+        std::memcpy(&vcb, &templ, sizeof vcb);
+        ZEPHAPI(&vcb);
+        benchmark::DoNotOptimize(&vcb);
+    }
+    if (var) unsetenv(var);
+    if (var)
+        state.counters["events"] =
+            benchmark::Counter(3.0 * (double)state.iterations(),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (PrimaryRc(&vcb) != PRC_OK) state.SkipWithError("the verb failed");
+    std::remove(path.c_str());
+}
+BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLuTraced, off, nullptr);
+BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLuTraced, event_file, "ZEPH_TRACE_EVENT");
+BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLuTraced, text_file, "ZEPH_TRACE");
 
 // The floor under every verb: the entry's lock, clearing the return codes
 // and the dispatch, on an opcode that is refused.

@@ -34,7 +34,7 @@ void BM_ReadConfig(benchmark::State &state, const char *name, uint64_t bytes) {
     for (auto _ : state) {
         vcb.primary_rc = 0;
         vcb.secondary_rc = 0;
-        ParseConfig(&vcb, zephbench::BenchDir().c_str(), name, nullptr, nullptr);
+        ParseConfig(&vcb, zephbench::BenchDir().c_str(), name, RSP_READ, nullptr);
         benchmark::DoNotOptimize(&vcb);
         if (vcb.primary_rc != PRC_OK) break;
     }
@@ -55,7 +55,7 @@ void BM_RewriteConfig(benchmark::State &state, const char *name, uint64_t bytes)
     for (auto _ : state) {
         vcb.primary_rc = 0;
         vcb.secondary_rc = 0;
-        ParseConfig(&vcb, zephbench::BenchDir().c_str(), name, "ZEPH", nullptr);
+        ParseConfig(&vcb, zephbench::BenchDir().c_str(), name, RSP_REWRITE, nullptr);
         benchmark::DoNotOptimize(&vcb);
         if (vcb.primary_rc != PRC_OK) break;
     }

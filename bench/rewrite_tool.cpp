@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
     const char *config = argc - i == 2 ? argv[i + 1] : "BENCH";
 
     START_ZEPH vcb = zephbench::MakeStartBlock();
-    ParseConfig(&vcb, dir, config, readMode ? nullptr : "ZEPH", nullptr);
+    ParseConfig(&vcb, dir, config, readMode ? RSP_READ : RSP_REWRITE, nullptr);
 
     if (rss) {
         struct rusage ru;

@@ -41,11 +41,15 @@ typedef struct rsp_parse_result {
     char outputFileName[RSP_PATH_SIZE]; /* ZEPH.RSP of the last rewrite */
 } RSP_PARSE_RESULT;
 
-/* Reads (outputConfig NULL) or rewrites (into ZEPH.RSP) the response file
-   configPath/inputConfig.RSP; reports failures in vcbP's return codes and
-   leaves them alone on success. result may be NULL. */
-void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
-                 const char *outputConfig, RSP_PARSE_RESULT *result);
+/* What a parse does with the response file: reads it into the block, or
+   rewrites it into ZEPH.RSP with the block's values. */
+typedef enum rsp_mode { RSP_READ, RSP_REWRITE } RSP_MODE;
+
+/* Reads (RSP_READ) or rewrites (RSP_REWRITE: into ZEPH.RSP beside it) the
+   response file configPath/inputConfig.RSP; reports failures in vcbP's
+   return codes and leaves them alone on success. result may be NULL. */
+void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig, RSP_MODE mode,
+                 RSP_PARSE_RESULT *result);
 
 /* The same with the output directory apart from the input's: rewrites
    inputDir/inputConfig.RSP into outputDir/ZEPH.RSP (its temporary file in

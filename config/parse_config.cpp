@@ -9,12 +9,14 @@
 // buffer. Most lines of a node's file lie in sections the parse does not
 // recognise; of those only the nesting counts, so they get the two checks
 // it needs and nothing else.
+#include <errno.h>
 #include <string.h>
 
 #include "base/block_fields.h"
 #include "config/config_path.h"
 #include "config/keyword_lines.h"
 #include "config/config_status.h"
+#include "config/parse_fault.h"
 #include "node/services.h"
 #include "config/parse_state.h"
 #include "config/response_line.h"
@@ -32,6 +34,12 @@ static uint32_t NewFileMode(const RSP_PARSE_STATE *st, FILE *input) {
 static void FailParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
     CloseFiles(st);
+}
+
+// The trace's failure event, then the failure.
+static void FailParseWith(RSP_PARSE_STATE *st, START_ZEPH *vcbP, RSP_FAULT fault, int err) {
+    TraceParseFault(st, fault, err);
+    FailParse(st, vcbP);
 }
 
 // A rewrite that fails once its temporary file exists removes that file
@@ -63,11 +71,17 @@ static int *FoundFlagOf(RSP_PARSE_STATE *st, RSP_SECTION section) {
 static CONFIG_STATUS ReplaceLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP,
                                  const RSP_KEYWORD *row, const char *first, size_t kwLen, int opens,
                                  const char **out, size_t *outLen) {
-    if (opens) return CONFIG_FAILED;
+    if (opens) {
+        TraceParseFault(st, RSP_FAULT_VALUE_OPENS, 0);
+        return CONFIG_FAILED;
+    }
     memcpy(st->keyword, first, kwLen); // kwLen < RSP_LINE_SIZE: it lies in a line
     st->keyword[kwLen] = '\0';
     int n = FormatKeywordLine(vcbP, row, st->keyword, st->line, sizeof st->line);
-    if (n < 0) return CONFIG_FAILED;
+    if (n < 0) {
+        TraceParseFault(st, RSP_FAULT_VALUE_UNWRITABLE, 0);
+        return CONFIG_FAILED;
+    }
     *out = st->line;
     *outLen = (size_t)n;
     return CONFIG_OK;
@@ -99,7 +113,10 @@ static CONFIG_STATUS ActOnKeyword(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const c
     }
     if (st->mode == RSP_REWRITE)
         return ReplaceLine(st, vcbP, row, first, kwLen, opens, out, outLen);
-    if (CopyValue(v, lineEnd, st->value, sizeof st->value) != CONFIG_OK) return CONFIG_FAILED;
+    if (CopyValue(v, lineEnd, st->value, sizeof st->value) != CONFIG_OK) {
+        TraceParseFault(st, RSP_FAULT_VALUE_UNREADABLE, 0);
+        return CONFIG_FAILED;
+    }
     ReadKeywordValue(vcbP, row, st->value);
     return CONFIG_OK;
 }
@@ -110,7 +127,10 @@ static CONFIG_STATUS HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     const char *text = st->lineText;
     size_t len = st->lineLength;
     // Too long, the last line without a line end, or cut at a NUL.
-    if (len == 0 || text[len - 1] != '\n') return CONFIG_FAILED;
+    if (len == 0 || text[len - 1] != '\n') {
+        if (TraceOn()) TraceLineFault(st);
+        return CONFIG_FAILED;
+    }
     const char *lineEnd = text + len - 1;
     // Six blanks, the indentation a node writes, are taken in one compare.
     const char *first = text;
@@ -133,7 +153,10 @@ static CONFIG_STATUS HandleLine(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
     if (*v == '(') {
         ++st->parenLevel;
     } else if (*first == ')') {
-        if (--st->parenLevel < 0) return CONFIG_FAILED;
+        if (--st->parenLevel < 0) {
+            TraceParseFault(st, RSP_FAULT_CLOSE_UNOPENED, 0);
+            return CONFIG_FAILED;
+        }
     }
     PutOutputLine(st, out, outLen);
     return CONFIG_OK;
@@ -161,7 +184,10 @@ static CONFIG_STATUS ReadAllLines(RSP_PARSE_STATE *st, START_ZEPH *vcbP) {
 static CONFIG_STATUS PutAddedLine(RSP_PARSE_STATE *st, const START_ZEPH *vcbP,
                                   const RSP_KEYWORD *row) {
     int n = FormatAddedLine(vcbP, row, st->line, sizeof st->line);
-    if (n < 0) return CONFIG_FAILED;
+    if (n < 0) {
+        TraceParseFault(st, RSP_FAULT_VALUE_UNWRITABLE, 0);
+        return CONFIG_FAILED;
+    }
     PutOutputLine(st, st->line, (size_t)n);
     return CONFIG_OK;
 }
@@ -193,16 +219,21 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
     ResetParseState(st, outputDir ? RSP_REWRITE : RSP_READ);
     if (!vcbP) return;
     const ZEPH_SERVICES *svc = st->svc;
+    st->outputDir = outputDir;
 
     // An empty directory would put the files at the root of the file system.
     if (!inputDir || !*inputDir || !inputConfig ||
         FormConfigPath(st->inputFileName, sizeof st->inputFileName, inputDir, inputConfig,
                        ".RSP") != CONFIG_OK) {
+        TraceParseFault(st, inputDir && *inputDir ? RSP_FAULT_INPUT_PATH : RSP_FAULT_NO_DIRECTORY,
+                        0);
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
+    errno = 0;
     st->inputHandleStack[0] = svc->open_read(svc->context, st->inputFileName);
     if (!st->inputHandleStack[0]) {
+        TraceParseFault(st, RSP_FAULT_OPEN_INPUT, errno);
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return;
     }
@@ -213,40 +244,52 @@ void RunParse(RSP_PARSE_STATE *st, START_ZEPH *vcbP, const char *inputDir, const
         if (!*outputDir || FormConfigPath(st->outputFileName, sizeof st->outputFileName, outputDir,
                                           "ZEPH", ".RSP") != CONFIG_OK) {
             st->outputFileName[0] = '\0';
-            FailParse(st, vcbP);
+            FailParseWith(st, vcbP, RSP_FAULT_OUTPUT_PATH, 0);
             return;
         }
         // Named, created and opened in one step: no other file can take its place.
+        errno = 0;
         st->outputHandle = svc->create_temp(svc->context, outputDir, "ZEPH",
                                             NewFileMode(st, st->inputHandleStack[0]),
                                             st->tempFileName, sizeof st->tempFileName);
         if (!st->outputHandle) {
             st->tempFileName[0] = '\0';
-            FailParse(st, vcbP);
+            FailParseWith(st, vcbP, RSP_FAULT_CREATE_TEMP, errno);
             return;
         }
         st->tempFileName[sizeof st->tempFileName - 1] = '\0';
     }
 
-    if (ReadAllLines(st, vcbP) != CONFIG_OK || st->parenLevel != 0 ||
-        AddMissingLines(st, vcbP) != CONFIG_OK) {
+    if (ReadAllLines(st, vcbP) != CONFIG_OK) {
+        FailRewrite(st, vcbP);
+        return;
+    }
+    if (st->parenLevel != 0) TraceParseFault(st, RSP_FAULT_LEFT_OPEN, 0);
+    if (st->parenLevel != 0 || AddMissingLines(st, vcbP) != CONFIG_OK) {
         FailRewrite(st, vcbP);
         return;
     }
     // The new content is on disk before it takes the place of ZEPH.RSP.
+    errno = 0;
     if (st->outputHandle && svc->flush_to_disk(svc->context, st->outputHandle) != 0) {
+        TraceParseFault(st, RSP_FAULT_FLUSH, errno);
         FailRewrite(st, vcbP);
         return;
     }
+    errno = 0;
     CloseFiles(st);
     if (st->mode == RSP_READ) return;
     if (st->fileError) {
+        TraceParseFault(st, RSP_FAULT_CLOSE, errno);
         FailRewrite(st, vcbP);
         return;
     }
     // After the rename the temporary name is gone.
-    if (svc->replace_file(svc->context, st->tempFileName, st->outputFileName) != 0)
+    errno = 0;
+    if (svc->replace_file(svc->context, st->tempFileName, st->outputFileName) != 0) {
+        TraceParseFault(st, RSP_FAULT_REPLACE, errno);
         FailRewrite(st, vcbP);
+    }
 }
 
 void HandBackResult(const RSP_PARSE_STATE *st, RSP_PARSE_RESULT *result) {
@@ -268,9 +311,9 @@ void ParseResponseFile(START_ZEPH *vcbP, const char *inputDir, const char *input
     HandBackResult(&st, result);
 }
 
-void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig,
-                 const char *outputConfig, RSP_PARSE_RESULT *result) {
-    // The output always goes beside the input, as ZEPH.RSP: outputConfig
-    // only selects the mode.
-    ParseResponseFile(vcbP, configPath, inputConfig, outputConfig ? configPath : nullptr, result);
+void ParseConfig(START_ZEPH *vcbP, const char *configPath, const char *inputConfig, RSP_MODE mode,
+                 RSP_PARSE_RESULT *result) {
+    // The output always goes beside the input, as ZEPH.RSP.
+    ParseResponseFile(vcbP, configPath, inputConfig, mode == RSP_REWRITE ? configPath : nullptr,
+                      result);
 }

@@ -7,12 +7,14 @@
 #ifndef ZEPH_PARSE_STATE_H
 #define ZEPH_PARSE_STATE_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdio.h>
 
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "node/services.h"
+#include "node/trace.h"
 
 /* A response-file line: at most 383 characters, its '\n' and a NUL. */
 #define RSP_LINE_SIZE 385
@@ -20,8 +22,6 @@
 #define RSP_LINE_MAX (RSP_LINE_SIZE - 1)
 /* Input files the stack can hold; the parse uses slot 0 only. */
 #define RSP_INPUT_STACK_SIZE 10
-
-typedef enum rsp_mode { RSP_READ, RSP_REWRITE } RSP_MODE;
 
 typedef struct rsp_parse_state {
     RSP_MODE mode;
@@ -33,7 +33,9 @@ typedef struct rsp_parse_state {
     RSP_SECTION section;        /* the recognised section open, or RSP_TOP_LEVEL */
     int foundQvUserCfg, foundLocalCp, foundSnaDefaults, foundKorvel;
     int fileEof, fileError;
-    int outputFileNamed; /* a rewrite got as far as forming outputFileName */
+    int outputFileNamed;   /* a rewrite got as far as forming outputFileName */
+    int lineNumber;        /* lines handed out of the input so far (1-based) */
+    const char *outputDir; /* a rewrite's directory, for its trace */
     char inputFileName[RSP_PATH_SIZE];
     char outputFileName[RSP_PATH_SIZE];
     char tempFileName[RSP_PATH_SIZE];
@@ -58,6 +60,12 @@ void HandBackResult(const RSP_PARSE_STATE *st, RSP_PARSE_RESULT *result);
 /* Fresh state: flags clear, level 0, stack empty, no output file. */
 void ResetParseState(RSP_PARSE_STATE *st, RSP_MODE mode);
 
+/* The failure events of a read and of a write (parse_fault.cpp), kept
+   out of line: they run only when tracing and a file operation failed. */
+void TraceReadFault(const RSP_PARSE_STATE *st, int err);
+void TraceWriteFault(const RSP_PARSE_STATE *st, int err);
+void TraceLineFault(const RSP_PARSE_STATE *st);
+
 /* Reads the next line of the top input file (lineText, lineLength); at its
    end sets fileEof, on a read error fileError. Does nothing once
    fileError is set. Inline: it runs once per line. */
@@ -77,12 +85,14 @@ static inline void GetInputLine(RSP_PARSE_STATE *st) {
     if (text && n <= RSP_LINE_MAX) {
         st->lineText = text;
         st->lineLength = n;
+        ++st->lineNumber;
         return;
     }
     st->fileEof = svc->stream_eof(svc->context, f) ? 1 : 0;
     st->fileError = svc->stream_error(svc->context, f) ? 1 : 0;
     // Nothing read and neither indicator set: stop rather than loop on.
     if (!st->fileEof && !st->fileError) st->fileError = 1;
+    if (st->fileError && TraceOn()) TraceReadFault(st, errno);
 }
 
 /* Writes text (length characters and its '\n') to the output file, if one
@@ -91,8 +101,10 @@ static inline void PutOutputLine(RSP_PARSE_STATE *st, const char *text, size_t l
     if (st->fileError || !st->outputHandle) return;
     // The '\n' becomes the writer's line end.
     if (length == 0 || text[length - 1] != '\n' ||
-        st->svc->write_line(st->svc->context, text, length - 1, st->outputHandle) < 0)
+        st->svc->write_line(st->svc->context, text, length - 1, st->outputHandle) < 0) {
         st->fileError = 1;
+        if (TraceOn()) TraceWriteFault(st, errno);
+    }
 }
 
 /* Closes every input file, top down, and the output file; a failed close

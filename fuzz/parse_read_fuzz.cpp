@@ -46,7 +46,7 @@ Outcome Parse(const START_ZEPH &initial, const char *config = "IN") {
     o.block = initial;
     RSP_PARSE_RESULT r;
     memset(&r, 0, sizeof r);
-    ParseConfig(&o.block, configDir.c_str(), config, nullptr, &r);
+    ParseConfig(&o.block, configDir.c_str(), config, RSP_READ, &r);
     o.flags[0] = r.foundQvUserCfg;
     o.flags[1] = r.foundLocalCp;
     o.flags[2] = r.foundSnaDefaults;

@@ -110,7 +110,7 @@ bool HasHandledKeywordOpeningLevel(const std::string &text) {
 bool ReadSucceeds(const char *config, START_ZEPH *into) {
     into->primary_rc = 0;
     into->secondary_rc = 0;
-    ParseConfig(into, configDir.c_str(), config, nullptr, nullptr);
+    ParseConfig(into, configDir.c_str(), config, RSP_READ, nullptr);
     return into->primary_rc == 0;
 }
 
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int fds = FuzzCountFds();
     RSP_PARSE_RESULT rewrite;
     memset(&rewrite, 0, sizeof rewrite);
-    ParseConfig(&written, configDir.c_str(), "IN", "ZEPH", &rewrite);
+    ParseConfig(&written, configDir.c_str(), "IN", RSP_REWRITE, &rewrite);
     FUZZ_CHECK(FuzzCountFds() == fds);
     int hadUserCfg = rewrite.foundQvUserCfg, hadKorvel = rewrite.foundKorvel;
 
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(FuzzWriteFile(configDir + "/FAR.RSP", filler + text));
     FUZZ_CHECK(FuzzWriteFile(configDir + "/ZEPH.RSP", oldZephRsp));
     START_ZEPH farBlock = block;
-    ParseConfig(&farBlock, configDir.c_str(), "FAR", "ZEPH", nullptr);
+    ParseConfig(&farBlock, configDir.c_str(), "FAR", RSP_REWRITE, nullptr);
     FUZZ_CHECK(farBlock.primary_rc == written.primary_rc);
     std::string farOut;
     FUZZ_CHECK(FuzzReadFile(configDir + "/ZEPH.RSP", &farOut));

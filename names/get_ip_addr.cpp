@@ -8,6 +8,9 @@
 // workstation, the very collision the wildcards exist to avoid.
 #include "node/services.h"
 #include "names/names.h"
+#include "node/trace.h"
+
+#include <errno.h>
 
 // Answers of the resolver looked at; a host has seldom more than a few.
 #define RESOLVE_MAX_ANSWERS 32
@@ -20,16 +23,29 @@ static bool IsLoopback(uint32_t addr) {
     return ((const unsigned char *)&addr)[0] == LOOPBACK_FIRST_OCTET;
 }
 
+// The lookup's failure event, naming the host.
+static void TraceNoAddress(const char *message, const char *host) {
+    TRACE_EVENT ev;
+    if (!TraceFailureBegin(&ev, message)) return;
+    TraceStr(&ev, "host", host);
+    TraceEmit(&ev);
+}
+
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     const ZEPH_SERVICES *svc = GetServices();
     if (hostName[0] == '\0') {
-        if (svc->get_host_name(svc->context, hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0)
+        errno = 0;
+        if (svc->get_host_name(svc->context, hostName, ZEPH_LOCAL_HOSTNAME_MAX) != 0) {
+            TraceFailure("the local host's name cannot be had", errno);
             return NAME_NO_ADDRESS;
+        }
     }
     uint32_t addrs[RESOLVE_MAX_ANSWERS];
     size_t count = 0;
-    if (svc->resolve_ipv4(svc->context, hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0)
+    if (svc->resolve_ipv4(svc->context, hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0) {
+        TraceNoAddress("the host name has no IPv4 address (it does not resolve)", hostName);
         return NAME_NO_ADDRESS;
+    }
     if (count > RESOLVE_MAX_ANSWERS) count = RESOLVE_MAX_ANSWERS;
     for (size_t i = 0; i < count; ++i) {
         if (!IsLoopback(addrs[i])) {
@@ -37,5 +53,9 @@ uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
             return NAME_OK;
         }
     }
-    return NAME_NO_ADDRESS; // only loopback answers: as for a name that does not resolve
+    // Only loopback answers: as for a name that does not resolve.
+    TraceNoAddress("the host name resolves only to loopback addresses (127.0.0.0/8); names made "
+                   "from them would be the same on every host",
+                   hostName);
+    return NAME_NO_ADDRESS;
 }

@@ -47,6 +47,12 @@ static const ZEPH_SERVICES defaultServices = {
     .release_element = DEFAULT_MEMBER(PosixReleaseElement),
     .get_host_name = DEFAULT_MEMBER(PosixGetHostName),
     .resolve_ipv4 = DEFAULT_MEMBER(PosixResolveIpv4),
+    .read_env = DEFAULT_MEMBER(PosixReadEnv),
+    .open_append = DEFAULT_MEMBER(PosixOpenAppend),
+    .write_fd = DEFAULT_MEMBER(PosixWriteFd),
+    .close_fd = DEFAULT_MEMBER(PosixCloseFd),
+    .read_clock = DEFAULT_MEMBER(PosixReadClock),
+    .get_pid = DEFAULT_MEMBER(PosixGetPid),
 };
 
 static const ZEPH_SERVICES *currentServices = &defaultServices;

@@ -45,7 +45,7 @@ static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 2u
+#define ZEPH_SERVICES_VERSION 3u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
@@ -161,6 +161,23 @@ typedef struct zeph_services {
        0 when there is at least one. */
     int (*resolve_ipv4)(void *context, const char *name, uint32_t *addrs, size_t maxAddrs,
                         size_t *count);
+
+    /* --- the trace's writer (node/trace.h) --- */
+    /* The values of count environment variables, looked up in one pass
+       over the environment (each verb reads the trace's two): values[i]
+       gets the value of names[i], NULL when it is unset. */
+    void (*read_env)(void *context, const char *const *names, const char **values, size_t count);
+    /* Opens path to append to it: created with mode 0600 when missing, a
+       regular file only, never through a symbolic link at its last
+       component, and the open never blocks. The descriptor (close on
+       exec), or -1 with errno set. */
+    int (*open_append)(void *context, const char *path);
+    /* One write of the whole buffer: the bytes written, or -1 with errno. */
+    long (*write_fd)(void *context, int fd, const void *data, size_t size);
+    void (*close_fd)(void *context, int fd);
+    /* Microseconds of UTC since the epoch and of the monotonic clock. */
+    void (*read_clock)(void *context, int64_t *utcMicros, int64_t *monotonicMicros);
+    int (*get_pid)(void *context);
 } ZEPH_SERVICES;
 
 /* The record in use. */
@@ -219,5 +236,12 @@ void PosixReleaseElement(void *data);
 
 int PosixGetHostName(char *name, size_t size);
 int PosixResolveIpv4(const char *name, uint32_t *addrs, size_t maxAddrs, size_t *count);
+
+void PosixReadEnv(const char *const *names, const char **values, size_t count);
+int PosixOpenAppend(const char *path);
+long PosixWriteFd(int fd, const void *data, size_t size);
+void PosixCloseFd(int fd);
+void PosixReadClock(int64_t *utcMicros, int64_t *monotonicMicros);
+int PosixGetPid(void);
 
 #endif /* ZEPH_SERVICES_H */

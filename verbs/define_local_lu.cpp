@@ -6,11 +6,15 @@
 #include "verbs/lu_common.h"
 #include "names/names.h"
 #include "node/services.h"
+#include "verbs/verb_trace.h"
 
 void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
     unsigned char tempLuName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempLuName, vcbP->lu_name, sizeof tempLuName);
     if (ValidateLuName(tempLuName) != NAME_OK) {
+        TraceBadName("lu_name", "the LU name is not a left-aligned run of at most 8 name "
+                                "characters (A-Z, 0-9, @, #, $) and '*' wildcards beginning "
+                                "with neither a digit nor '*'");
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_LU_NAME);
         return;
     }
@@ -32,5 +36,6 @@ void ProcessDefineLocalLuZEPH(DEFINE_LOCAL_LU_ZEPH *vcbP) {
     vcbP->opcode = OP_NODE_DEFINE_LOCAL_LU;
     const ZEPH_SERVICES *svc = GetServices();
     svc->appc(svc->context, vcbP);
+    TraceAppcCall(OP_NODE_DEFINE_LOCAL_LU, vcbP->primary_rc, vcbP->secondary_rc);
     vcbP->opcode = OP_DEFINE_LOCAL_LU_ZEPH;
 }

@@ -7,6 +7,7 @@
 #include "verbs/lu_common.h"
 #include "names/names.h"
 #include "node/services.h"
+#include "verbs/verb_trace.h"
 
 // The overlay stands behind the alternate aliases; it need not be aligned
 // in the caller's memory, so its fields are copied out.
@@ -29,6 +30,9 @@ static VERB_STATUS GetPartnerAddr(const DEFINE_PARTNER_LU_ZEPH_OVERLAY *overlay,
         *ipAddr = overlay->partner_ip_addr;
         return VERB_OK;
     }
+    TraceFailure("the partner LU name has wildcards, but neither partner_hostname nor "
+                 "partner_ip_addr gives the partner's address",
+                 0);
     return VERB_FAILED;
 }
 
@@ -37,6 +41,10 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     unsigned char netId[ZEPH_LU_NAME_LEN], luName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqLuName, vcbP->fqplu_name, sizeof tempFqLuName);
     if (ParseFqName(tempFqLuName, netId, luName) != NAME_OK) {
+        TraceBadName("fqplu_name", "the partner LU name is not NETID.NAME: two parts of 1 to 8 "
+                                   "name characters (A-Z, 0-9, @, #, $), neither beginning with a "
+                                   "digit, with '*' wildcards only in the name part and never "
+                                   "first");
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQPLU_NAME);
         return;
     }
@@ -60,5 +68,6 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     vcbP->opcode = OP_NODE_DEFINE_PARTNER_LU;
     const ZEPH_SERVICES *svc = GetServices();
     svc->appc(svc->context, vcbP);
+    TraceAppcCall(OP_NODE_DEFINE_PARTNER_LU, vcbP->primary_rc, vcbP->secondary_rc);
     vcbP->opcode = OP_DEFINE_PARTNER_LU;
 }

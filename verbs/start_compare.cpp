@@ -7,18 +7,28 @@
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "verbs/start_zeph.h"
+#include "verbs/verb_trace.h"
 
-void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath) {
+void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath, const char *activeConfig) {
     START_ZEPH runningVcb;
     memset(&runningVcb, 0, sizeof runningVcb);
     RSP_PARSE_RESULT running;
     memset(&running, 0, sizeof running);
-    ParseConfig(&runningVcb, configPath, activeConfigName, nullptr, &running);
+    ParseConfig(&runningVcb, configPath, activeConfig, RSP_READ, &running);
     if (runningVcb.primary_rc != PRC_OK) {
         SetReturnCodes(vcbP, runningVcb.primary_rc, runningVcb.secondary_rc);
         return;
     }
     if (!running.foundKorvel || !running.foundLocalCp) {
+        TRACE_EVENT ev;
+        if (TraceFailureBegin(&ev, running.foundKorvel
+                                       ? "the running configuration's response file has no "
+                                         "LOCAL_CP section"
+                                       : "the running configuration's response file has no "
+                                         "KORVEL section")) {
+            TraceStr(&ev, "file", running.inputFileName);
+            TraceEmit(&ev);
+        }
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED);
         return;
     }

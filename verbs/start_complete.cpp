@@ -7,6 +7,7 @@
 #include "config/keyword_table.h"
 #include "names/names.h"
 #include "verbs/start_zeph.h"
+#include "verbs/verb_trace.h"
 
 // Every timer of the keyword table that the request leaves 0 gets the
 // table's default.
@@ -54,6 +55,10 @@ VERB_STATUS CompleteStartRequest(START_ZEPH *vcbP) {
     unsigned char cpName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqCpName, vcbP->fqcp_name, ZEPH_FQ_NAME_LEN);
     if (ParseFqName(tempFqCpName, netId, cpName) != NAME_OK) {
+        TraceBadName("fqcp_name", "the control point's name is not NETID.NAME: two parts of 1 to "
+                                  "8 name characters (A-Z, 0-9, @, #, $), neither beginning with "
+                                  "a digit, with '*' wildcards only in the name part and never "
+                                  "first");
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
         return VERB_FAILED;
     }

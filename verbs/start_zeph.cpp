@@ -9,61 +9,64 @@
 // branch, and ZEPH.RSP is never replaced under a node that runs it. The
 // profile is read first, since the lock is on the directory it names;
 // both failures give the same codes, so the order does not show.
+#include <errno.h>
 #include <string.h>
 
 #include "base/block_fields.h"
 #include "verbs/verbs.h"
 #include "config/config.h"
 #include "node/services.h"
+#include "verbs/start_plan.h"
 #include "verbs/start_zeph.h"
+#include "verbs/verb_trace.h"
 
-char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
-char activeConfigName[ZEPH_CONFIG_NAME_MAX];
-
-// The node's default and active configuration names.
-static VERB_STATUS QueryNodeConfigs(void) {
-    QVKKERNELQSERV kernelData;
-    memset(&kernelData, 0, sizeof kernelData);
-    uint32_t datacnt = 1;
-    const ZEPH_SERVICES *svc = GetServices();
-    if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernelData,
-                            &datacnt) != QVK_RC_OK)
-        return VERB_FAILED;
-    CopyTrimmedField(defaultConfigName, sizeof defaultConfigName,
-                     (const unsigned char *)kernelData.DefCfgName, sizeof kernelData.DefCfgName);
-    CopyTrimmedField(activeConfigName, sizeof activeConfigName,
-                     (const unsigned char *)kernelData.ActCfgName, sizeof kernelData.ActCfgName);
-    return VERB_OK;
+// The lock's failure event: the directory and why.
+static void TraceLockFailure(const char *configPath, int err) {
+    TRACE_EVENT ev;
+    const char *message = err == EWOULDBLOCK
+                              ? "another process held the configuration directory's lock past "
+                                "the wait"
+                              : "the configuration directory cannot be opened and locked";
+    if (!TraceFailureBegin(&ev, message)) return;
+    TraceStr(&ev, "file", configPath);
+    char errText[128];
+    TraceErrno(&ev, err, errText, sizeof errText);
+    TraceEmit(&ev);
 }
 
 void ProcessStartZEPH(START_ZEPH *vcbP) {
     const ZEPH_SERVICES *svc = GetServices();
-    if (CompleteStartRequest(vcbP) != VERB_OK) return;
-    char configPath[ZEPH_PATH_MAX];
-    memset(configPath, 0, sizeof configPath);
-    if (GetINIValue("QVCONFIGPATH", configPath) != INI_OK) {
-        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+    // The steps work on the plan's copy of the block; it goes back whole.
+    START_PLAN plan;
+    if (BeginStartPlan(vcbP, &plan) != VERB_OK) {
+        memcpy(vcbP, &plan.outcome, sizeof plan.outcome);
         return;
     }
-    configPath[sizeof configPath - 1] = '\0';
     uintptr_t lock = 0;
-    if (svc->lock_directory(svc->context, configPath, ZEPH_START_LOCK_WAIT_MS, &lock) != 0) {
-        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+    errno = 0;
+    if (svc->lock_directory(svc->context, plan.configPath, ZEPH_START_LOCK_WAIT_MS, &lock) != 0) {
+        TraceLockFailure(plan.configPath, errno);
+        SetReturnCodes(&plan.outcome, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+        memcpy(vcbP, &plan.outcome, sizeof plan.outcome);
         return;
     }
     bool settle = false;
-    if (QueryNodeConfigs() != VERB_OK)
-        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
-    else if (activeConfigName[0] != '\0')
-        CompareRunningConfig(vcbP, configPath);
-    else
-        settle = StartNodeWithConfig(vcbP, configPath) == VERB_OK;
+    if (ChooseStartBranch(&plan) == VERB_OK && plan.branch == START_BRANCH_START &&
+        RewriteForStart(&plan, plan.configPath) == VERB_OK)
+        settle = StartNodeWithConfig(&plan.outcome, plan.rewrite.outputFileName) == VERB_OK;
     // A directory replaced at its path while locked was not the one every
     // step worked on: what the verb did cannot be reported as done.
-    if (svc->unlock_directory(svc->context, lock) != 0 && vcbP->primary_rc == PRC_OK) {
-        SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+    if (svc->unlock_directory(svc->context, lock) != 0 && plan.outcome.primary_rc == PRC_OK) {
+        TRACE_EVENT ev;
+        if (TraceFailureBegin(&ev, "the configuration directory was replaced at its path while "
+                                   "START_ZEPH held its lock")) {
+            TraceStr(&ev, "file", plan.configPath);
+            TraceEmit(&ev);
+        }
+        SetReturnCodes(&plan.outcome, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         settle = false;
     }
+    memcpy(vcbP, &plan.outcome, sizeof plan.outcome);
     // The node is active: the last fixed wait needs no lock.
     if (settle) svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);
 }

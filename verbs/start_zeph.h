@@ -39,25 +39,20 @@
 #define ZEPH_START_LOCK_WAIT_MS                                                                    \
     (QVSETUP_WAIT_LIMIT_MS + ZEPH_START_SETTLE_MS + ZEPH_POLL_LIMIT_MS + 60u * 1000u)
 
-/* Configuration names as the node reports them, of the last START_ZEPH. */
-#define ZEPH_CONFIG_NAME_MAX 261
-
-extern char defaultConfigName[ZEPH_CONFIG_NAME_MAX];
-extern char activeConfigName[ZEPH_CONFIG_NAME_MAX];
-
 /* Checks the name, fills its wildcards and defaults alias, suffix and
    timers in the block. VERB_OK when done; VERB_FAILED with the failure in
    the block's return codes. */
 VERB_STATUS CompleteStartRequest(START_ZEPH *vcbP);
 
-/* Compares the request with the running configuration activeConfigName
-   and takes over every running value that differs. */
-void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath);
+/* Compares the request with the running configuration activeConfig (its
+   response file in configPath) and takes over every running value that
+   differs. */
+void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath, const char *activeConfig);
 
-/* Writes ZEPH.RSP from defaultConfigName, runs the setup tool on it,
-   starts the node with it and polls until the node is active. VERB_OK
-   when it is (the caller then makes the last fixed wait); VERB_FAILED with
-   the failure in the block. */
-VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *configPath);
+/* Runs the setup tool on the rewritten responseFile (ZEPH.RSP), starts
+   the node with it and polls until the node is active. VERB_OK when it is
+   (the caller then makes the last fixed wait); VERB_FAILED with the
+   failure in the block. */
+VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile);
 
 #endif /* ZEPH_START_ZEPH_H */

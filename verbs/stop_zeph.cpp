@@ -3,11 +3,14 @@
 // reports 0 and 0.
 #include "node/services.h"
 #include "verbs/verbs.h"
+#include "verbs/verb_trace.h"
 
 void ProcessStopZEPH(STOP_ZEPH *) {
     char program[] = "QVSTOP";
     char option[] = "ABNORMAL";
     char *argv[] = {program, option, nullptr};
     const ZEPH_SERVICES *svc = GetServices();
-    (void)svc->run_program(svc->context, program, argv, QVSTOP_WAIT_LIMIT_MS);
+    int64_t started = TraceProgramStart(argv);
+    int status = svc->run_program(svc->context, program, argv, QVSTOP_WAIT_LIMIT_MS);
+    TraceProgramEnd(program, status, status >= 0, started);
 }

@@ -255,7 +255,7 @@ TEST(ProfileSearch, FifoNamedLikeTheProfileOrAResponseFileDoesNotBlock) {
     EXPECT_EQ(LookUp("QVCONFIGPATH").value, second.path);
     START_ZEPH b;
     memset(&b, 0, sizeof b);
-    ParseConfig(&b, second.path.c_str(), "CFG", nullptr, nullptr);
+    ParseConfig(&b, second.path.c_str(), "CFG", RSP_READ, nullptr);
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
     EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
     char *data = nullptr;

@@ -39,7 +39,7 @@ TEST(InputFile, SymbolicLinkIsRefusedInBothModes) {
         ASSERT_EQ(symlink(dir.File("secret").c_str(), dir.File("CFG.RSP").c_str()), 0);
         START_ZEPH b = ZephBlock();
         const START_ZEPH asked = b;
-        ParseConfig(&b, dir.path.c_str(), "CFG", rewrite ? "ZEPH" : nullptr, nullptr);
+        ParseConfig(&b, dir.path.c_str(), "CFG", rewrite ? RSP_REWRITE : RSP_READ, nullptr);
         EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE) << (rewrite ? "rewrite" : "read");
         EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
         EXPECT_EQ(cfgtest::FqcpAscii(b), cfgtest::FqcpAscii(asked)) << "values were read";
@@ -54,7 +54,7 @@ TEST(InputFile, LinkedDirectoryIsStillFollowed) {
     WriteFile(dir.File("real/CFG.RSP"), kInput);
     ASSERT_EQ(symlink(dir.File("real").c_str(), dir.File("cfg").c_str()), 0);
     START_ZEPH b = ZephBlock();
-    ParseConfig(&b, dir.File("cfg").c_str(), "CFG", "ZEPH", nullptr);
+    ParseConfig(&b, dir.File("cfg").c_str(), "CFG", RSP_REWRITE, nullptr);
     EXPECT_EQ(b.primary_rc, PRC_OK);
     EXPECT_TRUE(cfgtest::Exists(dir.File("real/ZEPH.RSP")));
 }
@@ -78,7 +78,7 @@ TEST(InputFile, ZephRspIsNoMoreReadableThanItsInput) {
         ASSERT_EQ(chmod(dir.File("ZEPH.RSP").c_str(), 0666), 0);
         START_ZEPH b = ZephBlock();
         mode_t old = umask(c.mask);
-        ParseConfig(&b, dir.path.c_str(), "CFG", "ZEPH", nullptr);
+        ParseConfig(&b, dir.path.c_str(), "CFG", RSP_REWRITE, nullptr);
         umask(old);
         ASSERT_EQ(b.primary_rc, PRC_OK);
         EXPECT_EQ(ModeOf(dir.File("ZEPH.RSP")), c.expect)

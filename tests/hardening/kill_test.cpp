@@ -49,7 +49,7 @@ START_ZEPH Version(int k) {
 [[noreturn]] void RewriteLoop(const std::string &dir, int first, int signalFd) {
     for (int i = 0; i < 200000; ++i) {
         START_ZEPH b = Version((first + i) % 3);
-        ParseConfig(&b, dir.c_str(), "BASE", "ZEPH", nullptr);
+        ParseConfig(&b, dir.c_str(), "BASE", RSP_REWRITE, nullptr);
         if (i == 0) {
             char c = b.primary_rc == 0 ? 'y' : 'n';
             if (write(signalFd, &c, 1) != 1) _exit(3);
@@ -77,7 +77,7 @@ TEST(KillDuringRewrite, ZephRspIsAlwaysOneCompleteVersion) {
     std::vector<std::string> versions;
     for (int k = 0; k < 3; ++k) {
         START_ZEPH b = Version(k);
-        ParseConfig(&b, dir.c_str(), "BASE", "ZEPH", nullptr);
+        ParseConfig(&b, dir.c_str(), "BASE", RSP_REWRITE, nullptr);
         ASSERT_EQ(b.primary_rc, 0);
         versions.push_back(ReadFile(dir + "/ZEPH.RSP"));
     }

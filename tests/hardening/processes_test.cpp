@@ -6,12 +6,16 @@
 // that file is never replaced afterwards); every other one waits for it,
 // then compares: its block comes back with the running values, 0/0 when
 // it asked for them and SRC_VALUES_REPLACED otherwise. The node holds
-// every definition exactly once. One round of starts each: a start
-// through the node takes 15 s of fixed waits.
+// every definition exactly once. Two zephctl starts at once report what
+// the verb did under its lock, from its own events: one start, one
+// comparison. One round of starts each: a start through the node takes
+// 15 s of fixed waits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,6 +24,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#ifdef ZEPHCTL_PATH
+#include <nlohmann/json.hpp>
+#endif
 
 #include "api/ZEPHAPI.h"
 #include "node/APPCCFG.h"
@@ -109,6 +117,46 @@ int AwaitChild(pid_t pid, time_t deadline) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+#ifdef ZEPHCTL_PATH
+// zephctl --json with args, its standard output on the returned pipe and
+// its standard error discarded; -1 when it cannot be started.
+pid_t SpawnZephctl(const std::vector<std::string> &args, const std::string &zephctl, int *out) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv{const_cast<char *>(zephctl.c_str())};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, zephctl.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (pid < 0)
+        close(fds[0]);
+    else
+        *out = fds[0];
+    return pid;
+}
+
+// All of fd until its end (or 120 s without a byte), then closed.
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buf[4096];
+    struct pollfd p = {fd, POLLIN, 0};
+    while (poll(&p, 1, 120000) == 1) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, (size_t)n);
+    }
+    close(fd);
+    return text;
+}
+#endif
 
 class Processes : public ::testing::Test {
   protected:
@@ -202,7 +250,7 @@ class Processes : public ::testing::Test {
         memset(&running, 0, sizeof running);
         RSP_PARSE_RESULT read;
         memset(&read, 0, sizeof read);
-        ParseConfig(&running, st.config_dir, "ZEPH", nullptr, &read);
+        ParseConfig(&running, st.config_dir, "ZEPH", RSP_READ, &read);
         ASSERT_EQ(running.primary_rc, 0) << ReadFile(rspPath);
         ASSERT_TRUE(read.foundLocalCp && read.foundKorvel);
 
@@ -286,6 +334,57 @@ TEST_F(Processes, FiveStartsAtOnceGiveOneStartAndTruthfulComparisons) {
     CollectStarters(time(nullptr) + 120);
     ASSERT_EQ(results.size(), requests.size());
     ExpectOneStartAndTruthfulAnswers();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Processes, TwoZephctlStartsAtOnceReportTheBranchEachTook) {
+#ifndef ZEPHCTL_PATH
+    GTEST_SKIP() << "built without zephctl";
+#else
+    std::vector<pid_t> pids;
+    std::vector<int> outs;
+    for (const char *name : {"NETA.CP1", "NETA.CP2"}) {
+        int out = -1;
+        pid_t pid = SpawnZephctl({"--json", "start", "-n", name}, ZEPHCTL_PATH, &out);
+        ASSERT_GT(pid, 0);
+        pids.push_back(pid);
+        outs.push_back(out);
+    }
+    time_t deadline = time(nullptr) + 120;
+    int starts = 0, compares = 0;
+    for (size_t i = 0; i < pids.size(); ++i) {
+        SCOPED_TRACE("zephctl " + std::to_string(i));
+        std::string text = ReadToEnd(outs[i]);
+        EXPECT_EQ(AwaitChild(pids[i], deadline), 0) << text;
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << text;
+        // The branch the report names is the one the verb's own event gives.
+        std::string told;
+        for (const auto &e : j["events"])
+            if (e.value("event", "") == "branch") told = e.value("branch", "");
+        EXPECT_EQ(j["branch"], told) << text;
+        if (j["branch"] == "start") {
+            starts++;
+            EXPECT_EQ(j["changed"], true);
+            EXPECT_EQ(j["secondary_rc_name"], "");
+        } else {
+            compares++;
+            EXPECT_EQ(j["branch"], "compare") << text;
+            EXPECT_EQ(j["changed"], false);
+            // The other's name runs: this request's values were replaced.
+            EXPECT_EQ(j["secondary_rc_name"], "SRC_VALUES_REPLACED");
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(compares, 1);
+    size_t setups = 0;
+    for (const std::string &n : ListDir(tools))
+        setups += n.rfind("setup.", 0) == 0;
+    EXPECT_EQ(setups, 1u) << "start branches taken";
+#endif
 }
 
 } // namespace

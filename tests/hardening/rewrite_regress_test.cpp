@@ -30,18 +30,18 @@ TEST(RewriteRegressions, HandledKeywordOpeningALevelNeverGivesAFileThatDoesNotRe
     ASSERT_TRUE(WriteFile(dir + "/ZEPH.RSP", earlier));
 
     START_ZEPH read = StartBlock("NETA.CP1", "CP1", "a.invalid");
-    ParseConfig(&read, dir.c_str(), "IN", nullptr, nullptr);
+    ParseConfig(&read, dir.c_str(), "IN", RSP_READ, nullptr);
     ASSERT_EQ(read.primary_rc, 0) << "the input itself is well formed";
 
     START_ZEPH b = StartBlock("NETA.CP1", "CP1", "a.invalid");
-    ParseConfig(&b, dir.c_str(), "IN", "ZEPH", nullptr);
+    ParseConfig(&b, dir.c_str(), "IN", RSP_REWRITE, nullptr);
     if (b.primary_rc != 0) {
         EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
         EXPECT_EQ(ReadFile(dir + "/ZEPH.RSP"), earlier);
     } else {
         START_ZEPH back;
         memset(&back, 0, sizeof back);
-        ParseConfig(&back, dir.c_str(), "ZEPH", nullptr, nullptr);
+        ParseConfig(&back, dir.c_str(), "ZEPH", RSP_READ, nullptr);
         EXPECT_EQ(back.primary_rc, 0) << "the rewrite succeeded with a file that does not read:\n"
                                       << ReadFile(dir + "/ZEPH.RSP");
     }

@@ -90,6 +90,26 @@ TEST_F(CliDryRun, StartFailuresAreReportedWithTheVerbsCodes) {
         std::string message = r.Json()["error"]["message"];
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
+    // The dry run's own failure is its own, not what the verb would report;
+    // one the verb would meet carries the library's cause (file and line).
+    CliResult scratch =
+        Run({"start", "-n", "NETA.CP", "--dry-run", "--json"}, {{"TMPDIR=/nonexistent"}});
+    EXPECT_EQ(scratch.exitCode, 1) << scratch.out;
+    nlohmann::json own = scratch.Json()["error"];
+    EXPECT_EQ(own["message"].get<std::string>().find("START_ZEPH would report"), std::string::npos)
+        << own;
+    EXPECT_NE(own["message"].get<std::string>().find("dry run's own"), std::string::npos) << own;
+    EXPECT_EQ(own["cause"]["file"], "/nonexistent");
+    EXPECT_EQ(own["cause"]["errno"], ENOENT);
+    DropFinalLineEnd(home_ + "/config/DEFAULT.RSP");
+    nlohmann::json unended = Run({"start", "-n", "NETA.CP", "--dry-run", "--json"}).Json();
+    EXPECT_NE(unended["error"]["message"].get<std::string>().find("START_ZEPH would report"),
+              std::string::npos)
+        << unended;
+    EXPECT_EQ(unended["error"]["cause"]["event"], "failure") << unended;
+    EXPECT_EQ(unended["error"]["cause"]["file"], home_ + "/config/DEFAULT.RSP");
+    EXPECT_TRUE(unended["error"]["cause"]["line"].is_number()) << unended;
+
     // A default configuration whose file is gone: named, with the reason.
     std::filesystem::remove(home_ + "/config/DEFAULT.RSP");
     CliResult gone = Run({"start", "-n", "NETA.CP", "--dry-run"});

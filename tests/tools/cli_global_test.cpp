@@ -86,10 +86,17 @@ TEST(CliVersionHelp, VersionAndHelpCommand) {
     CliResult v = RunZephctl({"--version"});
     EXPECT_EQ(v.exitCode, 0) << v.err;
     EXPECT_NE(v.out.find("zephctl 1."), std::string::npos) << v.out;
-    EXPECT_NE(v.out.find("libzeph.so.1"), std::string::npos) << v.out;
+    // zephctl runs the verbs through its own copy of the library, linked
+    // in, and says so; the node library is the one the loader found.
+    EXPECT_NE(v.out.find("linked into zephctl (static)"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("libqvnode.so.1"), std::string::npos) << v.out;
     nlohmann::json j = RunZephctl({"--version", "--json"}).Json();
-    EXPECT_EQ(j["library_soname"], "libzeph.so.1");
-    EXPECT_NE(j["library_path"].get<std::string>().find("libzeph.so"), std::string::npos);
+    EXPECT_EQ(j["library_linkage"], "static");
+    EXPECT_EQ(j["library_version"], j["version"]);
+    std::string libraryPath = j["library_path"];
+    EXPECT_EQ(libraryPath.substr(libraryPath.rfind('/') + 1), "zephctl") << libraryPath;
+    EXPECT_NE(j["node_library_path"].get<std::string>().find("libqvnode.so"), std::string::npos);
+    EXPECT_FALSE(j.contains("library_soname"));
 
     struct Case {
         std::vector<std::string> args;

@@ -203,3 +203,12 @@ CliResult NodeHomeTest::Run(const std::vector<std::string> &args, CliOptions opt
     options.env.insert(options.env.begin(), env_.begin(), env_.end());
     return RunZephctl(args, options);
 }
+
+void DropFinalLineEnd(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}

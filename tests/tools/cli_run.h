@@ -50,5 +50,8 @@ class NodeHomeTest : public ::testing::Test {
     std::vector<std::string> env_;
 };
 
+// Removes the line end(s) at the end of a file: its last line has none.
+void DropFinalLineEnd(const std::string &path);
+
 // The directory of zephctl and the stand-in node's programs.
 std::string BinDir();

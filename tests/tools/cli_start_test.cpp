@@ -1,9 +1,10 @@
 // START_ZEPH through zephctl and the real stand-in node: it brings the node
 // up (15 s and more of fixed waits, so this is the one such test: it also
 // restarts once), a second START_ZEPH takes the comparison branch, the dry
-// runs and --restart see the running configuration, and stop stops the
-// node, failing truthfully while it cannot. Progress appears on stderr only
-// when stderr is a terminal.
+// runs and --restart see the running configuration (a restart that cannot
+// look first leaves the node alone), and stop stops the node, failing
+// truthfully while it cannot. The branches are the verb's own events'. Progress appears on stderr
+// only when stderr is a terminal.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
@@ -117,11 +118,29 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
               std::string::npos)
         << dryRestart["diff"];
 
+    // --restart whose look cannot be made (no scratch directory for the
+    // rewrite) fails with that cause and leaves the running node alone.
+    CliOptions noTmp = host;
+    noTmp.env.push_back("TMPDIR=/nonexistent");
+    CliResult cannotLook = Run(with({"--restart"}), noTmp);
+    EXPECT_EQ(cannotLook.exitCode, 1) << cannotLook.out << cannotLook.err;
+    nlohmann::json cl = cannotLook.Json()["error"];
+    EXPECT_EQ(cl["cause"]["file"], "/nonexistent") << cl;
+    EXPECT_NE(cl["message"].get<std::string>().find("left as it is"), std::string::npos) << cl;
+    nlohmann::json kept = Run({"node", "status", "--json"}).Json();
+    EXPECT_EQ(kept["state"], "active");
+    EXPECT_EQ(kept["pid"], status["pid"]);
+
     // --restart: the running configuration differs, so the node is stopped
     // and started with the request; run again, it equals and nothing happens.
     CliResult restart = Run(with({"--restart"}), terminal);
     ASSERT_EQ(restart.exitCode, 0) << restart.out << restart.err;
     nlohmann::json rs = restart.Json();
+    // Both verbs' events, the stop's first; the start's branch is "start".
+    std::vector<std::string> verbs;
+    for (const nlohmann::json &e : rs["events"])
+        if (e["event"] == "verb_start") verbs.push_back(e["verb"]);
+    EXPECT_EQ(verbs, (std::vector<std::string>{"STOP_ZEPH", "START_ZEPH"})) << rs["events"];
     EXPECT_EQ(rs["branch"], "restart");
     EXPECT_EQ(rs["restarted"], true);
     EXPECT_EQ(rs["changed"], true);
@@ -138,9 +157,14 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_EQ(cs["active_before"], true);
     EXPECT_EQ(cs["active_after"], true);
     EXPECT_EQ(cs["changed"], false);
-    EXPECT_NE(cs["message"].get<std::string>().find("QVSTOP was not found along PATH"),
+    // The cause is the library's account of the stop command.
+    EXPECT_NE(cs["message"].get<std::string>().find("after QVSTOP ABNORMAL: it did not exit"),
               std::string::npos)
         << cs["message"];
+    bool ranStop = false;
+    for (const auto &e : cs["events"])
+        ranStop |= e.value("event", "") == "program" && e.value("program", "") == "QVSTOP";
+    EXPECT_TRUE(ranStop) << cs["events"];
 
     CliResult stop = Run({"stop"});
     EXPECT_EQ(stop.exitCode, 0) << stop.out;

@@ -1,6 +1,9 @@
 // The LU verbs and the failures of START_ZEPH that need no running node,
 // through zephctl against the stand-in node: exit status per outcome, and
 // the --json report parsed back.
+#include <fstream>
+#include <functional>
+
 #include "tests/tools/cli_run.h"
 
 namespace {
@@ -187,21 +190,74 @@ TEST(CliVerbsNoHome, StartFailsWithoutANodeHome) {
     EXPECT_EQ(j["block"]["conwait_secs"], 30);
 }
 
-TEST_F(CliVerbs, AFailedStartNamesTheLikelyCause) {
-    // The setup tool is not along PATH: the verb fails with its codes, and
-    // the first failing node check names the program.
-    CliOptions o;
-    o.env = {"PATH=/usr/bin:/bin"};
-    CliResult r = Run({"start", "-n", "NETA.CP", "--json"}, o);
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+// The cause of a failed start is the library's failure event, in the
+// report's text and as "cause" beside the verb's events with --json.
+TEST_F(CliVerbs, AFailedStartNamesItsCause) {
+    const std::string rsp = home_ + "/config/DEFAULT.RSP";
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        std::vector<std::string> env;
+        std::vector<std::pair<std::string, nlohmann::json>> cause; // keys it must hold
+        std::vector<std::string> text;                             // lines the text names
+    } cases[] = {
+        {"the setup tool is not along PATH",
+         [] {},
+         {"PATH=/usr/bin:/bin"},
+         {{"program", "QVSETUP.EXE"}, {"errno", ENOENT}, {"error", "No such file or directory"}},
+         {"cause: the setup tool could not be started", "program: QVSETUP.EXE",
+          "error: No such file or directory (errno 2)"}},
+        {"the response file's last line has no line end",
+         [&rsp] { DropFinalLineEnd(rsp); },
+         {},
+         {{"file", rsp}},
+         {"cause: the last line of the response file has no line end", "file: " + rsp + ", line "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        CliResult r = Run({"start", "-n", "NETA.CP", "--json"}, {c.env});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        nlohmann::json j = r.Json();
+        EXPECT_EQ(j["secondary_rc_name"], "SRC_CONFIG_FAILED");
+        EXPECT_EQ(j["changed"], false);
+        EXPECT_FALSE(j.contains("likely_cause"));
+        ASSERT_TRUE(j["cause"].is_object()) << r.out;
+        EXPECT_EQ(j["cause"]["event"], "failure");
+        for (const auto &[key, value] : c.cause)
+            EXPECT_EQ(j["cause"][key], value) << key;
+        // The cause is one of the events, which end with the block's codes.
+        int failures = 0;
+        for (const nlohmann::json &e : j["events"])
+            failures += e["event"] == "failure";
+        EXPECT_EQ(failures, 1);
+        ASSERT_FALSE(j["events"].empty());
+        const nlohmann::json &end = j["events"].back();
+        EXPECT_EQ(end["event"], "verb_end");
+        EXPECT_EQ(end["primary_rc"], j["primary_rc"]);
+        EXPECT_EQ(end["secondary_rc"], j["secondary_rc"]);
+
+        CliResult text = Run({"start", "-n", "NETA.CP"}, {c.env});
+        for (const std::string &line : c.text)
+            EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    }
+}
+
+// A caller's own ZEPH_TRACE_EVENT still gets the verb's events, and its
+// value is what the library sees afterwards; zephctl's report has them too.
+TEST_F(CliVerbs, TheCallersOwnEventTraceStillGetsTheEvents) {
+    const std::string file = root_ + "/events.json";
+    CliResult r = Run({"define-local-lu", "-n", "LU1", "--json"}, {{"ZEPH_TRACE_EVENT=" + file}});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     nlohmann::json j = r.Json();
-    EXPECT_EQ(j["secondary_rc_name"], "SRC_CONFIG_FAILED");
-    EXPECT_EQ(j["changed"], false);
-    ASSERT_TRUE(j.contains("likely_cause")) << r.out;
-    std::string cause = j["likely_cause"]["what"].get<std::string>() + " " +
-                        j["likely_cause"]["subject"].get<std::string>() + " " +
-                        j["likely_cause"]["reason"].get<std::string>();
-    EXPECT_NE(cause.find("QVSETUP.EXE"), std::string::npos) << cause;
-    CliResult text = Run({"start", "-n", "NETA.CP"}, o);
-    EXPECT_NE(text.out.find("likely cause: "), std::string::npos) << text.out;
+    std::ifstream in(file);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), j["events"].size()) << r.out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], j["events"][i]);
+    EXPECT_EQ(lines.front()["event"], "verb_start");
+    EXPECT_EQ(lines.front()["verb"], "DEFINE_LOCAL_LU_ZEPH");
+    EXPECT_TRUE(j["cause"].is_null());
 }

@@ -60,7 +60,10 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["secondary_rc_name"] = r.codes.secondaryName;
     j["codes_from"] = r.codes.fromNode ? "node" : "library";
     j["meaning"] = r.codes.meaning;
+    // The library's account: the cause of a failed verb, and its events.
+    j["cause"] = o.issued ? o.result.trace.failure : nlohmann::ordered_json();
     if (o.failed) j["message"] = o.message;
+    if (o.issued) j["events"] = o.result.trace.events;
     for (const auto &[k, v] : o.extra.items())
         j[k] = v;
     return j;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/ZEPHAPI.h"
+#include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/start_flow.h"
 #include "tools/zephctl/start_plan.h"
 #include "verbs/start_zeph.h"
@@ -30,9 +31,14 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
         o->failed = true;
-        o->message = "START_ZEPH would fail (" + d.primaryName +
-                     (d.secondaryName.empty() ? "" : "/" + d.secondaryName) + "): " + p.problem;
-        o->json = {{"dry_run", true}, {"failed", true}, {"message", o->message}};
+        o->message = (p.ownFailure ? "the dry run cannot look: " + p.problem
+                                   : "START_ZEPH would fail (" + d.primaryName +
+                                         (d.secondaryName.empty() ? "" : "/" + d.secondaryName) +
+                                         "): " + p.problem);
+        if (p.failure.is_object() && !p.ownFailure)
+            o->message += "; cause: " + CauseSummary(p.failure);
+        o->json = {
+            {"dry_run", true}, {"failed", true}, {"message", o->message}, {"cause", PlanCause(p)}};
         o->lines.push_back("node: FAILED: " + o->message);
         return;
     }
@@ -87,8 +93,10 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     StartOutcome s = IssueStart(call, restart, key);
     if (!s.issued) {
         o.failed = true;
-        o.message = "--restart: " + s.failure;
-        o.json = {{"failed", true}, {"message", o.message}};
+        o.message = "restart: " + s.failure;
+        o.json = s.more;
+        o.json["failed"] = true;
+        o.json["message"] = o.message;
         o.lines.push_back("node: FAILED: " + o.message);
         return o;
     }
@@ -96,12 +104,13 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     o.changed = s.changed;
     std::string codes =
         r.codes.primaryName + (r.codes.secondaryName.empty() ? "" : "/" + r.codes.secondaryName);
-    if (r.primaryRc != PRC_OK) {
+    if (s.exitCode != ExitOk) {
         o.failed = true;
         o.message = "START_ZEPH " + codes + ": " + r.codes.meaning;
-        for (const std::string &line : s.extras.lines)
-            if (line.rfind("likely cause", 0) == 0) o.message += "; " + line;
-    } else if (r.secondaryRc == SRC_VALUES_REPLACED) {
+        if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
+        if (s.extras.json.contains("message"))
+            o.message += "; " + s.extras.json["message"].get<std::string>();
+    } else if (s.branch == "compare" && r.secondaryRc == SRC_VALUES_REPLACED) {
         // The running values replaced the request's: compare them with the
         // request as the verb completed it, not as the file wrote it.
         START_ZEPH completed = request;

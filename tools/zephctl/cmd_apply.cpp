@@ -39,14 +39,16 @@ ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
     ItemOutcome o;
     o.plan = std::move(plan);
     const ItemPlan &p = o.plan;
-    if (!Completed(p)) {
+    // A name the library cannot complete (no address, say) fails the verb
+    // too: it is issued, so that the report has the library's cause.
+    if (!Completed(p) && dryRun) {
         o.failed = true;
         o.message = p.item->call.verb + " " + CodesText(p.completion) + ": " +
                     p.completion.codes.meaning + " (" + p.item->where + ", line " +
                     std::to_string(p.item->line) + ")";
         return o;
     }
-    if (p.action == ItemAction::Unchanged) return o;
+    if (Completed(p) && p.action == ItemAction::Unchanged) return o;
     if (dryRun) {
         o.changed = true;
         return o;
@@ -55,10 +57,14 @@ ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
     o.result = IssueVerb(o.call);
     o.issued = true;
     o.changed = o.result.primaryRc == PRC_OK;
+    if (!Completed(p) && o.changed) o.plan.completion = o.result; // completed after all
     if (o.result.codes.exitCode != ExitOk) {
         o.failed = true;
         o.message = o.call.verb + " " + CodesText(o.result) +
                     (o.result.codes.fromNode ? " [node]" : "") + ": " + o.result.codes.meaning;
+        if (o.result.trace.failure.is_object())
+            o.message += "; cause: " + CauseSummary(o.result.trace.failure);
+        o.message += " (" + p.item->where + ", line " + std::to_string(p.item->line) + ")";
     }
     if (p.partner) ReportDroppedAltAliases(o.call.block, &o.extra);
     return o;

@@ -9,6 +9,7 @@
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
+#include "tools/zephctl/exit_codes.h"
 #include "config/keyword_table.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/start_flow.h"
@@ -59,12 +60,20 @@ const unsigned char *Bytes(const START_ZEPH &b) {
 }
 
 int PrintDryRun(const StartPlan &p, bool json) {
+    if (!p.ok && p.ownFailure)
+        return ReportError(json, ExitFailure,
+                           "start --dry-run: " + p.problem +
+                               "; this is the dry run's own failure and tells nothing of what "
+                               "START_ZEPH would do",
+                           {{"cause", PlanCause(p)}});
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
         std::string codes = d.primaryName + (d.secondaryName.empty() ? "" : "/" + d.secondaryName);
+        std::string cause = p.failure.is_object() ? "; cause: " + CauseSummary(p.failure) : "";
         return ReportError(json, d.exitCode,
                            "start --dry-run: " + p.problem + "; START_ZEPH would report " + codes +
-                               ": " + d.meaning);
+                               ": " + d.meaning + cause,
+                           {{"cause", PlanCause(p)}});
     }
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
@@ -112,8 +121,8 @@ int RunStart(const StartOptions &o, bool json) {
     const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
     StartOutcome s = IssueStart(call, o.restart, o.key);
-    if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure);
-    return PrintVerbReport(call, s.result, json, s.extras, s.result.codes.exitCode);
+    if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure, s.more);
+    return PrintVerbReport(call, s.result, json, s.extras, s.exitCode);
 }
 
 void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &value,

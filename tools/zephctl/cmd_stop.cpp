@@ -1,27 +1,46 @@
 // zephctl stop: STOP_ZEPH, which runs the node's stop command. The verb
 // reports 0 and 0 whatever came of it, so zephctl reads the node's state
 // before and after and tells the truth: a node still running is a failure,
-// with the cause where it can be found.
+// with the cause the library's events give.
 #include <memory>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_view.h"
-#include "tools/zephctl/program_lookup.h"
 #include "tools/zephctl/stop_flow.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 
-std::string StillRunningCause(const NodeView &after) {
-    ProgramLookup stop = FindProgram("QVSTOP");
+std::string StillRunningCause(const NodeView &after, const VerbEvents &trace) {
     std::string pid = after.status.pid ? " (pid " + std::to_string(after.status.pid) + ")" : "";
-    if (stop.path.empty())
-        return "the node" + pid +
-               " still runs: the stop command QVSTOP could not be run: " + stop.problem;
-    return "the node" + pid + " still runs after " + stop.path + " ABNORMAL";
+    std::string still = "the node" + pid + " still runs";
+    if (trace.failure.is_object()) return still + ": " + CauseSummary(trace.failure);
+    // The stop command as the library ran it: its start (program, argv),
+    // then its end (exit_status, signal, or error).
+    std::string command, ending;
+    for (const auto &e : trace.events) {
+        if (e.value("event", "") != "program") continue;
+        if (e.contains("argv") && e["argv"].is_array()) {
+            command.clear();
+            for (const auto &a : e["argv"])
+                command += (command.empty() ? "" : " ") +
+                           (a.is_string() ? a.get<std::string>() : a.dump());
+        } else if (e.contains("exit_status")) {
+            ending = " ended with exit status " + e["exit_status"].dump();
+        } else if (e.contains("signal")) {
+            ending = " was ended by signal " + e["signal"].dump();
+        } else if (e.contains("error")) {
+            ending = ": " + e.value("error", "");
+        }
+    }
+    if (command.empty()) {
+        if (!trace.captured) return still + " after the stop command (" + trace.problem + ")";
+        return still + ": the library ran no stop command";
+    }
+    return still + " after " + command + (ending.empty() ? "" : ending);
 }
 
 StopOutcome IssueStop(const std::string &key) {
@@ -37,7 +56,7 @@ StopOutcome IssueStop(const std::string &key) {
     s.result = IssueVerb(s.call);
     NodeView after = LookAtNode();
     s.activeAfter = after.Running();
-    if (s.activeAfter) s.message = StillRunningCause(after);
+    if (s.activeAfter) s.message = StillRunningCause(after, s.result.trace);
     return s;
 }
 

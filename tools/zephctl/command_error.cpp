@@ -9,10 +9,16 @@
 
 namespace zephctl {
 
-int ReportError(bool json, int status, const std::string &message) {
+int ReportError(bool json, int status, const std::string &message,
+                const nlohmann::ordered_json &more) {
     std::cout.flush();
     std::cerr << "zephctl: " << message << "\n";
-    if (json) PrintJson({{"error", {{"message", message}, {"exit_status", status}}}});
+    if (json) {
+        nlohmann::ordered_json error = {{"message", message}, {"exit_status", status}};
+        for (const auto &[k, v] : more.items())
+            error[k] = v;
+        PrintJson({{"error", error}});
+    }
     return status;
 }
 

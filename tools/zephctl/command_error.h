@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace zephctl {
 
 // Thrown by a command (or a helper deep inside one) that cannot go on;
@@ -14,8 +16,10 @@ struct CommandError {
     std::string message;
 };
 
-// Reports the failure as described above and returns status.
-int ReportError(bool json, int status, const std::string &message);
+// Reports the failure as described above and returns status. more's keys
+// (a verb's "cause" and "events") join the error object.
+int ReportError(bool json, int status, const std::string &message,
+                const nlohmann::ordered_json &more = nlohmann::ordered_json::object());
 
 // Prints a warning on stderr ("zephctl: warning: ..."); stdout stays as it is.
 void Warn(const std::string &message);

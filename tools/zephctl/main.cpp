@@ -41,13 +41,18 @@ int PrintVersion(bool json) {
     VersionInfo v = GetVersionInfo();
     if (json) {
         PrintJson({{"version", v.version},
-                   {"library_soname", v.soname},
-                   {"library_path", v.libraryPath}});
+                   {"library_version", v.libraryVersion},
+                   {"library_linkage", v.linkage},
+                   {"library_path", v.libraryPath},
+                   {"node_library_soname", v.nodeSoname},
+                   {"node_library_path", v.nodePath}});
         return ExitOk;
     }
     std::cout << "zephctl " << v.version << "\n"
-              << "library " << v.soname;
+              << "library zeph " << v.libraryVersion << ", linked into zephctl (static)";
     if (!v.libraryPath.empty()) std::cout << " (" << v.libraryPath << ")";
+    std::cout << "\nnode " << v.nodeSoname;
+    if (!v.nodePath.empty()) std::cout << " (" << v.nodePath << ")";
     std::cout << "\n";
     return ExitOk;
 }

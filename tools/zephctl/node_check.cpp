@@ -25,6 +25,7 @@
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/program_lookup.h"
 #include "tools/zephctl/return_codes.h"
+#include "verbs/start_plan.h"
 
 namespace zephctl {
 
@@ -228,13 +229,13 @@ std::vector<NodeCheck> RunNodeChecks() {
     // The default configuration, as the node's kernel query names it.
     const std::string nameWhat = "the node names its default configuration";
     const std::string rspWhat = "the default configuration's response file reads and parses";
-    QVKKERNELQSERV kernel;
-    std::memset(&kernel, 0, sizeof kernel);
-    uint32_t count = 1;
-    uint32_t qrc =
-        svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel, &count);
-    std::string defName = GetAscii(reinterpret_cast<const unsigned char *>(kernel.DefCfgName),
-                                   sizeof kernel.DefCfgName);
+    // The start verb's own query (verbs/start_plan.h).
+    START_ZEPH codes;
+    std::memset(&codes, 0, sizeof codes);
+    NODE_CONFIGS configs;
+    (void)QueryNodeConfigs(&codes, &configs);
+    uint32_t qrc = configs.queryRc;
+    std::string defName = qrc == 0 ? configs.defaultName : "";
     if (qrc != 0 || defName.empty()) {
         checks.push_back(
             Fail(nameWhat, "the node's kernel query",
@@ -252,7 +253,7 @@ std::vector<NodeCheck> RunNodeChecks() {
             if (why.empty()) {
                 START_ZEPH scratch;
                 std::memset(&scratch, 0, sizeof scratch);
-                ParseConfig(&scratch, configDir, defName.c_str(), nullptr, nullptr);
+                ParseConfig(&scratch, configDir, defName.c_str(), RSP_READ, nullptr);
                 if (scratch.primary_rc != PRC_OK || scratch.secondary_rc != 0) {
                     CodeDescription d =
                         DescribeCodes(OP_START_ZEPH, scratch.primary_rc, scratch.secondary_rc);

@@ -1,34 +1,44 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// START_ZEPH with its branch known beforehand and the restart done first.
+// START_ZEPH with the restart done first and the branch the verb took.
 #include "tools/zephctl/start_flow.h"
 
+#include <cstring>
+#include <optional>
+
 #include "api/ZEPHAPI.h"
-#include "tools/zephctl/node_check.h"
+#include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/progress.h"
 #include "tools/zephctl/start_phase.h"
-#include "tools/zephctl/start_plan.h"
 #include "tools/zephctl/stop_flow.h"
 
 namespace zephctl {
 
 namespace {
 
-// After a failed start: the first failing node check, as the likely cause.
-void AddLikelyCause(ReportExtras &extras) {
-    for (const NodeCheck &c : RunNodeChecks()) {
-        if (c.ok) continue;
-        extras.json["likely_cause"] = {
-            {"what", c.what}, {"subject", c.subject}, {"reason", c.reason}};
-        std::string line = "likely cause: " + c.what;
-        if (!c.subject.empty()) line += ": " + c.subject;
-        if (!c.reason.empty()) line += ": " + c.reason;
-        extras.lines.push_back(line + " (see zephctl node check)");
-        return;
-    }
+// The configuration the node runs, as the verb's last kernel query (the one
+// under its lock) found it; "" when its events do not say.
+std::string RunningConfig(const VerbEvents &trace) {
+    std::string name;
+    for (const auto &e : trace.events)
+        if (e.value("event", "") == "node_call" && e.value("call", "") == "QvkQueryServices" &&
+            e.contains("active_config"))
+            name = e.value("active_config", "");
+    return name;
 }
 
 } // namespace
+
+nlohmann::ordered_json PlanCause(const StartPlan &p) {
+    if (!p.ownFailure && p.failure.is_object()) return p.failure;
+    nlohmann::ordered_json c = {{"message", p.problem}};
+    if (!p.problemFile.empty()) c["file"] = p.problemFile;
+    if (p.problemErrno != 0) {
+        c["errno"] = p.problemErrno;
+        c["error"] = strerror(p.problemErrno);
+    }
+    return c;
+}
 
 nlohmann::ordered_json StartPlanJson(const StartPlan &p) {
     const std::vector<FieldInfo> fields = StartZephFields();
@@ -56,22 +66,33 @@ nlohmann::ordered_json StartPlanJson(const StartPlan &p) {
 StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     StartOutcome s;
     const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
-    std::string defaultConfig, activeConfig;
-    s.branch = "start";
-    if (QueryNodeConfigNames(defaultConfig, activeConfig) && !activeConfig.empty())
-        s.branch = "compare";
-    bool restarted = false;
-    if (restart && s.branch == "compare") {
+
+    // restart stops the node only when the look finds a running
+    // configuration that differs and could rewrite the request; a look that
+    // cannot be made fails, the node left as it is.
+    std::optional<StopOutcome> stop;
+    std::string stoppedConfig;
+    if (restart) {
         StartPlan plan = PlanStart(request, true);
-        if (plan.ok && plan.branch == "restart") {
-            StopOutcome stop = IssueStop(key);
-            if (stop.activeAfter) {
-                s.failure = "cannot stop the node running configuration " + activeConfig + ": " +
-                            stop.message;
+        if (!plan.ok) {
+            s.failure = "cannot tell whether the node must be restarted, so it is left as it is: " +
+                        plan.problem +
+                        (plan.failure.is_object() && !plan.ownFailure
+                             ? "; cause: " + CauseSummary(plan.failure)
+                             : "");
+            s.more = {{"cause", PlanCause(plan)}};
+            return s;
+        }
+        if (plan.branch == "restart") {
+            stop = IssueStop(key);
+            if (stop->activeAfter) {
+                s.failure = "cannot stop the node running configuration " + plan.activeConfig +
+                            ": " + stop->message;
+                s.more = {{"cause", stop->result.trace.failure},
+                          {"events", stop->result.trace.events}};
                 return s;
             }
-            s.branch = "restart";
-            restarted = true;
+            stoppedConfig = plan.activeConfig;
         }
     }
 
@@ -81,17 +102,46 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
         issue();
     });
     s.issued = true;
-    s.changed = s.branch != "compare" && s.result.primaryRc == PRC_OK;
+    const VerbResult &r = s.result;
+    // The branch is the one the verb reports having taken under its lock.
+    const std::string &took = r.trace.branch;
+    const bool restarted = stop.has_value();
+    const bool replaced =
+        took == "compare" && r.primaryRc == PRC_OK && r.secondaryRc == SRC_VALUES_REPLACED;
+    s.exitCode = r.codes.exitCode;
+    s.changed = restarted || (took == "start" && r.primaryRc == PRC_OK);
+    s.branch = restarted && took == "start" ? "restart" : took;
     s.extras.json["changed"] = s.changed;
-    s.extras.json["branch"] = s.branch;
+    if (took.empty())
+        s.extras.json["branch"] = nullptr;
+    else
+        s.extras.json["branch"] = s.branch;
     s.extras.json["restarted"] = restarted;
-    if (restarted)
-        s.extras.lines.push_back("restarted: the node ran configuration " + activeConfig +
+    if (restarted) {
+        std::vector<const VerbResult *> both{&stop->result, &r};
+        s.extras.json["events"] = JoinedEvents(both);
+    }
+    if (restarted && took == "start")
+        s.extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                  ", which differed from the request");
-    else if (s.branch == "compare")
-        s.extras.lines.push_back("unchanged: the node runs configuration " + activeConfig +
-                                 "; the request was compared with it");
-    if (s.result.primaryRc != PRC_OK) AddLikelyCause(s.extras);
+    else if (took == "compare") {
+        std::string running =
+            RunningConfig(r.trace).empty() ? "(not named)" : RunningConfig(r.trace);
+        s.extras.lines.push_back(restarted
+                                     ? "the node was stopped, but another start ran it with "
+                                       "configuration " +
+                                           running + " first; the request was compared with it"
+                                     : "unchanged: the node runs configuration " + running +
+                                           "; the request was compared with it");
+    }
+    if (restart && replaced) {
+        // Another start ran the node with its own configuration meanwhile.
+        s.exitCode = ExitFailure;
+        std::string message = "start --restart: another start ran the node with a different "
+                              "configuration meanwhile; the node does not run the request";
+        s.extras.json["message"] = message;
+        s.extras.lines.push_back("zephctl: " + message);
+    }
     return s;
 }
 

@@ -1,13 +1,15 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// start_flow.h - START_ZEPH as zephctl issues it: the branch the node's
-// configuration names give, with --restart a differing running
-// configuration stopped first, the progress line while the verb runs, and
-// what the report adds to the verb's own (changed, branch, restarted, the
-// likely cause of a failure). Used by "start" and "apply".
+// start_flow.h - START_ZEPH as zephctl issues it: with --restart a running
+// configuration that differs from the request stopped first, the progress
+// line while the verb runs, and what the report adds to the verb's own
+// (changed, branch, restarted; the events of both verbs). Used by "start"
+// and "apply".
 #pragma once
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/zephctl/start_plan.h"
 #include "tools/zephctl/verb_report.h"
@@ -16,17 +18,23 @@ namespace zephctl {
 
 struct StartOutcome {
     VerbResult result;
-    ReportExtras extras;  // changed, branch, restarted; the likely cause
-    bool issued = false;  // the verb was issued (false: the stop before it failed)
+    ReportExtras extras;  // changed, branch, restarted, events, message
+    int exitCode = 0;     // zephctl's exit status for the outcome
+    bool issued = false;  // the verb was issued (false: the look or the stop failed)
     bool changed = false; // the node was started or restarted
-    std::string branch;   // "start", "restart" or "compare"
+    std::string branch;   // "start", "restart", "compare", or "" when the verb did not say
     std::string failure;  // when not issued: why, in one line
+    nlohmann::ordered_json more = nlohmann::ordered_json::object(); // and its cause, events
 };
 
 // Issues the request in call (a filled START_ZEPH block). restart: a running
 // configuration that differs from the request is stopped first; key is the
 // stop's key.
 StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key);
+
+// The dry run's own failure as a cause object, shaped as the library's
+// failure events are (or the library's, when the look met one).
+nlohmann::ordered_json PlanCause(const StartPlan &p);
 
 // A dry run's look as one JSON object (start --dry-run --json): the branch,
 // the running values that differ, the ZEPH.RSP the verb would write and

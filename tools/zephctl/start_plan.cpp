@@ -1,8 +1,8 @@
-// START_ZEPH looked at without acting. The routines are the library's own
-// (the static copy linked into zephctl), in the order the verb runs them
-// (it takes no lock: it changes nothing that a running start could mind);
-// only the rewrite writes, into a scratch directory of its own, so that
-// ZEPH.RSP and the configuration directory stay as they are.
+// START_ZEPH looked at without acting: the verb's own steps
+// (verbs/start_plan.h), in the order the verb runs them, without its lock
+// (the look changes nothing that a running start could mind); only the
+// rewrite writes, into a scratch directory of its own, so that ZEPH.RSP and
+// the configuration directory stay as they are.
 #include "tools/zephctl/start_plan.h"
 
 #include <fcntl.h>
@@ -20,9 +20,12 @@
 #include "base/regular_file.h"
 #include "config/config.h"
 #include "node/services.h"
+#include "node/trace.h"
+#include "tools/zephctl/event_capture.h"
 #include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
-#include "verbs/start_zeph.h"
+#include "tools/zephctl/verb_events.h"
+#include "verbs/start_plan.h"
 
 namespace zephctl {
 
@@ -73,6 +76,14 @@ void Fail(StartPlan &p, const std::string &problem, uint16_t prc = PRC_ZEPH_FAIL
     p.secondaryRc = src;
 }
 
+// A failure of the look itself, at file (errno err when not 0).
+void FailOwn(StartPlan &p, const std::string &problem, const std::string &file, int err) {
+    Fail(p, problem, 0, 0);
+    p.ownFailure = true;
+    p.problemFile = file;
+    p.problemErrno = err;
+}
+
 std::string ProfileProblem(uint32_t rc) {
     const char *dpath = getenv("DPATH");
     std::string along = std::string("DPATH=") + (dpath ? dpath : "(not set)");
@@ -88,8 +99,9 @@ std::string ProfileProblem(uint32_t rc) {
     }
 }
 
-// The start branch's rewrite, into a scratch directory of its own.
-bool PlanRewrite(StartPlan &p) {
+// The start branch's rewrite, into a scratch directory of its own; when it
+// fails, scratch names that directory (removed by then).
+bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
     std::string inputText, reason;
     if (!ReadResponseText(inputPath, inputText, reason)) {
@@ -98,8 +110,10 @@ bool PlanRewrite(StartPlan &p) {
     }
     p.rspPath = p.configDir + "/ZEPH.RSP";
     if (Exists(p.rspPath)) {
+        // Only the look reads it (the verb replaces it whole).
         if (!ReadResponseText(p.rspPath, p.rspBefore, reason)) {
-            Fail(p, "the response file " + p.rspPath + ": " + reason);
+            FailOwn(p, "the dry run cannot read the response file " + p.rspPath + ": " + reason,
+                    p.rspPath, 0);
             return false;
         }
         p.diffBasePath = p.rspPath;
@@ -107,27 +121,34 @@ bool PlanRewrite(StartPlan &p) {
         p.diffBasePath = inputPath;
     }
 
-    // The library's rewrite itself, reading the default configuration where
-    // it is and writing ZEPH.RSP (and its temporary file) in the scratch.
-    START_ZEPH rewrite = p.completed;
-    rewrite.primary_rc = 0;
-    rewrite.secondary_rc = 0;
-    bool ok;
+    // The verb's rewrite itself, reading the default configuration where
+    // it is and writing ZEPH.RSP (and its temporary file) in the scratch,
+    // from the completed request (a restart's too: not the compared one).
+    memcpy(&plan.outcome, &plan.completed, sizeof plan.outcome);
+    SetReturnCodes(&plan.outcome, PRC_OK, 0);
+    bool rewritten, readBack;
     {
         // Removed at the end of the block, and on the signals that end zephctl.
         ScratchDir dir("zephctl-dry-run");
-        const std::string &scratch = dir.Path();
+        scratch = dir.Path();
         if (scratch.empty()) {
-            Fail(p,
-                 "cannot create a scratch directory in " + dir.Parent() + ": " + strerror(errno));
+            int err = errno;
+            FailOwn(p,
+                    "the dry run cannot create its scratch directory in " + dir.Parent() +
+                        " (TMPDIR): " + strerror(err),
+                    dir.Parent(), err);
             return false;
         }
-        ParseResponseFile(&rewrite, p.configDir.c_str(), p.defaultConfig.c_str(), scratch.c_str(),
-                          nullptr);
-        ok = rewrite.primary_rc == PRC_OK &&
-             ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+        rewritten = RewriteForStart(&plan, scratch.c_str()) == VERB_OK;
+        readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
     }
-    if (!ok) {
+    const START_ZEPH &rewrite = plan.outcome;
+    if (rewritten && !readBack) {
+        FailOwn(p, "the dry run cannot read back its rewrite " + scratch + "/ZEPH.RSP: " + reason,
+                scratch + "/ZEPH.RSP", 0);
+        return false;
+    }
+    if (!rewritten) {
         Fail(p,
              "the default configuration's response file " + inputPath +
                  " cannot be rewritten (the verb would fail with SRC_CONFIG_FAILED)",
@@ -143,54 +164,45 @@ bool PlanRewrite(StartPlan &p) {
 } // namespace
 
 bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig) {
-    QVKKERNELQSERV kernel;
-    memset(&kernel, 0, sizeof kernel);
-    uint32_t count = 1;
-    const ZEPH_SERVICES *svc = GetServices();
-    if (svc->query_services(svc->context, QVK_SERVICES_KERNEL, QVK_SERVICES_LEVEL, &kernel,
-                            &count) != 0)
-        return false;
-    char name[ZEPH_CONFIG_NAME_MAX];
-    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.DefCfgName,
-                     sizeof kernel.DefCfgName);
-    defaultConfig = name;
-    CopyTrimmedField(name, sizeof name, (const unsigned char *)kernel.ActCfgName,
-                     sizeof kernel.ActCfgName);
-    activeConfig = name;
+    START_ZEPH codes;
+    memset(&codes, 0, sizeof codes);
+    NODE_CONFIGS configs;
+    if (QueryNodeConfigs(&codes, &configs) != VERB_OK) return false;
+    defaultConfig = configs.defaultName;
+    activeConfig = configs.activeName;
     return true;
 }
 
-StartPlan PlanStart(const START_ZEPH &request, bool restart) {
+namespace {
+
+StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
     StartPlan p;
-    p.completed = request;
-    p.completed.primary_rc = 0;
-    p.completed.secondary_rc = 0;
-    if (CompleteStartRequest(&p.completed) != 0) {
-        Fail(p, "the library refuses the request", p.completed.primary_rc,
-             p.completed.secondary_rc);
+    // The steps up to the branch (and the comparison); the start branch's
+    // rewrite waits for a scratch directory.
+    START_PLAN plan;
+    VERB_STATUS planned = ::PlanStart(&request, nullptr, &plan);
+    p.completed = plan.completed;
+    p.configDir = plan.configPath;
+    p.defaultConfig = plan.configs.defaultName;
+    p.activeConfig = plan.configs.activeName;
+    switch (planned == VERB_OK ? START_STEP_NONE : plan.failedStep) {
+    case START_STEP_COMPLETE:
+        Fail(p, "the library refuses the request", plan.outcome.primary_rc,
+             plan.outcome.secondary_rc);
         return p;
-    }
-
-    char configPath[ZEPH_PATH_MAX];
-    memset(configPath, 0, sizeof configPath);
-    uint32_t ini = GetINIValue("QVCONFIGPATH", configPath);
-    if (ini != INI_OK) {
-        Fail(p, ProfileProblem(ini));
+    case START_STEP_PROFILE:
+        Fail(p, ProfileProblem(plan.profileRc));
         return p;
-    }
-    configPath[sizeof configPath - 1] = '\0';
-    p.configDir = configPath;
-
-    if (!QueryNodeConfigNames(p.defaultConfig, p.activeConfig)) {
+    case START_STEP_KERNEL_QUERY:
         Fail(p, "the node's kernel query failed: no usable node home along DPATH");
         return p;
+    default:
+        break;
     }
 
-    if (!p.activeConfig.empty()) {
-        // The comparison the verb makes, on a copy of the completed request.
-        p.running = p.completed;
-        snprintf(activeConfigName, sizeof activeConfigName, "%s", p.activeConfig.c_str());
-        CompareRunningConfig(&p.running, configPath);
+    if (plan.branch == START_BRANCH_COMPARE) {
+        // The comparison the verb made, on its copy of the completed request.
+        p.running = plan.outcome;
         if (p.running.primary_rc != PRC_OK && p.running.secondary_rc != SRC_NOT_CONFIGURED) {
             std::string file = p.configDir + "/" + p.activeConfig + ".RSP", text, reason;
             Fail(p,
@@ -219,8 +231,40 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     } else {
         p.branch = "start";
     }
-    if (!PlanRewrite(p)) return p;
+    if (!PlanRewrite(p, plan, scratch)) return p;
     p.ok = true;
+    return p;
+}
+
+} // namespace
+
+StartPlan PlanStart(const START_ZEPH &request, bool restart) {
+    // The verb's steps give their own account of the look, as they do in
+    // the verb: the trace bracketed as a START_ZEPH of zephctl's own and
+    // collected for zephctl alone (no verb is issued).
+    StartPlan p;
+    std::string scratch;
+    CapturedEvents c = CaptureEvents(
+        [&] {
+            TraceVerbStart("START_ZEPH");
+            p = Look(request, restart, scratch);
+            TraceVerbEnd(p.primaryRc, p.secondaryRc);
+        },
+        CaptureFor::Look);
+    if (p.ok || !c.ok) return p;
+    VerbEvents v = ParseVerbEvents(c.text);
+    if (!v.failure.is_object()) return p;
+    p.failure = v.failure;
+    // A fault at the scratch directory (the rewrite's output there) is the
+    // look's own: the verb writes in the configuration directory.
+    const std::string file = v.failure.value("file", "");
+    if (!p.ownFailure && !scratch.empty() && file.rfind(scratch, 0) == 0) {
+        const int err = v.failure.value("errno", 0);
+        FailOwn(p,
+                "the dry run's rewrite in its scratch directory " + scratch +
+                    " failed: " + CauseSummary(v.failure),
+                file, err);
+    }
     return p;
 }
 

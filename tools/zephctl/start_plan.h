@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "api/ZEPHAPI.h"
 
 namespace zephctl {
@@ -17,6 +19,14 @@ struct StartPlan {
     // The request could be looked at through to its branch.
     bool ok = false;
     std::string problem; // when not ok: what failed, naming the file and the reason
+    // The failure is the look's own (its scratch directory, a file only the
+    // look reads), not one the verb would meet: it says nothing of the verb.
+    bool ownFailure = false;
+    std::string problemFile; // the file or directory it names, when one
+    int problemErrno = 0;    // its errno, when one
+    // The library's failure event for the step that failed (its own
+    // routines report as in the verb), or null.
+    nlohmann::ordered_json failure;
     // The codes the verb would report for that failure (or for the request).
     uint16_t primaryRc = 0;
     uint32_t secondaryRc = 0;

@@ -19,7 +19,8 @@ struct StopOutcome {
 
 StopOutcome IssueStop(const std::string &key);
 
-// Why the node still runs after a stop.
-std::string StillRunningCause(const NodeView &after);
+// Why the node still runs after a stop, from the stop's events: the
+// failure, else how the stop command ended.
+std::string StillRunningCause(const NodeView &after, const VerbEvents &trace);
 
 } // namespace zephctl

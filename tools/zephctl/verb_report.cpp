@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
+#include "tools/zephctl/event_capture.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/return_codes.h"
@@ -44,6 +45,10 @@ void PrintReportText(const VerbCall &call, const VerbResult &r) {
                  Hex32(r.secondaryRc) + ")";
     std::cout << call.verb << ": " << codes << (d.fromNode ? " [node]" : "") << "\n";
     std::cout << "  " << d.meaning << "\n";
+    for (const std::string &line : CauseLines(r.trace.failure))
+        std::cout << "  " << line << "\n";
+    if (!r.trace.captured && r.primaryRc != PRC_OK)
+        std::cout << "  cause: not known: " << r.trace.problem << "\n";
 
     std::vector<FieldChange> changes = DiffFields(call.fields, before.data(), call.block.data());
     if (changes.empty()) return;
@@ -72,15 +77,27 @@ VerbResult IssueVerb(VerbCall &call,
                      const std::function<void(const std::function<void()> &)> &around) {
     VerbResult r;
     r.before = call.block;
-    auto t0 = std::chrono::steady_clock::now();
     std::function<void()> issue = [&call] { ZEPHAPI(call.block.data()); };
-    if (around)
-        around(issue);
-    else
-        issue();
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    CapturedEvents captured = CaptureEvents([&] {
+        auto t0 = std::chrono::steady_clock::now();
+        if (around)
+            around(issue);
+        else
+            issue();
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    });
+    if (captured.ok) r.trace = ParseVerbEvents(captured.text);
+    r.trace.problem = captured.ok ? "" : captured.problem;
     ReadVerbCodes(call.block, &r);
     return r;
+}
+
+nlohmann::ordered_json JoinedEvents(const std::vector<const VerbResult *> &results) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const VerbResult *r : results)
+        for (const auto &e : r->trace.events)
+            all.push_back(e);
+    return all;
 }
 
 void ReadVerbCodes(const std::vector<unsigned char> &block, VerbResult *r) {
@@ -112,6 +129,9 @@ nlohmann::ordered_json VerbReportJson(const VerbCall &call, const VerbResult &r,
     j["changes"] = ChangesJson(DiffFields(call.fields, before.data(), call.block.data()), "before",
                                before.data(), "after", call.block.data());
     j["block"] = BlockJson(call.fields, call.block.data());
+    j["cause"] = r.trace.failure;
+    j["events"] = r.trace.events;
+    if (!r.trace.captured) j["events_problem"] = r.trace.problem;
     for (const auto &[k, v] : extras.json.items())
         j[k] = v;
     return j;

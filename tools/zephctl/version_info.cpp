@@ -1,18 +1,29 @@
-// Version report. The library path comes from the loader, so that it names
-// the library this process really uses, not the one it was built against.
+// Version report. The paths come from the loader, so that they name the
+// files this process really runs: the ZEPHAPI zephctl calls (its own,
+// linked in) and the node's library that the library calls.
 #include "tools/zephctl/version_info.h"
 
 #include <dlfcn.h>
 
 #include "api/ZEPHAPI.h"
+#include "node/APPCDEF.h"
 
 namespace zephctl {
 
-VersionInfo GetVersionInfo() {
-    VersionInfo v{ZEPHCTL_VERSION, "libzeph.so." ZEPH_SOVERSION, ""};
+namespace {
+
+std::string FileOf(const void *address) {
     Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&ZEPHAPI), &info) != 0 && info.dli_fname)
-        v.libraryPath = info.dli_fname;
+    if (dladdr(address, &info) != 0 && info.dli_fname) return info.dli_fname;
+    return "";
+}
+
+} // namespace
+
+VersionInfo GetVersionInfo() {
+    VersionInfo v{ZEPHCTL_VERSION, ZEPHCTL_VERSION, "static", "", "libqvnode.so.1", ""};
+    v.libraryPath = FileOf(reinterpret_cast<const void *>(&ZEPHAPI));
+    v.nodePath = FileOf(reinterpret_cast<const void *>(&APPC));
     return v;
 }
 

@@ -15,6 +15,11 @@ zephctl's JSON strings hold the node's exact bytes: a byte that is not
 UTF-8 (in a path, say) comes as a lone surrogate U+DC80..U+DCFF, which
 json.loads keeps; os.fsencode, and a command's argument list, turn it back
 into that byte (Python's surrogateescape).
+
+zephctl reports the library's own account of each verb it issues: the
+events (ZEPH_TRACE_EVENT) under "events" and, on failure, the failure event
+under "cause". Every result of a module carries the events of all its
+zephctl runs as zeph_events, and a failure's msg names the cause.
 """
 
 from __future__ import absolute_import, division, print_function
@@ -74,22 +79,105 @@ def check_mask(module, name):
     return dotted
 
 
+def track_events(module):
+    """Makes every later result of MODULE carry zeph_events.
+
+    Returns the list that Zephctl.run extends with the events of each run,
+    in order; the results get a copy of it as it is when they are made.
+    """
+    events = getattr(module, 'zeph_events', None)
+    if events is not None:
+        return events
+    events = []
+    module.zeph_events = events
+    exit_json, fail_json = module.exit_json, module.fail_json
+
+    def exit_with_events(**result):
+        result.setdefault('zeph_events', list(events))
+        exit_json(**result)
+
+    def fail_with_events(msg, **result):
+        result.setdefault('zeph_events', list(events))
+        fail_json(msg=msg, **result)
+
+    module.exit_json = exit_with_events
+    module.fail_json = fail_with_events
+    return events
+
+
+def _holders(data):
+    """The report and its error object, where cause and events may stand."""
+    if not isinstance(data, dict):
+        return []
+    err = data.get('error')
+    return [data, err] if isinstance(err, dict) else [data]
+
+
+def cause_of(data):
+    """The cause zephctl reports (the verb's failure event), or None."""
+    for holder in _holders(data):
+        if isinstance(holder.get('cause'), dict):
+            return holder['cause']
+    return None
+
+
+def events_of(data):
+    """The events of the verbs that zephctl's run issued."""
+    for holder in _holders(data):
+        if isinstance(holder.get('events'), list):
+            return holder['events']
+    return []
+
+
+def describe_cause(cause):
+    """'MESSAGE (file: F, line L; program: P, exit status S; ...)', as zephctl's text."""
+    def text(key):
+        value = cause.get(key)
+        return '' if value is None else str(value)
+
+    details = []
+    if text('file'):
+        details.append('file: ' + text('file') + (', line ' + text('line') if text('line') else ''))
+    if text('exit_status'):
+        how = 'exit status ' + text('exit_status')
+    elif text('signal'):
+        how = 'ended by signal ' + text('signal')
+    else:
+        how = ''
+    if text('program'):
+        details.append('program: ' + text('program') + (', ' + how if how else ''))
+    if text('error'):
+        details.append('error: ' + text('error')
+                       + (' (errno %s)' % text('errno') if text('errno') else ''))
+    for key in ('field', 'host'):
+        if text(key):
+            details.append('%s: %s' % (key, text(key)))
+    message = text('message') or 'the verb gave no reason'
+    return '%s (%s)' % (message, '; '.join(details)) if details else message
+
+
 def report_message(data, rc, stderr=''):
-    """zephctl's own message for a failed command."""
+    """zephctl's own message for a failed command, with the cause it names."""
+    cause = cause_of(data)
     err = data.get('error') if isinstance(data, dict) else None
+    message = None
     if isinstance(err, dict) and err.get('message'):
-        return str(err['message'])
-    if isinstance(data, dict):
+        message = str(err['message'])
+    elif isinstance(data, dict):
         if data.get('message'):
-            return str(data['message'])
-        if data.get('meaning'):
+            message = str(data['message'])
+        elif data.get('meaning'):
             codes = [c for c in (data.get('primary_rc_name'), data.get('secondary_rc_name')) if c]
             head = data.get('verb') or 'zephctl'
             if codes:
                 head += ' ' + '/'.join(codes)
-            return '%s: %s' % (head, data['meaning'])
-    text = (stderr or '').strip()
-    return text or 'zephctl failed with exit status %d' % rc
+            message = '%s: %s' % (head, data['meaning'])
+    if message is None:
+        text = (stderr or '').strip()
+        return text or 'zephctl failed with exit status %d' % rc
+    if cause and describe_cause(cause) not in message:
+        message += '; cause: ' + describe_cause(cause)
+    return message
 
 
 class Zephctl:
@@ -105,6 +193,7 @@ class Zephctl:
         else:
             self.path = module.get_bin_path('zephctl', required=True)
         self.home = module.params.get('home')
+        self.events = track_events(module)
 
     def run(self, words, options=None, ok=(0,), key=None, operands=(), data=None):
         """Runs zephctl WORDS --json [--home=H] OPTIONS [-- OPERANDS]; returns (rc, object).
@@ -136,9 +225,10 @@ class Zephctl:
             self.module.fail_json(msg="zephctl %s printed no JSON object (exit status %d): %s"
                                   % (' '.join(words), rc, (err or out or '').strip()[:2000]),
                                   rc=rc, stdout=out, stderr=err)
+        self.events.extend(events_of(data))
         if rc not in ok:
             self.module.fail_json(msg=report_message(data, rc, err), rc=rc, zephctl=data,
-                                  stderr=err)
+                                  cause=cause_of(data), stderr=err)
         return rc, data
 
 
@@ -192,11 +282,18 @@ def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=Fa
     if prune:
         options.append('--prune')
     rc, data = zephctl.run(['apply', '-'], options, ok=(0, 1), key=key, data=state_text)
+    # The events of the verbs it issued, in order: the node's, then each LU's.
+    parts = [data.get('node') or {}] + (data.get('local_lus') or []) + \
+        (data.get('partner_lus') or [])
+    for part in parts:
+        zephctl.events.extend(part.get('events') or [])
     if rc != 0:
         # The failures alone, not the whole report: a fleet fails on many hosts at once.
         failures = apply_failures(data)
+        causes = [part['cause'] for part in parts
+                  if part.get('failed') and isinstance(part.get('cause'), dict)]
         zephctl.module.fail_json(msg='; '.join(failures) or report_message(data, rc), rc=rc,
-                                 failures=failures)
+                                 failures=failures, cause=causes[0] if causes else None)
     return data
 
 

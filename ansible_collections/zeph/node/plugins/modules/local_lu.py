@@ -102,11 +102,32 @@ rc:
   returned: failure
   type: int
   sample: 3
+zeph_events:
+  description:
+    - The library's own account of the verbs that the module issued through zephctl,
+      in order, one object per event as C(zephctl --json) reports them under C(events)
+      (C(verb_start), C(branch), C(program), C(node_call), C(failure), C(verb_end));
+      see zephctl(1), ENVIRONMENT. Empty when no verb was issued.
+  returned: always
+  type: list
+  elements: dict
+  sample: [{"time": "2026-12-25T07:00:00.000001Z", "pid": 4242, "verb": "START_ZEPH",
+            "event": "branch", "branch": "start"}]
+cause:
+  description:
+    - The failure event of the verb that failed, as zephctl reports it under C(cause)
+      (C(message) and, where they apply, C(file), C(line), C(program), C(exit_status),
+      C(errno), C(error), C(field), C(host)); C(msg) names it too.
+  returned: failure, when a verb failed
+  type: dict
+  sample: {"event": "failure", "message": "the setup tool failed", "program": "QVSETUP.EXE",
+           "exit_status": 3}
 '''
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, option_list)
+    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, option_list,
+    track_events)
 
 LOCAL_OPTIONS = [
     ('lu_name', '--lu-name'),
@@ -175,6 +196,7 @@ def main():
     args.update(COMMON_ARGS)
     args.update(KEY_ARGS)
     module = AnsibleModule(argument_spec=args, supports_check_mode=True)
+    track_events(module)
     if '.' in module.params['lu_name']:
         module.fail_json(msg="lu_name %r holds a period: a local LU name has none (partner LUs "
                          "are zeph.node.partner_lu's)" % module.params['lu_name'])

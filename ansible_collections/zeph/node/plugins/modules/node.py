@@ -152,11 +152,31 @@ rc:
   returned: failure
   type: int
   sample: 3
+zeph_events:
+  description:
+    - The library's own account of the verbs that the module issued through zephctl,
+      in order, one object per event as C(zephctl --json) reports them under C(events)
+      (C(verb_start), C(branch), C(program), C(node_call), C(failure), C(verb_end));
+      see zephctl(1), ENVIRONMENT. Empty when no verb was issued.
+  returned: always
+  type: list
+  elements: dict
+  sample: [{"time": "2026-12-25T07:00:00.000001Z", "pid": 4242, "verb": "START_ZEPH",
+            "event": "branch", "branch": "start"}]
+cause:
+  description:
+    - The failure event of the verb that failed, as zephctl reports it under C(cause)
+      (C(message) and, where they apply, C(file), C(line), C(program), C(exit_status),
+      C(errno), C(error), C(field), C(host)); C(msg) names it too.
+  returned: failure, when a verb failed
+  type: dict
+  sample: {"event": "failure", "message": "the setup tool failed", "program": "QVSETUP.EXE",
+           "exit_status": 3}
 '''
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, option_list)
+    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, option_list, track_events)
 
 TIMERS = ('connection_retry_secs', 'unacked_dg_retry_secs', 'unsent_dg_retry_secs',
           'inactivity_timer_secs', 'conwait_secs')
@@ -197,6 +217,14 @@ def rsp_diff(plan):
     return dict(before=before, after=after, before_header=path, after_header=path)
 
 
+def verb_branch(report):
+    """The branch START_ZEPH took under its lock, from its own branch event."""
+    for e in report.get('events') or []:
+        if e.get('verb') == 'START_ZEPH' and e.get('event') == 'branch':
+            return e.get('branch')
+    return report.get('branch')
+
+
 def started(module, zephctl):
     p = module.params
     if not p.get('fqcp_name'):
@@ -218,12 +246,14 @@ def started(module, zephctl):
         result['diff'] = rsp_diff(plan)
     if result['changed'] and not module.check_mode:
         dummy, done = zephctl.run(['start'], options, key=p.get('key'))
-        if done.get('branch') == 'compare' and done.get('secondary_rc_name') == 'SRC_VALUES_REPLACED':
-            # Another caller started the node between the look and the start.
+        if verb_branch(done) == 'compare' and \
+                done.get('secondary_rc_name') == 'SRC_VALUES_REPLACED':
+            # Another caller started the node between the look and the start:
+            # the verb took the comparison branch (as its events tell).
             module.fail_json(msg="the node was started with a different configuration meanwhile",
                              zephctl=done, config=done.get('block'))
         result['changed'] = bool(done.get('changed'))
-        result['branch'] = done.get('branch', result['branch'])
+        result['branch'] = done.get('branch') or result['branch']
         block = done.get('block') or block
     result.update(config=block, fqcp_name=block.get('fqcp_name'), cp_alias=block.get('cp_alias'))
     module.exit_json(**result)
@@ -256,6 +286,7 @@ def main():
     args.update(KEY_ARGS)
     module = AnsibleModule(argument_spec=args, supports_check_mode=True,
                            required_if=[('state', 'started', ('fqcp_name',))])
+    track_events(module)
     check_mask(module, 'ip_address_mask')
     check_ranges(module, [(t, 0, 65535) for t in TIMERS] + [('update_cfg_file', 0, 255)])
     zephctl = Zephctl(module)

@@ -53,6 +53,17 @@ ansible_facts:
       sample: {"home": "/var/lib/zeph", "config_dir": "/var/lib/zeph/config", "state": "active",
                "default_config": "DEFAULT", "active_config": "ZEPH",
                "local_lus": [{"lu_name": "LU02D", "lu_alias": "LU02D"}], "partner_lus": []}
+zeph_events:
+  description:
+    - The library's own account of the verbs that the module issued through zephctl,
+      in order, one object per event as C(zephctl --json) reports them under C(events)
+      (C(verb_start), C(branch), C(program), C(node_call), C(failure), C(verb_end));
+      see zephctl(1), ENVIRONMENT. Empty when no verb was issued.
+  returned: always
+  type: list
+  elements: dict
+  sample: [{"time": "2026-12-25T07:00:00.000001Z", "pid": 4242, "verb": "START_ZEPH",
+            "event": "branch", "branch": "start"}]
 '''
 
 from ansible.module_utils.basic import AnsibleModule

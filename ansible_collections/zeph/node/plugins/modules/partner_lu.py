@@ -156,14 +156,34 @@ rc:
   returned: failure
   type: int
   sample: 3
+zeph_events:
+  description:
+    - The library's own account of the verbs that the module issued through zephctl,
+      in order, one object per event as C(zephctl --json) reports them under C(events)
+      (C(verb_start), C(branch), C(program), C(node_call), C(failure), C(verb_end));
+      see zephctl(1), ENVIRONMENT. Empty when no verb was issued.
+  returned: always
+  type: list
+  elements: dict
+  sample: [{"time": "2026-12-25T07:00:00.000001Z", "pid": 4242, "verb": "START_ZEPH",
+            "event": "branch", "branch": "start"}]
+cause:
+  description:
+    - The failure event of the verb that failed, as zephctl reports it under C(cause)
+      (C(message) and, where they apply, C(file), C(line), C(program), C(exit_status),
+      C(errno), C(error), C(field), C(host)); C(msg) names it too.
+  returned: failure, when a verb failed
+  type: dict
+  sample: {"event": "failure", "message": "the setup tool failed", "program": "QVSETUP.EXE",
+           "exit_status": 3}
 '''
 
-from ansible.module_utils.basic import AnsibleModule
 import json
 
+from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
     COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted,
-    option_list, run_apply)
+    option_list, run_apply, track_events)
 
 FIELD_OPTIONS = [
     ('fqplu_name', '--fqplu-name'),
@@ -285,6 +305,7 @@ def main():
         mutually_exclusive=[('partner_host', 'partner_ip'), ('partners', 'partner_host'),
                             ('partners', 'partner_ip'), ('partners', 'plu_alias'),
                             ('partners', 'alternate_aliases')])
+    track_events(module)
     p = module.params
     if '.' not in p['fqplu_name']:
         module.fail_json(msg="fqplu_name %r is not fully qualified (NETID.NAME)" % p['fqplu_name'])

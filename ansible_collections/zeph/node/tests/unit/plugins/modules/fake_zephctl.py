@@ -130,7 +130,7 @@ def apply_item(names, changed=False, failed=False, **extra):
     item = dict(changed=changed, failed=failed, action='create' if changed else 'unchanged',
                 line=1, differences=[], issued=changed, verb='DEFINE_PARTNER_LU', primary_rc=0,
                 primary_rc_name='PRC_OK', secondary_rc=0, secondary_rc_name='',
-                codes_from='library', meaning='done')
+                codes_from='library', meaning='done', cause=None)
     item.update(names)
     item.update(extra)
     return item
@@ -144,5 +144,20 @@ def apply_report(node=None, local=(), partner=(), pruned=(), dry_run=False):
                 node=node, local_lus=list(local), partner_lus=list(partner), pruned=list(pruned))
 
 
-def error_report(message, status):
-    return dict(error=dict(message=message, exit_status=status))
+def error_report(message, status, **extra):
+    error = dict(message=message, exit_status=status)
+    error.update(extra)
+    return dict(error=error)
+
+
+def event(verb, kind, **keys):
+    """One of the library's events, as zephctl reports it under events."""
+    e = dict(time='2026-12-25T07:00:00.000001Z', pid=4242, verb=verb, event=kind)
+    e.update(keys)
+    return e
+
+
+def verb_events(verb, *middle):
+    """A verb's events: verb_start, MIDDLE, verb_end."""
+    return ([event(verb, 'verb_start')] + list(middle)
+            + [event(verb, 'verb_end', primary_rc=0, secondary_rc=0, ms=1)])

@@ -11,10 +11,9 @@ import os
 import unittest
 
 from ansible_collections.zeph.node.plugins.modules import local_lu, node_info, partner_lu
-import json
-
 from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
-    ModuleCase, apply_item, apply_report, error_report, reads_stdin, verb_report)
+    ModuleCase, apply_item, apply_report, error_report, event, reads_stdin, verb_events,
+    verb_report)
 
 LOCAL_BLOCK = dict(key='(none)', lu_name='LU02D', lu_alias='LU02D', nau_address=0,
                    external_support=0, host_link_name='', lu_model_name='', register_to_dns=0)
@@ -30,24 +29,34 @@ def partner_block(name):
                 default_routing_preference=1, alternate_aliases=[])
 
 
+def partner_events(host):
+    return verb_events('DEFINE_PARTNER_LU', event('DEFINE_PARTNER_LU', 'node_call',
+                                                  opcode='0x0037', host=host))
+
+
 def partner_reply(argv):
     """Names each partner from its host: ws-h02 -> NETA.LU002, as a fake verb."""
     host = [a.split('=', 1)[1] for a in argv if a.startswith('--partner-host=')][0]
     name = 'LU0' + host[-2:]
+    dry = '--dry-run' in argv
     return 0, dict(verb_report('DEFINE_PARTNER_LU', partner_block(name), host != 'ws-h03'),
-                   dry_run='--dry-run' in argv)
+                   dry_run=dry, events=[] if dry else partner_events(host))
 
 
 @reads_stdin
 def apply_partners(argv, data):
     """Names each partner of the state from its host (ws-h02 -> NETA.LU002) or address;
-    the second is unchanged."""
+    the second is unchanged. Each verb issued comes with its events."""
     items = []
+    dry = '--dry-run' in argv
     for i, p in enumerate(json.loads(data)['partner_lus']):
         host = p.get('partner_hostname') or p['partner_ip_addr']
         name = 'LU0' + host[-2:].replace('.', '0')
-        items.append(apply_item(dict(fqplu_name='NETA.' + name, plu_alias=name), i != 1))
-    return 0, apply_report(partner=items, dry_run='--dry-run' in argv)
+        item = apply_item(dict(fqplu_name='NETA.' + name, plu_alias=name), i != 1)
+        if i != 1 and not dry:
+            item['events'] = partner_events(host)
+        items.append(item)
+    return 0, apply_report(partner=items, dry_run=dry)
 
 
 class LocalLuTest(ModuleCase):
@@ -150,6 +159,9 @@ class PartnerLuTest(ModuleCase):
             self.assertEqual(state['partner_lus'][2]['plu_alias'], 'P4')
             self.assertEqual(state['partner_lus'][2]['alt_aliases'], ['A'])
             self.assertTrue(result['changed'])
+            # The events of the verbs apply issued, in order; a dry run issues none.
+            self.assertEqual(result['zeph_events'],
+                             [] if check else partner_events('ws-h02') + partner_events('10.0.0.4'))
             self.assertEqual([(p.get('partner_host'), p['fqplu_name'], p['changed'])
                               for p in result['partners']],
                              [('ws-h02', 'NETA.LU002', True), ('ws-h03', 'NETA.LU003', False),
@@ -162,13 +174,19 @@ class PartnerLuTest(ModuleCase):
             {'apply': same}))
         self.assertFalse(result['changed'])
 
-    def test_a_failing_partner_fails_the_task_naming_it(self):
+    def test_a_failing_partner_fails_the_task_naming_it_and_its_cause(self):
+        lookup = event('DEFINE_PARTNER_LU', 'failure', message='the partner host name has no '
+                       'IPv4 address', host='nowhere')
+
         @reads_stdin
         def reply(argv, data):
             rc, report = apply_partners(argv, data)
-            report['partner_lus'][1].update(failed=True, changed=False, fqplu_name='NETA.LU***',
-                                            message='DEFINE_PARTNER_LU SRC_NO_IP_ADDRESS: no '
-                                                    'address for the partner')
+            report['partner_lus'][1].update(
+                failed=True, changed=False, issued=True, fqplu_name='NETA.LU***', cause=lookup,
+                events=verb_events('DEFINE_PARTNER_LU', lookup),
+                message='DEFINE_PARTNER_LU PRC_ZEPH_FAILURE/SRC_NO_IP_ADDRESS: no address for '
+                        'the partner; cause: the partner host name has no IPv4 address '
+                        '(host: nowhere)')
             return 1, report
         result, fake = self.assert_failed(self.run_module(
             dict(fqplu_name='NETA.LU***',
@@ -176,6 +194,9 @@ class PartnerLuTest(ModuleCase):
                            dict(partner_host='ws-h04')]),
             {'apply': reply}))
         self.assertIn('SRC_NO_IP_ADDRESS', result['msg'])
+        self.assertIn('cause: the partner host name has no IPv4 address (host: nowhere)',
+                      result['msg'])
+        self.assertEqual(result['cause'], lookup)
         self.assertEqual(result['rc'], 1)
         self.assertEqual(len(result['failures']), 1)
         self.assertEqual(len(fake.calls), 1)
@@ -228,6 +249,7 @@ class NodeInfoTest(ModuleCase):
                                                           {'node status': (rc, status)},
                                                           check=True))
             self.assertFalse(result['changed'])
+            self.assertEqual(result['zeph_events'], [])
             self.assertEqual(result['ansible_facts']['zeph_node'], status)
             self.assertIn('--home=/n', fake.calls[0]['argv'])
 

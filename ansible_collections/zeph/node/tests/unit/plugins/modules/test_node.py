@@ -8,10 +8,11 @@ __metaclass__ = type
 
 import unittest
 
-from ansible_collections.zeph.node.plugins.module_utils.zephctl import mask_to_dotted
+from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
+    describe_cause, mask_to_dotted, report_message)
 from ansible_collections.zeph.node.plugins.modules import node
 from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
-    ModuleCase, error_report, verb_report)
+    ModuleCase, error_report, event, verb_events, verb_report)
 
 TEMPLATE = dict(fqcp_name='NETA.CP***', ip_address_mask='255.255.255.0')
 RUNNING = dict(fqcp_name='NETA.CP02D', cp_alias='CP02D', ip_address_mask='255.255.255.0',
@@ -38,7 +39,11 @@ def status(state):
 START_PLAN = (0, plan('start', True, rsp_after=RSP_NEW))
 EQUAL_PLAN = (0, plan('compare', False))
 DIFFERING = [dict(field='conwait_secs', **{'from': 60, 'to': 30})]
-STARTED = (0, verb_report('START_ZEPH', dict(RUNNING), True, branch='start', restarted=False))
+START_EVENTS = verb_events('START_ZEPH', event('START_ZEPH', 'branch', branch='start'))
+STARTED = (0, verb_report('START_ZEPH', dict(RUNNING), True, branch='start', restarted=False,
+                          cause=None, events=START_EVENTS))
+SETUP_FAILED = event('START_ZEPH', 'failure', message='the setup tool failed on ZEPH.RSP',
+                     program='QVSETUP.EXE', exit_status=3)
 
 
 class MaskTest(unittest.TestCase):
@@ -146,11 +151,84 @@ class StartedTest(ModuleCase):
         self.assertIn('conwait_secs', result['msg'])
 
     def test_a_start_overtaken_by_another_caller_fails(self):
-        replaced = (0, verb_report('START_ZEPH', dict(RUNNING), False, branch='compare',
-                                   secondary_rc_name='SRC_VALUES_REPLACED'))
+        # The look saw a stopped node; the verb, under its lock, compared.
+        compared = verb_events('START_ZEPH', event('START_ZEPH', 'branch', branch='compare'))
+        cases = [
+            ('other values', 'SRC_VALUES_REPLACED', True),
+            ('the same values', '', False),
+        ]
+        for label, secondary, fails in cases:
+            # The verb's own branch event decides, whatever else the report says.
+            done = (0, verb_report('START_ZEPH', dict(RUNNING), False, branch='start',
+                                   secondary_rc_name=secondary, events=compared))
+            result, failed, dummy = self.run_module(dict(TEMPLATE),
+                                                    {'start --dry-run': START_PLAN,
+                                                     'start': done})
+            self.assertEqual(failed, fails, label)
+            self.assertEqual(result['zeph_events'], compared, label)
+            if fails:
+                self.assertIn('meanwhile', result['msg'], label)
+            else:
+                self.assertFalse(result['changed'], label)
+
+    def test_every_result_carries_the_events(self):
+        stopped_events = verb_events('STOP_ZEPH', event('STOP_ZEPH', 'program', program='QVSTOP',
+                                                         exit_status=0, ms=5))
+        restarted = (0, verb_report('START_ZEPH', dict(RUNNING, conwait_secs=60), True,
+                                    branch='restart', restarted=True,
+                                    events=stopped_events + START_EVENTS))
+        cases = [
+            # label, args, replies, check mode, failed, events
+            ('started', dict(TEMPLATE), {'start --dry-run': START_PLAN, 'start': STARTED},
+             False, False, START_EVENTS),
+            ('restarted', dict(TEMPLATE, conwait_secs=60, restart_on_change=True),
+             {'start --dry-run': (0, plan('restart', True, DIFFERING, RSP_NEW)),
+              'start': restarted}, False, False, stopped_events + START_EVENTS),
+            ('compared', dict(TEMPLATE), {'start --dry-run': EQUAL_PLAN}, False, False, []),
+            ('check mode', dict(TEMPLATE), {'start --dry-run': START_PLAN}, True, False, []),
+            ('differs', dict(TEMPLATE, conwait_secs=60),
+             {'start --dry-run': (0, plan('compare', False, DIFFERING))}, False, True, []),
+            ('bad mask', dict(TEMPLATE, ip_address_mask='/40'), {}, False, True, []),
+        ]
+        for label, args, replies, check, fails, events in cases:
+            result, failed, dummy = self.run_module(args, replies, check=check)
+            self.assertEqual(failed, fails, label)
+            self.assertEqual(result['zeph_events'], events, label)
+
+    def test_a_failed_start_names_its_cause(self):
+        events = verb_events('START_ZEPH', event('START_ZEPH', 'branch', branch='start'),
+                             SETUP_FAILED)
+        failed = (1, verb_report('START_ZEPH', dict(RUNNING), False, rc=1,
+                                 primary_rc_name='PRC_ZEPH_FAILURE',
+                                 secondary_rc_name='SRC_CONFIG_FAILED',
+                                 meaning='the node could not be configured or started',
+                                 branch='start', cause=SETUP_FAILED, events=events))
         result, dummy = self.assert_failed(self.run_module(
-            dict(TEMPLATE), {'start --dry-run': START_PLAN, 'start': replaced}))
-        self.assertIn('meanwhile', result['msg'])
+            dict(TEMPLATE), {'start --dry-run': START_PLAN, 'start': failed}))
+        self.assertEqual(result['rc'], 1)
+        self.assertEqual(result['msg'],
+                         'START_ZEPH PRC_ZEPH_FAILURE/SRC_CONFIG_FAILED: the node could not be '
+                         'configured or started; cause: the setup tool failed on ZEPH.RSP '
+                         '(program: QVSETUP.EXE, exit status 3)')
+        self.assertEqual(result['cause'], SETUP_FAILED)
+        self.assertEqual(result['zeph_events'], events)
+
+    def test_a_restart_that_cannot_look_fails_with_the_cause(self):
+        cause = dict(message='the dry run cannot create its scratch directory in /nowhere '
+                     '(TMPDIR): No such file or directory', file='/nowhere', errno=2,
+                     error='No such file or directory')
+        refused = (1, error_report('start --restart: cannot tell whether the node must be '
+                                   'restarted, so it is left as it is: ' + cause['message'], 1,
+                                   cause=cause))
+        result, dummy = self.assert_failed(self.run_module(
+            dict(TEMPLATE, conwait_secs=60, restart_on_change=True),
+            {'start --dry-run': (0, plan('restart', True, DIFFERING, RSP_NEW)),
+             'start': refused}))
+        self.assertEqual(result['rc'], 1)
+        self.assertIn('left as it is', result['msg'])
+        self.assertIn('file: /nowhere; error: No such file or directory (errno 2)',
+                      result['msg'])
+        self.assertEqual(result['zeph_events'], [])
 
     def test_zephctl_failures_carry_its_message_and_status(self):
         refused = verb_report('START_ZEPH', dict(RUNNING), False, rc=3,
@@ -203,6 +281,37 @@ class StartedTest(ModuleCase):
             dict(TEMPLATE, zephctl_path='/nonexistent/zephctl'), {}))
         self.assertIn('/nonexistent/zephctl', result['msg'])
         self.assertEqual(fake.calls, [])
+
+
+class CauseTest(unittest.TestCase):
+    def test_the_cause_in_words(self):
+        table = [
+            (dict(message='a line has no end', file='/c/BASE.RSP', line=12),
+             'a line has no end (file: /c/BASE.RSP, line 12)'),
+            (dict(message='killed', program='QVSTART', signal=9),
+             'killed (program: QVSTART, ended by signal 9)'),
+            (dict(message='cannot lock', file='/c', errno=37, error='No locks available'),
+             'cannot lock (file: /c; error: No locks available (errno 37))'),
+            (dict(message='not a valid name', field='fqcp_name'),
+             'not a valid name (field: fqcp_name)'),
+            (dict(message='no address', host='ws-h02'), 'no address (host: ws-h02)'),
+            (dict(event='failure'), 'the verb gave no reason'),
+        ]
+        for cause, words in table:
+            self.assertEqual(describe_cause(cause), words)
+
+    def test_the_message_names_the_cause_once(self):
+        cause = dict(message='the node still runs', program='QVSTOP', exit_status=1)
+        table = [
+            # zephctl's message holds the cause already: not repeated.
+            (dict(message='the node still runs (program: QVSTOP, exit status 1)', cause=cause),
+             'the node still runs (program: QVSTOP, exit status 1)'),
+            (error_report('cannot stop', 1, cause=cause),
+             'cannot stop; cause: the node still runs (program: QVSTOP, exit status 1)'),
+            (dict(verb='STOP_ZEPH', meaning='done', cause=None), 'STOP_ZEPH: done'),
+        ]
+        for data, msg in table:
+            self.assertEqual(report_message(data, 1), msg)
 
 
 class StoppedTest(ModuleCase):

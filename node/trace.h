@@ -1,0 +1,123 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+/*
+ * trace.h - the library's own account of a verb, written only when the
+ * caller asks for it: ZEPH_TRACE (one readable line per event) and
+ * ZEPH_TRACE_EVENT (one JSON object per line). Both are read at the start
+ * of every verb, never kept from one verb to the next.
+ *
+ * Values: unset, empty, "0" or "false": off (nothing is written anywhere);
+ * "1", "2" or "true": standard error; an integer 3 to 9: that open
+ * descriptor; an absolute path: appended to that regular file, created
+ * 0600 when missing, never through a symbolic link at its last component.
+ * Anything else: off. A target that cannot be opened or written changes
+ * nothing in what the verb does or reports. Each line goes out in one
+ * write, so lines of several processes on one file never mix.
+ *
+ * State: one record per process, the verb in progress. Verbs run one at a
+ * time (ZEPHAPI's entry lock), so TraceVerbStart ... TraceVerbEnd never
+ * overlap; outside that bracket every routine here does nothing, so the
+ * library's routines used without a verb (zephctl's look, the tests) write
+ * nothing.
+ */
+#ifndef ZEPH_TRACE_H
+#define ZEPH_TRACE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* The environment variables. */
+#define ZEPH_TRACE_TEXT_VAR "ZEPH_TRACE"
+#define ZEPH_TRACE_EVENT_VAR "ZEPH_TRACE_EVENT"
+
+/* Longest line written, its '\n' included; a longer one is cut at a field
+   or character boundary and says so ("truncated": true, values end in
+   "..."). A string value takes at most TRACE_VALUE_MAX bytes of it. */
+#define TRACE_LINE_MAX 4096
+#define TRACE_VALUE_MAX 1024
+#define TRACE_FIELDS_MAX 16
+
+typedef enum trace_kind { TRACE_STR, TRACE_INT, TRACE_MS, TRACE_ARGV } TRACE_KIND;
+
+typedef struct trace_field {
+    const char *key;
+    TRACE_KIND kind;
+    const char *str;         /* TRACE_STR: NUL-terminated */
+    int64_t num;             /* TRACE_INT; TRACE_MS: microseconds, written as ms */
+    const char *const *argv; /* TRACE_ARGV: NULL-terminated */
+} TRACE_FIELD;
+
+/* One event being put together; the strings it points to must live until
+   TraceEmit. */
+typedef struct trace_event {
+    const char *name;
+    TRACE_FIELD fields[TRACE_FIELDS_MAX];
+    int count;
+    bool dropped; /* a field did not fit in fields */
+} TRACE_EVENT;
+
+/* Reads both variables, opens their targets and writes "verb_start" for
+   the verb of that name (at most 23 characters). */
+void TraceVerbStart(const char *verb);
+/* Writes "verb_end" with the block's codes and the verb's time, closes
+   the targets the start opened and ends the bracket. */
+void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc);
+
+/* True when a verb is in progress and at least one target is open: the
+   only case in which building an event is worth it. */
+bool TraceOn(void);
+
+/* Building an event. Beyond TRACE_FIELDS_MAX fields the rest are dropped
+   (and the line says "truncated"). */
+void TraceBegin(TRACE_EVENT *ev, const char *name);
+void TraceStr(TRACE_EVENT *ev, const char *key, const char *value);
+/* Up to width bytes of a fixed-width field, without its trailing blanks
+   and NULs; buf (width + 1 bytes) holds the copy until TraceEmit. */
+void TraceField(TRACE_EVENT *ev, const char *key, const unsigned char *field, size_t width,
+                char *buf);
+void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value);
+void TraceArgv(TRACE_EVENT *ev, const char *key, const char *const *argv);
+/* "errno" and "error" (its text) when err is not 0. buf (at least 128
+   bytes) holds the text until TraceEmit. */
+void TraceErrno(TRACE_EVENT *ev, int err, char *buf, size_t size);
+/* "ms": the time since the verb began. */
+void TraceVerbMs(TRACE_EVENT *ev);
+/* "ms": the time since startMicros (TraceNowMicros). */
+void TraceMsSince(TRACE_EVENT *ev, int64_t startMicros);
+/* The monotonic clock in microseconds, 0 when tracing is off. */
+int64_t TraceNowMicros(void);
+/* Writes the event to every open target. */
+void TraceEmit(TRACE_EVENT *ev);
+
+/* A verb reports one failure, the step that failed first: begins the
+   "failure" event with its message and returns true, or returns false
+   (build nothing) when tracing is off or the verb's failure was already
+   written. */
+bool TraceFailureBegin(TRACE_EVENT *ev, const char *message);
+/* The whole failure in one call, for a step that has no more to say than
+   a message and, when not 0, an errno. */
+void TraceFailure(const char *message, int err);
+/* True once the verb's failure has been written. */
+bool TraceFailureWritten(void);
+
+/* A line made from an event (trace_format.cpp): the JSON object, or the
+   readable form. timeText is the event's UTC time (RFC 3339, microseconds),
+   verb the verb's name. Returns the length, '\n' included; never more
+   than size - 1 (the line is NUL-terminated). size must be at least 128. */
+size_t FormatTraceJson(char *out, size_t size, const char *timeText, int64_t pid, const char *verb,
+                       const TRACE_EVENT *ev);
+size_t FormatTraceText(char *out, size_t size, const char *timeText, int64_t pid, const char *verb,
+                       const TRACE_EVENT *ev);
+/* UTC time of microseconds since the epoch as 2026-01-02T03:04:05.123456Z
+   (27 characters and a NUL). */
+void FormatTraceTime(int64_t utcMicros, char out[28]);
+
+/* A target as a variable's value names it (trace_target.cpp). */
+typedef enum trace_target_kind {
+    TRACE_TARGET_OFF,
+    TRACE_TARGET_FD,   /* fd: standard error or a descriptor of 3 to 9 */
+    TRACE_TARGET_PATH, /* an absolute path */
+} TRACE_TARGET_KIND;
+TRACE_TARGET_KIND ParseTraceTarget(const char *value, int *fd);
+
+#endif /* ZEPH_TRACE_H */

@@ -1,0 +1,266 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// An event as one line: the JSON object, or the readable form, both into a
+// fixed buffer. Strings are escaped as JSON has them (the readable form
+// quotes them the same way, so no byte of a path or a name can move the
+// terminal or split the line): '"' and '\\' escaped, control characters
+// (C0, DEL and C1) as \uXXXX, bytes that are not UTF-8 as U+FFFD. A line
+// that does not fit is cut at a character or field boundary and says so.
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include "node/trace.h"
+
+namespace {
+
+// Room kept at the end for the cut marker and the line's end.
+constexpr char truncatedJson[] = ",\"truncated\":true}\n";
+constexpr char truncatedText[] = " truncated=true\n";
+constexpr size_t tailRoom = sizeof truncatedJson + 1;
+constexpr char valueCut[] = "...";
+
+typedef struct line_out {
+    char *buf;
+    size_t cap; // usable bytes, tailRoom excluded
+    size_t len;
+    bool cut;
+} LINE_OUT;
+
+bool Put(LINE_OUT *o, const char *s, size_t n) {
+    if (n > o->cap - o->len) return false;
+    memcpy(o->buf + o->len, s, n);
+    o->len += n;
+    return true;
+}
+
+bool PutStr(LINE_OUT *o, const char *s) {
+    return Put(o, s, strlen(s));
+}
+
+bool PutInt(LINE_OUT *o, int64_t v) {
+    char num[24];
+    int n = snprintf(num, sizeof num, "%lld", (long long)v);
+    return Put(o, num, (size_t)n);
+}
+
+bool PutMs(LINE_OUT *o, int64_t micros) {
+    char num[32];
+    const char *sign = micros < 0 ? "-" : "";
+    unsigned long long u =
+        micros < 0 ? 0ull - (unsigned long long)micros : (unsigned long long)micros;
+    int n = snprintf(num, sizeof num, "%s%llu.%03llu", sign, u / 1000, u % 1000);
+    return Put(o, num, (size_t)n);
+}
+
+// Length of the well-formed UTF-8 sequence at s (at most n bytes), 0 when
+// the byte there starts none: no overlong forms, no surrogates, nothing
+// past U+10FFFF.
+size_t Utf8Length(const unsigned char *s, size_t n) {
+    unsigned char c = s[0];
+    if (c < 0x80) return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (len > n) return 0;
+    if (s[1] < lo || s[1] > hi) return 0;
+    for (size_t i = 2; i < len; ++i)
+        if (s[i] < 0x80 || s[i] > 0xBF) return 0;
+    return len;
+}
+
+// The escaped form of the character at s into esc; its length in *used.
+size_t EscapeChar(const unsigned char *s, size_t n, char esc[8], size_t *used) {
+    unsigned char c = s[0];
+    *used = 1;
+    switch (c) {
+    case '"':
+        memcpy(esc, "\\\"", 2);
+        return 2;
+    case '\\':
+        memcpy(esc, "\\\\", 2);
+        return 2;
+    case '\n':
+        memcpy(esc, "\\n", 2);
+        return 2;
+    case '\t':
+        memcpy(esc, "\\t", 2);
+        return 2;
+    case '\r':
+        memcpy(esc, "\\r", 2);
+        return 2;
+    default:
+        break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+        snprintf(esc, 8, "\\u%04x", c);
+        return 6;
+    }
+    size_t len = Utf8Length(s, n);
+    if (len == 0) {
+        memcpy(esc, "\\ufffd", 6);
+        return 6;
+    }
+    // C1 controls (U+0080..U+009F) are C2 80..C2 9F.
+    if (len == 2 && c == 0xC2 && s[1] < 0xA0) {
+        snprintf(esc, 8, "\\u%04x", s[1]);
+        *used = 2;
+        return 6;
+    }
+    memcpy(esc, s, len);
+    *used = len;
+    return len;
+}
+
+// A quoted string, at most TRACE_VALUE_MAX bytes of the line; a longer
+// one ends, after its last whole character, in "...".
+bool PutQuoted(LINE_OUT *o, const char *value) {
+    const unsigned char *s = (const unsigned char *)(value ? value : "");
+    size_t n = strlen((const char *)s);
+    size_t room = o->cap - o->len;
+    if (room < 2 + sizeof valueCut) return false;
+    size_t budget = room - 2 - (sizeof valueCut - 1);
+    if (budget > TRACE_VALUE_MAX) budget = TRACE_VALUE_MAX;
+    size_t start = o->len;
+    o->buf[o->len++] = '"';
+    size_t written = 0;
+    while (n > 0) {
+        char esc[8];
+        size_t used = 0;
+        size_t el = EscapeChar(s, n, esc, &used);
+        if (written + el > budget) {
+            memcpy(o->buf + o->len, valueCut, sizeof valueCut - 1);
+            o->len += sizeof valueCut - 1;
+            o->cut = true;
+            break;
+        }
+        memcpy(o->buf + o->len, esc, el);
+        o->len += el;
+        written += el;
+        s += used;
+        n -= used;
+    }
+    if (o->len >= o->cap) {
+        o->len = start;
+        return false;
+    }
+    o->buf[o->len++] = '"';
+    return true;
+}
+
+bool PutArgv(LINE_OUT *o, const char *const *argv) {
+    if (!Put(o, "[", 1)) return false;
+    for (size_t i = 0; argv && argv[i]; ++i)
+        if ((i > 0 && !Put(o, ",", 1)) || !PutQuoted(o, argv[i])) return false;
+    return Put(o, "]", 1);
+}
+
+bool PutValue(LINE_OUT *o, const TRACE_FIELD *f) {
+    switch (f->kind) {
+    case TRACE_STR:
+        return PutQuoted(o, f->str);
+    case TRACE_INT:
+        return PutInt(o, f->num);
+    case TRACE_MS:
+        return PutMs(o, f->num);
+    case TRACE_ARGV:
+        return PutArgv(o, f->argv);
+    }
+    return false;
+}
+
+LINE_OUT Begin(char *out, size_t size) {
+    LINE_OUT o = {out, size > tailRoom ? size - tailRoom : 0, 0, false};
+    return o;
+}
+
+size_t Finish(LINE_OUT *o, const char *closing, const char *truncated) {
+    const char *tail = o->cut ? truncated : closing;
+    size_t n = strlen(tail);
+    memcpy(o->buf + o->len, tail, n); // tailRoom is kept for it
+    o->len += n;
+    o->buf[o->len] = '\0';
+    return o->len;
+}
+
+} // namespace
+
+size_t FormatTraceJson(char *out, size_t size, const char *timeText, int64_t pid, const char *verb,
+                       const TRACE_EVENT *ev) {
+    LINE_OUT o = Begin(out, size);
+    // The opening keys are short and come first: they always fit.
+    (void)(PutStr(&o, "{\"time\":") && PutQuoted(&o, timeText) && PutStr(&o, ",\"pid\":") &&
+           PutInt(&o, pid) && PutStr(&o, ",\"verb\":") && PutQuoted(&o, verb) &&
+           PutStr(&o, ",\"event\":") && PutQuoted(&o, ev->name));
+    for (int i = 0; i < ev->count && !o.cut; ++i) {
+        size_t mark = o.len;
+        const TRACE_FIELD *f = &ev->fields[i];
+        if (!(Put(&o, ",\"", 2) && PutStr(&o, f->key) && Put(&o, "\":", 2) && PutValue(&o, f))) {
+            o.len = mark;
+            o.cut = true;
+        }
+    }
+    if (ev->dropped) o.cut = true;
+    return Finish(&o, "}\n", truncatedJson + 0);
+}
+
+size_t FormatTraceText(char *out, size_t size, const char *timeText, int64_t pid, const char *verb,
+                       const TRACE_EVENT *ev) {
+    LINE_OUT o = Begin(out, size);
+    (void)(PutStr(&o, timeText) && PutStr(&o, " zeph[") && PutInt(&o, pid) && PutStr(&o, "] ") &&
+           PutStr(&o, verb) && Put(&o, " ", 1) && PutStr(&o, ev->name));
+    for (int i = 0; i < ev->count && !o.cut; ++i) {
+        size_t mark = o.len;
+        const TRACE_FIELD *f = &ev->fields[i];
+        if (!(Put(&o, " ", 1) && PutStr(&o, f->key) && Put(&o, "=", 1) && PutValue(&o, f))) {
+            o.len = mark;
+            o.cut = true;
+        }
+    }
+    if (ev->dropped) o.cut = true;
+    return Finish(&o, "\n", truncatedText);
+}
+
+void FormatTraceTime(int64_t utcMicros, char out[28]) {
+    time_t secs = (time_t)(utcMicros / 1000000);
+    long micros = (long)(utcMicros % 1000000);
+    if (micros < 0) {
+        micros += 1000000;
+        --secs;
+    }
+    struct tm tm;
+    if (!gmtime_r(&secs, &tm)) memset(&tm, 0, sizeof tm);
+    // Each part written as its fixed number of digits: nothing to cut.
+    const struct {
+        long value;
+        int digits;
+        char after;
+    } parts[] = {{(tm.tm_year + 1900L) % 10000, 4, '-'},
+                 {tm.tm_mon + 1L, 2, '-'},
+                 {tm.tm_mday, 2, 'T'},
+                 {tm.tm_hour, 2, ':'},
+                 {tm.tm_min, 2, ':'},
+                 {tm.tm_sec, 2, '.'},
+                 {micros, 6, 'Z'}};
+    char *p = out;
+    for (const auto &part : parts) {
+        long v = part.value < 0 ? 0 : part.value;
+        for (int i = part.digits - 1; i >= 0; --i, v /= 10)
+            p[i] = (char)('0' + v % 10);
+        p += part.digits;
+        *p++ = part.after;
+    }
+    *p = '\0';
+}

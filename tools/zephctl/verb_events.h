@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+//
+// verb_events.h - the library's own account of a verb: the JSON lines it
+// writes to ZEPH_TRACE_EVENT, read into what zephctl reports from them (the
+// branch START_ZEPH took, the failure that ended the verb) and the cause as
+// the text report shows it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zephctl {
+
+struct VerbEvents {
+    // The events could be collected; when not, problem says why and the
+    // rest stays empty.
+    bool captured = false;
+    std::string problem;
+    // Every event as the library wrote it, in order.
+    nlohmann::ordered_json events = nlohmann::ordered_json::array();
+    // START_ZEPH: the branch it took under its lock, "start" or "compare";
+    // "" when it took none (it failed before).
+    std::string branch;
+    // The "failure" event (the first, should there be more), or null.
+    nlohmann::ordered_json failure;
+    // Lines that were not a JSON object: left out of events.
+    size_t malformedLines = 0;
+};
+
+// Reads the event lines a verb wrote. captured is set.
+VerbEvents ParseVerbEvents(const std::string &text);
+
+// The cause for the text report: "cause: MESSAGE", then a line for each of
+// the file and line, the program and its status, the error, the field and
+// the host that the failure names. None for a null failure.
+std::vector<std::string> CauseLines(const nlohmann::ordered_json &failure);
+
+// The same in one line: "MESSAGE (file F, line L; ...)".
+std::string CauseSummary(const nlohmann::ordered_json &failure);
+
+} // namespace zephctl

@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+/*
+ * verb_trace.h - the events the verbs write in their trace (node/trace.h):
+ * the programs they run, the node's calls and answers, the branch, and
+ * the failures only a verb can name. Each does nothing when tracing is off.
+ */
+#ifndef ZEPH_VERB_TRACE_H
+#define ZEPH_VERB_TRACE_H
+
+#include <stdint.h>
+
+#include "node/trace.h"
+
+/* "program" as it starts: its name and arguments. Returns the clock for
+   TraceProgramEnd. */
+int64_t TraceProgramStart(char *const argv[]);
+/* "program" at its end: its exit status, or, when it did not exit by
+   itself (could not start, ended by a signal, past its wait bound), no
+   status and what happened. */
+void TraceProgramEnd(const char *program, int exitStatus, bool exited, int64_t startMicros);
+
+/* "node_call": an APPC verb's opcode and the codes the node returned. */
+void TraceAppcCall(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
+
+/* "failure" of a name check: the block's field (fqcp_name, lu_name,
+   fqplu_name) and why. */
+void TraceBadName(const char *field, const char *message);
+
+/* "failure" of a program: its name, and its exit status when it had one. */
+void TraceProgramFailure(const char *message, const char *program, int exitStatus, bool exited,
+                         int err);
+
+#endif /* ZEPH_VERB_TRACE_H */
