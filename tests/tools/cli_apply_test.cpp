@@ -200,10 +200,12 @@ TEST_F(ApplyTest, YamlAndJsonOfOneStateAreTheSame) {
     nlohmann::json ra = Apply({"--home", a, yaml}), rb = Apply({"--home", b, json});
     for (nlohmann::json *r : {&ra, &rb}) {
         r->erase("file");
-        for (nlohmann::json &item : (*r)["local_lus"])
-            item.erase("line");
-        for (nlohmann::json &item : (*r)["partner_lus"])
-            item.erase("line");
+        // The line and the library's events (times, pids) are the run's own.
+        for (const char *list : {"local_lus", "partner_lus"})
+            for (nlohmann::json &item : (*r)[list]) {
+                item.erase("line");
+                item.erase("events");
+            }
     }
     EXPECT_EQ(ra, rb);
     EXPECT_EQ(Lus(a), Lus(b));

@@ -269,10 +269,14 @@ def apply_failures(data):
     return lines
 
 
-def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=False):
+def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=False,
+              all_events=True):
     """zephctl apply - with STATE_TEXT on its standard input; returns its report.
 
-    A part that failed fails the module naming each; the others were applied.
+    The events of the verbs it issued join the module's zeph_events (with
+    ALL_EVENTS false only the node's and those of the parts that failed: a
+    fleet's results stay small). A part that failed fails the module naming
+    each, with the first one's cause; the others were applied.
     """
     options = []
     if check_mode:
@@ -285,8 +289,9 @@ def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=Fa
     # The events of the verbs it issued, in order: the node's, then each LU's.
     parts = [data.get('node') or {}] + (data.get('local_lus') or []) + \
         (data.get('partner_lus') or [])
-    for part in parts:
-        zephctl.events.extend(part.get('events') or [])
+    for i, part in enumerate(parts):
+        if all_events or i == 0 or part.get('failed'):
+            zephctl.events.extend(part.get('events') or [])
     if rc != 0:
         # The failures alone, not the whole report: a fleet fails on many hosts at once.
         failures = apply_failures(data)

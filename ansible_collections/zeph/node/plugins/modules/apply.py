@@ -113,6 +113,19 @@ pruned:
   returned: always
   type: list
   elements: dict
+zeph_events:
+  description:
+    - The library's own account of the start and of each part that failed, in order,
+      one object per event as C(zephctl --json) reports them under C(events); the
+      events of the LUs defined without failure are left out, to keep a fleet's
+      results small (C(zephctl apply --json) on the host has them all).
+  returned: always
+  type: list
+  elements: dict
+cause:
+  description: The failure event of the first part that failed, as zephctl reports it.
+  returned: failure, when a verb failed
+  type: dict
 failures:
   description: One line for each part that failed.
   returned: failure
@@ -185,7 +198,8 @@ def main():
     text = p['content'] if p['content'] is not None else json.dumps(p['state'])
 
     zephctl = Zephctl(module)
-    run = dict(key=p.get('key'), restart=p['restart_on_change'], prune=p['prune'])
+    run = dict(key=p.get('key'), restart=p['restart_on_change'], prune=p['prune'],
+               all_events=False)
     plan = None
     if module._diff and not module.check_mode:
         # The diff comes from the plan, which the run itself does not show.

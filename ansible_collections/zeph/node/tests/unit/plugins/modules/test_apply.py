@@ -44,6 +44,17 @@ class ApplyTest(ModuleCase):
             self.assertEqual(result['node']['branch'], 'start')
             self.assertNotIn('rsp_after', result['node'])
 
+    def test_events_of_the_start_and_of_failed_parts_only(self):
+        node = dict(STARTED, events=[dict(event='branch', branch='start')])
+        ok = dict(LOCAL, events=[dict(event='verb_start', verb='DEFINE_LOCAL_LU_ZEPH')])
+        bad = apply_item(dict(lu_name='LU2', lu_alias='LU2'), False, True, message='refused',
+                         cause=dict(event='failure', message='refused'),
+                         events=[dict(event='failure', message='refused')])
+        result, dummy = self.assert_failed(self.run_module(
+            dict(state=STATE), {'apply': (1, apply_report(node=node, local=[ok, bad]))}))
+        self.assertEqual(result['zeph_events'], node['events'] + bad['events'])
+        self.assertEqual(result['cause'], bad['cause'])
+
     def test_content_is_passed_as_it_is(self):
         text = 'local_lus:\n  - lu_name: LU1\n'
         result, fake = self.assert_ok(self.run_module(
