@@ -10,11 +10,11 @@
 namespace zephctl {
 
 struct CodeDescription {
-    std::string primaryName;   // "PRC_OK", or "node code" for the node's own
-    std::string secondaryName; // "SRC_VALUES_REPLACED", "" when 0
-    std::string meaning;       // one line
-    bool fromNode;             // the codes are the node's, not the library's
-    ExitCode exitCode;         // zephctl's exit status for them
+    std::string primaryName;    // "PRC_OK", or "node code" for the node's own
+    std::string secondaryName;  // "SRC_VALUES_REPLACED", "" when 0
+    std::string meaning;        // one line
+    bool fromNode = false;      // the codes are the node's, not the library's
+    ExitCode exitCode = ExitOk; // zephctl's exit status for them
 };
 
 // Describes the codes that a verb (by its opcode) left in its block.
