@@ -93,7 +93,8 @@ TEST(Fork, ChildForkedWhileTheQueueIsBusyCanUseQueues) {
             if (PosixStartSession(prog, argv, "\\QUEUES\\MORVA.QUE", &sid, &pid) == 0) {
                 void *data = nullptr;
                 uint32_t length = 0;
-                if (PosixReadQueue(q, 10000, &data, &length) == 0) PosixReleaseElement(data);
+                if (PosixReadQueue(q, 10000, &data, &length, nullptr) == 0)
+                    PosixReleaseElement(data);
             }
             PosixCloseQueue(q);
         }
