@@ -8,10 +8,11 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "base/monotonic_ms.h"
 
 static int SyncDirectoryOf(const char *path) {
     char dir[ATOMIC_FILE_PATH_MAX];
@@ -53,12 +54,11 @@ int AtomicFileBegin(ATOMIC_FILE *f, const char *path, mode_t mode) {
         errno = ELOOP;
         return -1;
     }
-    // A name of our own with O_EXCL; a clash with a leftover is retried.
+    // A name of our own with O_EXCL (pid, count, the clock's sub-second
+    // part); a clash with a leftover is retried.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        int n = snprintf(f->temp, sizeof f->temp, "%s.tmp.%ld.%u.%ld", path, (long)getpid(),
-                         counter.fetch_add(1), (long)now.tv_nsec);
+        int n = snprintf(f->temp, sizeof f->temp, "%s.tmp.%ld.%u.%llu", path, (long)getpid(),
+                         counter.fetch_add(1), (unsigned long long)(MonotonicUs() % 1000000u));
         if (n < 0 || (size_t)n >= sizeof f->temp) {
             f->temp[0] = '\0';
             errno = ENAMETOOLONG;

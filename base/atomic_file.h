@@ -21,8 +21,8 @@
  * disk, renames it over path and flushes the directory; on any failure it removes the temporary
  * file, so the directory holds what it held before. Rollback removes the temporary file; it may be
  * called at any point after Begin, more than once, and after Commit, where it does nothing. A
- * writer killed between Begin and Commit leaves its temporary file (PATH.tmp.PID.N.NS) and path
- * untouched.
+ * writer killed between Begin and Commit leaves its temporary file (PATH.tmp.PID.N.US: pid, count,
+ * microseconds) and path untouched.
  */
 #ifndef ZEPH_BASE_ATOMIC_FILE_H
 #define ZEPH_BASE_ATOMIC_FILE_H

@@ -71,7 +71,8 @@ void FakeAppc(void *context, void *vcb) {
     memcpy((char *)vcb + offsetof(ZEPH_HDR, secondary_rc), &state.nodeSecondary, 4);
 }
 
-int FakeRunProgram(void *context, const char *program, char *const argv[], uint32_t) {
+int FakeRunProgram(void *context, const char *program, char *const argv[], uint32_t,
+                   SVC_PROGRAM_END *) {
     FakeNode &state = *static_cast<FakeNode *>(context);
     state.programs++;
     FUZZ_CHECK(strcmp(program, "QVSTOP") == 0);

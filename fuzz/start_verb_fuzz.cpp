@@ -145,7 +145,8 @@ int FakeEndSession(void *, uint32_t sid) {
     return 0;
 }
 
-int FakeReadQueue(void *, uintptr_t queue, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t queue, uint32_t, void **data, uint32_t *length,
+                  SVC_PROGRAM_END *) {
     FUZZ_CHECK(queue == 0x51);
     if (script.readQueueRc != 0) return script.readQueueRc;
     QUEUEDATA notice = {7, script.setupRc};
@@ -177,7 +178,7 @@ int FakeStartDetached(void *, const char *program, char *const argv[]) {
     return 0;
 }
 
-int FakeRunProgram(void *, const char *, char *const[], uint32_t) {
+int FakeRunProgram(void *, const char *, char *const[], uint32_t, SVC_PROGRAM_END *) {
     seen.otherPrograms++;
     return 0;
 }

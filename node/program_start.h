@@ -26,6 +26,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "node/services.h"
+
 /* A program being watched by its waiter. New members go at the end. */
 typedef struct watched_program {
     int waiterFd;       /* pidfd of the waiter process; -1 when none (where the
@@ -50,6 +52,10 @@ typedef struct watched_program {
    process group gets SIGKILL. The group gets SIGKILL whatever became of
    the program itself: a helper of it that ignores SIGTERM is ended too. */
 #define SPAWN_END_GRACE_MS 2000u
+
+/* How a wait status came to be: SVC_END_EXITED with the exit status,
+   SVC_END_SIGNALED with the signal's number, else SVC_END_LOST. */
+SVC_PROGRAM_END ProgramEndOfStatus(int status);
 
 /* Finds program along PATH (a name with '/' is taken as it is; empty
    entries of PATH name no directory, base/path_list.h); 0 and the path in buf when an executable

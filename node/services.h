@@ -22,6 +22,22 @@ typedef struct queuedata {
 } QUEUEDATA;
 static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
+/* How a program that the program services ran came to its end, for the
+   verbs' account of it; the members' own results stay as they are. */
+typedef enum svc_end_kind {
+    SVC_END_EXITED = 0,      /* it exited: value is its exit status */
+    SVC_END_SIGNALED = 1,    /* a signal ended it: value is the signal's number */
+    SVC_END_NOT_STARTED = 2, /* it could not be started: value is the errno */
+    SVC_END_PAST_BOUND = 3,  /* it ran past its wait bound and was ended */
+    SVC_END_LOST = 4,        /* its end could not be learned */
+} SVC_END_KIND;
+
+typedef struct svc_program_end {
+    int32_t kind; /* SVC_END_KIND */
+    int32_t value;
+} SVC_PROGRAM_END;
+static_assert(sizeof(SVC_PROGRAM_END) == 8, "SVC_PROGRAM_END is 8 bytes");
+
 /* start_session results that mean "started": the host's start of a child
    session reports 0, or 457 when the child was started in the background
    (which the setup tool's launch asks for), and both are success. The
@@ -45,7 +61,7 @@ static_assert(sizeof(QUEUEDATA) == 4, "QUEUEDATA is 4 bytes");
 
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 3u
+#define ZEPH_SERVICES_VERSION 4u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
@@ -125,8 +141,9 @@ typedef struct zeph_services {
     /* Runs program (found along PATH) with argv, never through a shell,
        and waits for it at most timeoutMs (past it the program is ended);
        its exit status, or -1 if it could not run, was ended by a signal
-       or had to be ended. */
-    int (*run_program)(void *context, const char *program, char *const argv[], uint32_t timeoutMs);
+       or had to be ended. *end (may be NULL) gets which of these it was. */
+    int (*run_program)(void *context, const char *program, char *const argv[], uint32_t timeoutMs,
+                       SVC_PROGRAM_END *end);
     /* Starts program with argv in a session of its own and does not wait
        for it; 0 when started. */
     int (*start_detached)(void *context, const char *program, char *const argv[]);
@@ -149,9 +166,11 @@ typedef struct zeph_services {
     /* Ends a session that has not ended by itself. */
     int (*end_session)(void *context, uint32_t sid);
     /* Reads the first element, waiting at most timeoutMs; 0 and the
-       element's data and length, SVC_QUEUE_TIMEOUT or another code. */
+       element's data and length, SVC_QUEUE_TIMEOUT or another code. On 0,
+       *end (may be NULL) gets how the program of the notice's session
+       ended (the notice's rc folds a signal into a result of its own). */
     int (*read_queue)(void *context, uintptr_t queue, uint32_t timeoutMs, void **data,
-                      uint32_t *length);
+                      uint32_t *length, SVC_PROGRAM_END *end);
     void (*release_element)(void *context, void *data);
 
     /* --- resolver --- */
@@ -220,7 +239,8 @@ int PosixRemoveFile(const char *path);
 int PosixLockDirectory(const char *dir, uint32_t timeoutMs, uintptr_t *lock);
 int PosixUnlockDirectory(uintptr_t lock);
 
-int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs);
+int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs,
+                    SVC_PROGRAM_END *end);
 int PosixStartDetached(const char *program, char *const argv[]);
 void PosixSleepMs(uint32_t ms);
 int PosixOpenPidfd(int pid);
@@ -231,7 +251,8 @@ int PosixCloseQueue(uintptr_t queue);
 int PosixStartSession(const char *program, char *const argv[], const char *termQueue, uint32_t *sid,
                       uint32_t *pid);
 int PosixEndSession(uint32_t sid);
-int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length);
+int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length,
+                   SVC_PROGRAM_END *end);
 void PosixReleaseElement(void *data);
 
 int PosixGetHostName(char *name, size_t size);

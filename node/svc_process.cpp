@@ -9,17 +9,26 @@
 #include "node/services.h"
 #include "node/program_start.h"
 
-int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs) {
+int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs,
+                    SVC_PROGRAM_END *end) {
+    SVC_PROGRAM_END seen = {SVC_END_LOST, 0};
     WATCHED_PROGRAM w;
-    if (StartWatchedProgram(program, argv, &w) != 0) return -1;
     int status = 0;
-    int rc = AwaitWatchedProgram(&w, timeoutMs, &status);
-    if (rc == SPAWN_RUNNING) {
-        EndWatchedProgram(&w, nullptr);
-        return -1;
+    int rc = -1;
+    if (StartWatchedProgram(program, argv, &w) != 0) {
+        seen = SVC_PROGRAM_END{SVC_END_NOT_STARTED, w.startErrno};
+    } else {
+        int waited = AwaitWatchedProgram(&w, timeoutMs, &status);
+        if (waited == SPAWN_RUNNING) {
+            EndWatchedProgram(&w, nullptr);
+            seen = SVC_PROGRAM_END{SVC_END_PAST_BOUND, 0};
+        } else if (waited == SPAWN_ENDED) {
+            seen = ProgramEndOfStatus(status);
+            if (seen.kind == SVC_END_EXITED) rc = seen.value;
+        }
     }
-    if (rc != SPAWN_ENDED || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (end != nullptr) *end = seen;
+    return rc;
 }
 
 int PosixStartDetached(const char *program, char *const argv[]) {

@@ -455,6 +455,12 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
     return -1;
 }
 
+SVC_PROGRAM_END ProgramEndOfStatus(int status) {
+    if (WIFEXITED(status)) return SVC_PROGRAM_END{SVC_END_EXITED, WEXITSTATUS(status)};
+    if (WIFSIGNALED(status)) return SVC_PROGRAM_END{SVC_END_SIGNALED, WTERMSIG(status)};
+    return SVC_PROGRAM_END{SVC_END_LOST, 0};
+}
+
 int StartWatchedProgram(const char *program, char *const argv[], WATCHED_PROGRAM *w) {
     return StartUnderWaiter(program, argv, 0, w);
 }

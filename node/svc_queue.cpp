@@ -96,9 +96,9 @@ static uint16_t AllocateSid(void) {
     return lastSid;
 }
 
-static uint16_t ResultOfStatus(int status) {
-    if (WIFEXITED(status)) return (uint16_t)WEXITSTATUS(status);
-    return SESSION_RC_ABNORMAL;
+// The notice's result of an end: the exit status, or SESSION_RC_ABNORMAL.
+static uint16_t ResultOfEnd(const SVC_PROGRAM_END &end) {
+    return end.kind == SVC_END_EXITED ? (uint16_t)end.value : (uint16_t)SESSION_RC_ABNORMAL;
 }
 
 int PosixCreateQueue(const char *name, uint32_t, uintptr_t *queue) {
@@ -157,12 +157,15 @@ int PosixStartSession(const char *program, char *const argv[], const char *termQ
     for (int i = 0; i < SESSION_SLOTS && sessionSlot < 0; ++i)
         if (!childSessions[i].used) sessionSlot = i;
     WATCHED_PROGRAM started;
+    int spawnErrno = 0;
     if (queueSlot < 0)
         rc = QUEUE_ERR_UNKNOWN;
     else if (sessionSlot < 0)
         rc = QUEUE_ERR_NO_SLOT;
-    else if (StartWatchedProgram(program, argv, &started) != 0)
+    else if (StartWatchedProgram(program, argv, &started) != 0) {
         rc = QUEUE_ERR_SPAWN;
+        spawnErrno = started.startErrno;
+    }
     if (rc == 0) {
         CHILD_SESSION &s = childSessions[sessionSlot];
         s.used = 1;
@@ -174,6 +177,7 @@ int PosixStartSession(const char *program, char *const argv[], const char *termQ
         *pid = (uint32_t)started.pid;
     }
     pthread_mutex_unlock(&queueLock);
+    if (rc == QUEUE_ERR_SPAWN) errno = spawnErrno; // why, for the caller's account
     return rc == 0 ? SVC_SESSION_STARTED : rc;
 }
 
@@ -218,10 +222,10 @@ static int ListSessions(uintptr_t queue, struct pollfd *fds, uint64_t *orders, i
     return *count ? 0 : QUEUE_ERR_EMPTY;
 }
 
-// Takes the session of start order `order` if its program has ended: 0 and
-// the notice (the session is forgotten), -1 when it still runs or is gone.
-// Under the lock.
-static int TakeEnded(uint64_t order, QUEUEDATA *notice) {
+// Takes the session of start order `order` if its program has ended: 0,
+// the notice and how the program ended (the session is forgotten), -1 when
+// it still runs or is gone. Under the lock.
+static int TakeEnded(uint64_t order, QUEUEDATA *notice, SVC_PROGRAM_END *end) {
     for (CHILD_SESSION &s : childSessions) {
         if (!s.used || s.order != order) continue;
         int status = 0;
@@ -229,14 +233,16 @@ static int TakeEnded(uint64_t order, QUEUEDATA *notice) {
         if (rc == SPAWN_RUNNING) return -1;
         notice->sid = s.sid;
         // A waiter gone without a report counts as an abnormal end.
-        notice->rc = rc == SPAWN_ENDED ? ResultOfStatus(status) : (uint16_t)SESSION_RC_ABNORMAL;
+        *end = rc == SPAWN_ENDED ? ProgramEndOfStatus(status) : SVC_PROGRAM_END{SVC_END_LOST, 0};
+        notice->rc = ResultOfEnd(*end);
         s.used = 0;
         return 0;
     }
     return -1;
 }
 
-int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length) {
+int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length,
+                   SVC_PROGRAM_END *end) {
     if (data == nullptr || length == nullptr) return QUEUE_ERR_ARGUMENT;
     uint64_t deadline = MonotonicMs() + timeoutMs;
     for (;;) {
@@ -253,10 +259,11 @@ int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *l
         int n = poll(fds, (nfds_t)count, left);
         if (n < 0 && errno != EINTR) return QUEUE_ERR_UNKNOWN;
         QUEUEDATA notice;
+        SVC_PROGRAM_END ended;
         int taken = -1;
         LockQueues();
         for (int i = 0; i < count && taken != 0 && n > 0; ++i)
-            if (fds[i].revents) taken = TakeEnded(orders[i], &notice);
+            if (fds[i].revents) taken = TakeEnded(orders[i], &notice, &ended);
         pthread_mutex_unlock(&queueLock);
         if (taken == 0) {
             QUEUEDATA *element = (QUEUEDATA *)malloc(sizeof *element);
@@ -264,6 +271,7 @@ int PosixReadQueue(uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *l
             *element = notice;
             *data = element;
             *length = sizeof *element;
+            if (end != nullptr) *end = ended;
             return 0;
         }
         if (n == 0 || MonotonicMs() >= deadline) return SVC_QUEUE_TIMEOUT;

@@ -6,10 +6,11 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "base/monotonic_ms.h"
+#include "base/regular_file.h"
 #include "node/services.h"
 
 // One pass over the environment for every name, as getenv finds them (the
@@ -42,25 +43,13 @@ void PosixReadEnv(const char *const *names, const char **values, size_t count) {
     }
 }
 
-// O_NONBLOCK keeps a FIFO (or a device) from stopping the verb in open;
-// what is opened is then refused unless it is a regular file.
+// Never waits in the open (a FIFO or a device at the name), never through
+// a link at the last component, a regular file only.
 int PosixOpenAppend(const char *path) {
     int fd;
     do {
-        fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600, REGULAR_FILE_NO_LINK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat st;
-    int err = 0;
-    if (fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = EINVAL;
-    if (err != 0) {
-        close(fd);
-        errno = err;
-        return -1;
-    }
     return fd;
 }
 
@@ -79,15 +68,14 @@ void PosixCloseFd(int fd) {
     (void)close(fd);
 }
 
-static int64_t Micros(clockid_t clock) {
-    struct timespec ts;
-    if (clock_gettime(clock, &ts) != 0) return 0;
-    return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
-
 void PosixReadClock(int64_t *utcMicros, int64_t *monotonicMicros) {
-    if (utcMicros) *utcMicros = Micros(CLOCK_REALTIME);
-    if (monotonicMicros) *monotonicMicros = Micros(CLOCK_MONOTONIC);
+    if (utcMicros) {
+        struct timespec ts;
+        *utcMicros = clock_gettime(CLOCK_REALTIME, &ts) == 0
+                         ? (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000
+                         : 0;
+    }
+    if (monotonicMicros) *monotonicMicros = (int64_t)MonotonicUs();
 }
 
 int PosixGetPid(void) {

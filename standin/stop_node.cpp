@@ -4,10 +4,10 @@
 // so it cannot reach another process that got the pid later.
 #include <errno.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "base/pidfd.h"
 #include "base/sleep_ms.h"
 #include "standin/node_state.h"
 
@@ -17,10 +17,9 @@ static const long killWaitMs = 3000;
 
 // Sends sig to holder if it still holds the node lock.
 static void SignalHolder(const char *home, pid_t holder, int sig) {
-    int pidfd = (int)syscall(SYS_pidfd_open, holder, 0);
+    int pidfd = PidfdOpen(holder);
     if (pidfd >= 0) {
-        if (GetNodeLockHolder(home) == holder)
-            syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0);
+        if (GetNodeLockHolder(home) == holder) (void)PidfdSendSignal(pidfd, sig);
         close(pidfd);
     } else if (errno == ENOSYS) {
         kill(holder, sig);

@@ -3,8 +3,9 @@
 // code_table.h - the verb results of the one list of return codes
 // (api/return_codes.def) as two tables of rows: the pairs the library
 // reports itself and the pairs the node's APPC entry reports for the
-// definition verbs. zephctl's descriptions and the manual pages' code
-// lists (code_list) both read these rows.
+// definition verbs, and the library's primary codes by name. zephctl's
+// descriptions and the manual pages' code lists (code_list) both read
+// these rows.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,16 @@ inline constexpr CodeRow libraryCodeRows[] = {
 inline constexpr CodeRow nodeCodeRows[] = {
 #define NODE_RESULT(primary, secondary, exitCode, meaning)                                         \
     {0, primary, secondary, #primary, #secondary, meaning, CodeExit::exitCode},
+#include "api/return_codes.def"
+};
+
+struct PrimaryRow {
+    uint16_t value;
+    const char *name;
+    const char *meaning;
+};
+
+inline constexpr PrimaryRow libraryPrimaryRows[] = {
+#define ZEPH_PRIMARY(name, value, meaning) {name, #name, meaning},
 #include "api/return_codes.def"
 };

@@ -9,32 +9,47 @@
 #include "verbs/verb_trace.h"
 
 // Waits for the session's termination notice and returns its rc, or
-// QVSETUP_LAUNCH_FAILED. A session whose end was not reported (wait bound
-// reached, queue unreadable) is ended here.
-static uint16_t AwaitSetupResult(const ZEPH_SERVICES *svc, uintptr_t queue, uint32_t sid) {
+// QVSETUP_LAUNCH_FAILED; *end gets how the tool ended. A session whose end
+// was not reported (wait bound reached, queue unreadable) is ended here.
+static uint16_t AwaitSetupResult(const ZEPH_SERVICES *svc, uintptr_t queue, uint32_t sid,
+                                 SVC_PROGRAM_END *end) {
     void *data = nullptr;
     uint32_t length = 0;
-    int rc = svc->read_queue(svc->context, queue, QVSETUP_WAIT_LIMIT_MS, &data, &length);
+    SVC_PROGRAM_END seen = {-1, 0};
+    int rc = svc->read_queue(svc->context, queue, QVSETUP_WAIT_LIMIT_MS, &data, &length, &seen);
     if (rc != 0) {
-        TraceProgramFailure(rc == SVC_QUEUE_TIMEOUT
-                                ? "the setup tool did not end within its wait bound and was ended"
-                                : "the setup tool's end could not be read from its queue",
-                            QVSETUP_PROGRAM, 0, false, 0);
+        *end = SVC_PROGRAM_END{rc == SVC_QUEUE_TIMEOUT ? SVC_END_PAST_BOUND : SVC_END_LOST, 0};
         (void)svc->end_session(svc->context, sid);
         return QVSETUP_LAUNCH_FAILED;
     }
     uint16_t result = QVSETUP_LAUNCH_FAILED;
+    *end = SVC_PROGRAM_END{SVC_END_LOST, 0};
     if (data != nullptr && length >= sizeof(QUEUEDATA)) {
         QUEUEDATA notice;
         memcpy(&notice, data, sizeof notice);
-        if ((uint32_t)notice.sid == sid) result = notice.rc;
+        if ((uint32_t)notice.sid == sid) {
+            result = notice.rc;
+            // A queue that cannot say more: the notice's rc as an exit.
+            *end = seen.kind >= 0 ? seen : SVC_PROGRAM_END{SVC_END_EXITED, notice.rc};
+        }
     }
-    if (result == QVSETUP_LAUNCH_FAILED && TraceOn())
-        TraceProgramFailure("the setup tool did not exit by itself (ended by a signal, or its "
-                            "end notice was unusable)",
-                            QVSETUP_PROGRAM, 0, false, 0);
     if (data != nullptr) svc->release_element(svc->context, data);
     return result;
+}
+
+// The failure of a tool that did not exit by itself, in its own words.
+static const char *SetupEndMessage(int32_t kind) {
+    switch (kind) {
+    case SVC_END_SIGNALED:
+        return "the setup tool was ended by a signal";
+    case SVC_END_NOT_STARTED:
+        return "the setup tool could not be started (is it on PATH and executable?)";
+    case SVC_END_PAST_BOUND:
+        return "the setup tool did not end within its wait bound and was ended";
+    default:
+        return "the setup tool's end could not be learned (its queue could not be read, or "
+               "its end notice was unusable)";
+    }
 }
 
 uint16_t LaunchQVSETUP(const char *responseFile) {
@@ -69,13 +84,11 @@ uint16_t LaunchQVSETUP(const char *responseFile) {
     errno = 0;
     int started = svc->start_session(svc->context, program, argv, queueName, &sid, &pid);
     uint16_t result = QVSETUP_LAUNCH_FAILED;
-    if (started == SVC_SESSION_STARTED || started == SVC_SESSION_STARTED_BACKGROUND) {
-        result = AwaitSetupResult(svc, queue, sid);
-        TraceProgramEnd(program, result, result != QVSETUP_LAUNCH_FAILED, startedAt);
-    } else {
-        TraceProgramFailure("the setup tool could not be started (is it on PATH and executable?)",
-                            program, 0, false, errno);
-    }
+    SVC_PROGRAM_END end = {SVC_END_NOT_STARTED, errno};
+    if (started == SVC_SESSION_STARTED || started == SVC_SESSION_STARTED_BACKGROUND)
+        result = AwaitSetupResult(svc, queue, sid, &end);
+    TraceProgramEnd(program, &end, startedAt);
+    if (end.kind != SVC_END_EXITED) TraceProgramFailure(SetupEndMessage(end.kind), program, &end);
     (void)svc->close_queue(svc->context, queue);
     return result;
 }

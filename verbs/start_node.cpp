@@ -35,10 +35,12 @@ static int IssueNodeStart(const ZEPH_SERVICES *svc, const char *responseFile) {
     (void)TraceProgramStart(argv);
     errno = 0;
     int rc = svc->start_detached(svc->context, program, argv);
-    if (rc != 0)
+    if (rc != 0) {
+        SVC_PROGRAM_END end = {SVC_END_NOT_STARTED, errno};
         TraceProgramFailure("the node's start program could not be run (is it on PATH and "
                             "executable?)",
-                            program, 0, false, errno);
+                            program, &end);
+    }
     return rc;
 }
 
@@ -84,7 +86,8 @@ VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
         char message[96];
         snprintf(message, sizeof message,
                  "the setup tool did not take the response file (result %u)", (unsigned)setupRc);
-        TraceProgramFailure(message, QVSETUP_PROGRAM, setupRc, true, 0);
+        SVC_PROGRAM_END end = {SVC_END_EXITED, setupRc};
+        TraceProgramFailure(message, QVSETUP_PROGRAM, &end);
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }

@@ -11,6 +11,11 @@ void ProcessStopZEPH(STOP_ZEPH *) {
     char *argv[] = {program, option, nullptr};
     const ZEPH_SERVICES *svc = GetServices();
     int64_t started = TraceProgramStart(argv);
-    int status = svc->run_program(svc->context, program, argv, QVSTOP_WAIT_LIMIT_MS);
-    TraceProgramEnd(program, status, status >= 0, started);
+    SVC_PROGRAM_END end = {-1, 0};
+    int status = svc->run_program(svc->context, program, argv, QVSTOP_WAIT_LIMIT_MS, &end);
+    // A record that cannot say more: the result as an exit, or lost.
+    if (end.kind < 0)
+        end = status >= 0 ? SVC_PROGRAM_END{SVC_END_EXITED, status}
+                          : SVC_PROGRAM_END{SVC_END_LOST, 0};
+    TraceProgramEnd(program, &end, started);
 }

@@ -15,17 +15,40 @@ int64_t TraceProgramStart(char *const argv[]) {
     return TraceNowMicros();
 }
 
-void TraceProgramEnd(const char *program, int exitStatus, bool exited, int64_t startMicros) {
+// How the program ended: "exit_status" or "signal" (its number), else
+// "error" saying why there is neither: for a start that failed, "errno"
+// and its text.
+// buf (at least 128 bytes) holds the text until TraceEmit.
+static void TraceEndFields(TRACE_EVENT *ev, const SVC_PROGRAM_END *end, char *buf, size_t size) {
+    switch (end->kind) {
+    case SVC_END_EXITED:
+        TraceInt(ev, "exit_status", end->value);
+        return;
+    case SVC_END_SIGNALED:
+        TraceInt(ev, "signal", end->value);
+        return;
+    case SVC_END_NOT_STARTED:
+        if (end->value != 0)
+            TraceErrno(ev, end->value, buf, size);
+        else
+            TraceStr(ev, "error", "it could not be started");
+        return;
+    case SVC_END_PAST_BOUND:
+        TraceStr(ev, "error", "it ran past its wait bound and was ended");
+        return;
+    default:
+        TraceStr(ev, "error", "its end could not be learned");
+        return;
+    }
+}
+
+void TraceProgramEnd(const char *program, const SVC_PROGRAM_END *end, int64_t startMicros) {
     if (!TraceOn()) return;
     TRACE_EVENT ev;
     TraceBegin(&ev, "program");
     TraceStr(&ev, "program", program);
-    if (exited)
-        TraceInt(&ev, "exit_status", exitStatus);
-    else
-        TraceStr(&ev, "error",
-                 "it did not exit by itself: it could not start, was ended by a "
-                 "signal or ran past its wait bound");
+    char text[160];
+    TraceEndFields(&ev, end, text, sizeof text);
     TraceMsSince(&ev, startMicros);
     TraceEmit(&ev);
 }
@@ -56,13 +79,11 @@ void TraceBadName(const char *field, const char *message) {
     TraceEmit(&ev);
 }
 
-void TraceProgramFailure(const char *message, const char *program, int exitStatus, bool exited,
-                         int err) {
+void TraceProgramFailure(const char *message, const char *program, const SVC_PROGRAM_END *end) {
     TRACE_EVENT ev;
     if (!TraceFailureBegin(&ev, message)) return;
     TraceStr(&ev, "program", program);
-    if (exited) TraceInt(&ev, "exit_status", exitStatus);
-    char errText[128];
-    TraceErrno(&ev, err, errText, sizeof errText);
+    char text[160];
+    TraceEndFields(&ev, end, text, sizeof text);
     TraceEmit(&ev);
 }

@@ -10,15 +10,16 @@
 
 #include <stdint.h>
 
+#include "node/services.h"
 #include "node/trace.h"
 
 /* "program" as it starts: its name and arguments. Returns the clock for
    TraceProgramEnd. */
 int64_t TraceProgramStart(char *const argv[]);
-/* "program" at its end: its exit status, or, when it did not exit by
-   itself (could not start, ended by a signal, past its wait bound), no
-   status and what happened. */
-void TraceProgramEnd(const char *program, int exitStatus, bool exited, int64_t startMicros);
+/* "program" at its end: "exit_status" or "signal" (its number); where it
+   had neither (it could not start, ran past its wait bound, its end was
+   lost), "error" saying which, and "errno" for a start that failed. */
+void TraceProgramEnd(const char *program, const SVC_PROGRAM_END *end, int64_t startMicros);
 
 /* "node_call": an APPC verb's opcode and the codes the node returned. */
 void TraceAppcCall(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
@@ -27,8 +28,8 @@ void TraceAppcCall(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
    fqplu_name) and why. */
 void TraceBadName(const char *field, const char *message);
 
-/* "failure" of a program: its name, and its exit status when it had one. */
-void TraceProgramFailure(const char *message, const char *program, int exitStatus, bool exited,
-                         int err);
+/* "failure" of a program: its name and how it ended, in the keys of its
+   end event. */
+void TraceProgramFailure(const char *message, const char *program, const SVC_PROGRAM_END *end);
 
 #endif /* ZEPH_VERB_TRACE_H */

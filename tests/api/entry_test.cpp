@@ -63,7 +63,7 @@ void RecordAppc(void *, void *vcb) {
     memcpy(&seen.secondary, (char *)vcb + 12, 4);
 }
 
-int RecordRun(void *, const char *, char *const[], uint32_t) {
+int RecordRun(void *, const char *, char *const[], uint32_t, SVC_PROGRAM_END *) {
     seen.calls++;
     return 0;
 }

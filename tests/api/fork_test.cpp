@@ -7,12 +7,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "api/ZEPHAPI.h"
+#include "base/pidfd.h"
 #include "node/services.h"
 #include "tests/support/services_fixture.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 // Exit code of pid, or -1 when it did not end within ms (it is killed).
 int AwaitChild(pid_t pid, int ms) {
-    int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    int pidfd = PidfdOpen(pid);
     struct pollfd p = {pidfd, POLLIN, 0};
     bool ended = pidfd >= 0 && poll(&p, 1, ms) == 1;
     if (pidfd >= 0) close(pidfd);
@@ -93,7 +93,8 @@ TEST(Fork, ChildForkedWhileTheQueueIsBusyCanUseQueues) {
             if (PosixStartSession(prog, argv, "\\QUEUES\\MORVA.QUE", &sid, &pid) == 0) {
                 void *data = nullptr;
                 uint32_t length = 0;
-                if (PosixReadQueue(q, 10000, &data, &length) == 0) PosixReleaseElement(data);
+                if (PosixReadQueue(q, 10000, &data, &length, nullptr) == 0)
+                    PosixReleaseElement(data);
             }
             PosixCloseQueue(q);
         }

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "base/monotonic_ms.h"
 #include "base/sleep_ms.h"
 
 namespace {
@@ -16,9 +17,19 @@ void CountAlarm(int) {
 }
 
 uint64_t NowMs() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (uint64_t)t.tv_sec * 1000u + (uint64_t)t.tv_nsec / 1000000u;
+    return MonotonicMs();
+}
+
+// The two units read the one clock: microseconds fall between the
+// milliseconds read before and after.
+TEST(Monotonic, MicrosecondsAgreeWithMilliseconds) {
+    for (int i = 0; i < 1000; ++i) {
+        uint64_t before = MonotonicMs();
+        uint64_t us = MonotonicUs();
+        uint64_t after = MonotonicMs();
+        ASSERT_LE(before, us / 1000);
+        ASSERT_LE(us / 1000, after);
+    }
 }
 
 TEST(SleepMs, SignalsDoNotCutItShort) {

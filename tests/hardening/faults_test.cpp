@@ -141,7 +141,7 @@ int FakeStartSession(void *, const char *, char *const[], const char *, uint32_t
     *pid = 1;
     return 0;
 }
-int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length, SVC_PROGRAM_END *) {
     QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
     n->sid = 3;
     n->rc = 0;

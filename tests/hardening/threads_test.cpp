@@ -62,7 +62,7 @@ int FakeResolve(void *, const char *name, uint32_t *addrs, size_t, size_t *count
     return 0;
 }
 
-int FakeRunProgram(void *, const char *, char *const[], uint32_t) {
+int FakeRunProgram(void *, const char *, char *const[], uint32_t, SVC_PROGRAM_END *) {
     Busy busy;
     return 0;
 }
@@ -95,7 +95,7 @@ int FakeStartSession(void *, const char *, char *const[], const char *, uint32_t
     *pid = 1;
     return 0;
 }
-int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length, SVC_PROGRAM_END *) {
     QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
     n->sid = 9;
     n->rc = 0;

@@ -43,7 +43,10 @@ TEST(ProcessServices, RunProgramPassesArgumentsVerbatimAndReturnsExitStatus) {
     std::string script = "printf '%s' \"$1\" > '" + out + "'; exit 7";
     char name[] = "sh";
     char *argv[] = {sh, dashC, script.data(), name, tricky.data(), nullptr};
-    EXPECT_EQ(PosixRunProgram("sh", argv, 20000), 7);
+    SVC_PROGRAM_END end = {-1, -1};
+    EXPECT_EQ(PosixRunProgram("sh", argv, 20000, &end), 7);
+    EXPECT_EQ(end.kind, SVC_END_EXITED);
+    EXPECT_EQ(end.value, 7);
     EXPECT_EQ(Slurp(out), tricky);
     EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
 }
@@ -51,7 +54,10 @@ TEST(ProcessServices, RunProgramPassesArgumentsVerbatimAndReturnsExitStatus) {
 TEST(ProcessServices, RunProgramThatDoesNotExistFails) {
     char prog[] = "zeph-no-such-program";
     char *argv[] = {prog, nullptr};
-    EXPECT_EQ(PosixRunProgram(prog, argv, 20000), -1);
+    SVC_PROGRAM_END end = {-1, -1};
+    EXPECT_EQ(PosixRunProgram(prog, argv, 20000, &end), -1);
+    EXPECT_EQ(end.kind, SVC_END_NOT_STARTED);
+    EXPECT_EQ(end.value, ENOENT);
     EXPECT_NE(PosixStartDetached(prog, argv), 0);
 }
 
@@ -159,7 +165,9 @@ TEST_P(PastTheBound, TheProgramsGroupIsEnded) {
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, script.data(), nullptr};
     uint64_t t0 = MonotonicMs();
-    EXPECT_EQ(PosixRunProgram("sh", argv, 300), -1);
+    SVC_PROGRAM_END end = {-1, -1};
+    EXPECT_EQ(PosixRunProgram("sh", argv, 300, &end), -1);
+    EXPECT_EQ(end.kind, SVC_END_PAST_BOUND);
     uint64_t took = MonotonicMs() - t0;
     EXPECT_GE(took, 300u);
     EXPECT_LT(took, 10000u);
@@ -184,7 +192,7 @@ TEST(ProcessServices, StartOfAFileThatIsNotExecutableFails) {
     std::string program = dir + "/QVSTART";
     char *argv[] = {program.data(), nullptr};
     EXPECT_NE(PosixStartDetached(program.c_str(), argv), 0);
-    EXPECT_EQ(PosixRunProgram(program.c_str(), argv, 5000), -1);
+    EXPECT_EQ(PosixRunProgram(program.c_str(), argv, 5000, nullptr), -1);
     zephtest::RemoveTree(dir);
 }
 
@@ -354,7 +362,7 @@ TEST_P(OnATerminal, ProgramRunsToItsEnd) {
         char sh[] = "sh";
         char dashC[] = "-c";
         char *argv[] = {sh, dashC, script.data(), nullptr};
-        int rc = PosixRunProgram("sh", argv, 5000);
+        int rc = PosixRunProgram("sh", argv, 5000, nullptr);
         _exit(write(result[1], &rc, sizeof rc) == (ssize_t)sizeof rc ? 0 : 93);
     }
     close(result[1]);

@@ -40,12 +40,13 @@ struct Notice {
     int rc;
     uint32_t length;
     QUEUEDATA data;
+    SVC_PROGRAM_END end;
 };
 
 Notice Read(uintptr_t q, uint32_t timeoutMs = 20000) {
-    Notice n{0, 0, {0, 0}};
+    Notice n{0, 0, {0, 0}, {-1, -1}};
     void *data = nullptr;
-    n.rc = PosixReadQueue(q, timeoutMs, &data, &n.length);
+    n.rc = PosixReadQueue(q, timeoutMs, &data, &n.length, &n.end);
     if (n.rc == 0 && data) {
         memcpy(&n.data, data, sizeof n.data);
         PosixReleaseElement(data);
@@ -83,15 +84,18 @@ TEST_F(QueueServices, NameInUseUntilClosed) {
     EXPECT_NE(PosixCreateQueue("", 0, &other), 0);
 }
 
+// The notice folds a signal into 2; how the program ended comes beside it.
 TEST_F(QueueServices, NoticeCarriesSessionIdAndExitStatus) {
     struct {
         const char *script;
         uint16_t rc;
-    } cases[] = {{"exit 0", 0},
-                 {"exit 4", 4},
-                 {"exit 255", 255},
-                 {"kill -KILL $$", 2},
-                 {"kill -TERM $$", 2}};
+        SVC_PROGRAM_END end;
+    } cases[] = {{"exit 0", 0, {SVC_END_EXITED, 0}},
+                 {"exit 2", 2, {SVC_END_EXITED, 2}},
+                 {"exit 4", 4, {SVC_END_EXITED, 4}},
+                 {"exit 255", 255, {SVC_END_EXITED, 255}},
+                 {"kill -KILL $$", 2, {SVC_END_SIGNALED, SIGKILL}},
+                 {"kill -TERM $$", 2, {SVC_END_SIGNALED, SIGTERM}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         Started st = StartShell(c.script);
@@ -103,6 +107,8 @@ TEST_F(QueueServices, NoticeCarriesSessionIdAndExitStatus) {
         EXPECT_EQ(n.length, 4u);
         EXPECT_EQ(n.data.sid, st.sid);
         EXPECT_EQ(n.data.rc, c.rc);
+        EXPECT_EQ(n.end.kind, c.end.kind);
+        EXPECT_EQ(n.end.value, c.end.value);
         EXPECT_TRUE(IsReaped(st.pid));
     }
     // Nothing is left whose end could be reported: the read does not wait.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "api/ZEPHAPI.h"
+#include "base/monotonic_ms.h"
 #include "node/QVKAPI.h"
 #include "names/names.h"
 #include "standin/node_home.h"
@@ -99,12 +100,9 @@ ProgramResult RunProgram(const std::vector<std::string> &argv) {
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open = 2;
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    uint64_t start = MonotonicMs();
     while (open > 0) {
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 60) {
+        if (MonotonicMs() - start > 60000) {
             kill(pid, SIGKILL);
             break;
         }

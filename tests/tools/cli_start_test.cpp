@@ -158,7 +158,7 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_EQ(cs["active_after"], true);
     EXPECT_EQ(cs["changed"], false);
     // The cause is the library's account of the stop command.
-    EXPECT_NE(cs["message"].get<std::string>().find("after QVSTOP ABNORMAL: it did not exit"),
+    EXPECT_NE(cs["message"].get<std::string>().find("after QVSTOP ABNORMAL: it could not be started: No such file"),
               std::string::npos)
         << cs["message"];
     bool ranStop = false;

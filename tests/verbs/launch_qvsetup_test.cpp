@@ -79,7 +79,8 @@ int FakeEndSession(void *, uint32_t sid) {
     return 0;
 }
 
-int FakeReadQueue(void *, uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length,
+                  SVC_PROGRAM_END *) {
     launch.calls.push_back("read");
     launch.timeoutMs = timeoutMs;
     if (queue != queueHandle) return 1;

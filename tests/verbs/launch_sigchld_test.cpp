@@ -80,7 +80,8 @@ TEST_P(SigchldTable, ToolAndStopResultsComeBack) {
     char stop[] = "QVSTOP";
     char abnormal[] = "ABNORMAL";
     char *argv[] = {stop, abnormal, nullptr};
-    EXPECT_EQ(GetServices()->run_program(GetServices()->context, stop, argv, 20000), exitCode);
+    EXPECT_EQ(GetServices()->run_program(GetServices()->context, stop, argv, 20000, nullptr),
+              exitCode);
     EXPECT_TRUE(NoChildLeft());
 }
 

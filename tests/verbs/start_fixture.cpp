@@ -66,7 +66,7 @@ void FakeSleep(void *, uint32_t ms) {
     world.events.push_back("sleep " + std::to_string(ms));
 }
 
-int FakeRunProgram(void *, const char *program, char *const[], uint32_t) {
+int FakeRunProgram(void *, const char *program, char *const[], uint32_t, SVC_PROGRAM_END *) {
     world.events.push_back(std::string("run ") + program);
     return 0;
 }
@@ -108,7 +108,7 @@ int FakeEndSession(void *, uint32_t) {
     return 0;
 }
 
-int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length) {
+int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length, SVC_PROGRAM_END *) {
     QUEUEDATA *q = (QUEUEDATA *)malloc(sizeof *q);
     q->sid = (uint16_t)fakeSid;
     q->rc = world.setupRc;

@@ -24,5 +24,6 @@ add_dependencies(start_e2e_test QVSETUP.EXE QVSTART QVSTOP)
 find_package(nlohmann_json REQUIRED)
 zeph_add_test(verb_trace_test
   ${CMAKE_CURRENT_SOURCE_DIR}/start_fixture.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/trace_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/trace_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/program_events_test.cpp)
 target_link_libraries(verb_trace_test PRIVATE nlohmann_json::nlohmann_json)

@@ -16,7 +16,8 @@ std::vector<std::string> lastArgs;
 int stopResult = 0;
 uint32_t lastTimeoutMs = 0;
 
-int FakeRun(void *, const char *program, char *const argv[], uint32_t timeoutMs) {
+int FakeRun(void *, const char *program, char *const argv[], uint32_t timeoutMs,
+            SVC_PROGRAM_END *) {
     lastTimeoutMs = timeoutMs;
     lastArgs.clear();
     lastArgs.push_back(program);

@@ -19,7 +19,8 @@ std::string StillRunningCause(const NodeView &after, const VerbEvents &trace) {
     std::string still = "the node" + pid + " still runs";
     if (trace.failure.is_object()) return still + ": " + CauseSummary(trace.failure);
     // The stop command as the library ran it: its start (program, argv),
-    // then its end (exit_status, signal, or error).
+    // then its end (exit_status, signal, or error: with errno, it never
+    // started).
     std::string command, ending;
     for (const auto &e : trace.events) {
         if (e.value("event", "") != "program") continue;
@@ -32,6 +33,8 @@ std::string StillRunningCause(const NodeView &after, const VerbEvents &trace) {
             ending = " ended with exit status " + e["exit_status"].dump();
         } else if (e.contains("signal")) {
             ending = " was ended by signal " + e["signal"].dump();
+        } else if (e.contains("errno")) {
+            ending = ": it could not be started: " + e.value("error", "");
         } else if (e.contains("error")) {
             ending = ": " + e.value("error", "");
         }

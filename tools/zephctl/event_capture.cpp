@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/regular_file.h"
 #include "node/trace.h"
 
 namespace zephctl {
@@ -125,14 +125,9 @@ void ForwardEventLines(const TraceTarget &target, const std::string &text) {
         // As the library takes a path: appended, created 0600, no symbolic
         // link at the end, a regular file only (O_NONBLOCK: a FIFO there
         // must not hold zephctl up in open).
-        fd = open(target.path.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        fd = OpenRegularFile(target.path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600,
+                             REGULAR_FILE_NO_LINK);
         if (fd < 0) return;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            return;
-        }
     }
     size_t pos = 0;
     while (pos < text.size()) {

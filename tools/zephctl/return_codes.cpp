@@ -18,14 +18,9 @@ using KnownPair = CodeRow;
 const auto &libraryPairs = libraryCodeRows;
 
 const char *PrimaryName(uint16_t primary) {
-    switch (primary) {
-#define ZEPH_PRIMARY(name, value, meaning)                                                         \
-    case name:                                                                                     \
-        return #name;
-#include "api/return_codes.def"
-    default:
-        return nullptr;
-    }
+    for (const PrimaryRow &row : libraryPrimaryRows)
+        if (row.value == primary) return row.name;
+    return nullptr;
 }
 
 bool IsLuVerb(uint16_t opcode) {
