@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * ZEPHAPI.h - verb control blocks, opcodes and return codes of the zeph
  * verb library, and its one entry point ZEPHAPI.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The one list of return codes (return_codes.def) against the headers that
 // callers compile with: ZEPHAPI.h for the library's codes, APPCCFG.h for
 // the stand-in node's. The headers' values are the interface; a row of the

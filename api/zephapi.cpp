@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ZEPHAPI: the library's one entry point. Clears the return codes, then
 // dispatches on the opcode. A process-wide lock serialises overlapping
 // calls, since the verbs share per-process state.

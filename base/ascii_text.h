@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * ascii_text.h - byte-wise ASCII helpers. Only a-z and A-Z are letters here:
  * bytes of 0x80 and above are never changed or folded, so UTF-8 text passes

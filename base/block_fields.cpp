@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The return codes and the field rules shared by the verbs, the
 // response-file rewriter, the stand-in node and zephctl.
 #include <string.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * block_fields.h - what every verb shares about its block: how its return
  * codes are set, and the two field rules: a name or alias field is empty

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The walk along a ':'-separated directory list.
 #include <string.h>
 #include <sys/stat.h>

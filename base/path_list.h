@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * path_list.h - the walk along a ':'-separated list of directories (DPATH,
  * PATH), shared by the library, the stand-in node and zephctl so that all

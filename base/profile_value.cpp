@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // FindProfileValue: the value of one key in the text of the profile QV.INI.
 //
 // The key is searched, as the node's own tools do, in the upper-cased text:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * profile_value.h - the value of one key in the text of the node's profile
  * QV.INI. The library's lookup and the stand-in node both read the profile

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The EINTR-safe sleep: nanosleep leaves the rest of the time in its
 // second argument, so an interrupted sleep goes on with what is left.
 #include <errno.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * sleep_ms.h - a sleep that lasts its whole time: a signal that interrupts
  * it (EINTR) does not cut it short.

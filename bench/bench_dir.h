@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // A scratch directory for the benchmarks' files, made once per run under
 // $ZEPH_BENCH_DIR (or the system's temporary directory) and removed with
 // everything in it when the run ends.

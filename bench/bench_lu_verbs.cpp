@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The LU definition verbs through ZEPHAPI, with a fake node (and, for
 // wildcards, a fake resolver) installed through the services record, so
 // that the figures are the library's own time: entry, name check and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Names and addresses: the ASCII/EBCDIC conversions, the two name checks,
 // the host-bit extraction and the wildcard filling.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The name planner of zephctl (tools/zephctl, built into zephctl_planner):
 // names derived per second over a whole subnet, as `zephctl names` plans
 // them without listing. The figure is hosts named per second. The _1thread cases

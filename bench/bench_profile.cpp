@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The profile lookup: GetINIValue("QVCONFIGPATH") on a profile of the
 // usual size, found along DPATH, read from the file system; and the same
 // lookup on a profile served from memory, which leaves the library's own

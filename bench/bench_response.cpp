@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The response-file reader and rewriter on generated files of 1 KB, 1 MB
 // and 100 MB. Read mode fills a START_ZEPH block; rewrite mode writes the
 // temporary file, flushes it to disk and puts it in place as ZEPH.RSP.

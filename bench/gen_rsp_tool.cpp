@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zeph_gen_rsp: writes a generated response file of about BYTES bytes.
 //
 //   zeph_gen_rsp PATH BYTES [SEED]      BYTES may end in K or M (1024-based)

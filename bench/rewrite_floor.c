@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zeph_rewrite_floor: the floor for the response-file rewrite. It makes
  * the benchmarks' edit (the values of bench/start_block.h) with the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zeph_rewrite: rewrites DIR/CONFIG.RSP into DIR/ZEPH.RSP through the
 // library's response-file rewriter, with the settings of the benchmarks'
 // START_ZEPH block. With --rss it prints the process's peak resident size.

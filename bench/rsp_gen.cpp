@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Response-file generator: a fixed head (user configuration, NODE,
 // LOCAL_CP, SNA_DEFAULTS), filler records of the kinds a node keeps by the
 // thousand (partner LUs, link stations with a nested section, modes,

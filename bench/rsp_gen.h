@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Generator of realistic response files for the benchmarks and the compare
 // script: top-level sections (LOCAL_CP, SNA_DEFAULTS, KORVEL among them),
 // comment and blank lines, nested sections, and keyword = value lines of

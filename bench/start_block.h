@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The START_ZEPH block that the benchmarks and the rewrite tool write into
 // response files: a control point, an alias, a suffix and the five timers.
 #pragma once

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Installs the library, its headers, the stand-in node, the section 3 man
 # pages and the examples, a pkg-config file and a CMake package
 # (find_package(zeph) gives zeph::zeph).

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # The library's layer stack, lowest first. Each layer is an OBJECT library
 # compiled with one include directory: a view in the build tree that holds
 # symlinks to the layer's own folder and to the folders of the layers below

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Install-time part of cmake/install.cmake: writes zeph.pc with absolute
 # directories under the install prefix in effect (CMAKE_INSTALL_PREFIX at
 # install time) and installs it into <libdir>/pkgconfig. A directory that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * config_status.h - the result of each step of the configuration code that
  * can fail. The profile lookup keeps the node's own results (INI_*) and

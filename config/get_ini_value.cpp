@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // GetINIValue: the value of one key in the node's profile QV.INI.
 //
 // The profile is found along DPATH and read whole through the services

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The keyword table at work on single lines: lookup, reading a value into
 // the block, and formatting replaced and added lines from it.
 #include <stdio.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * keyword_lines.h - the keyword table at work on single lines: finding a
  * line's row, reading its value into a START_ZEPH block, formatting its

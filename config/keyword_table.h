@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * keyword_table.h - the one table of the response-file keywords zeph acts
  * on: where each counts, what it maps to in a START_ZEPH block, how the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ParseConfig: walks a response file line by line. Read mode fills a
 // START_ZEPH block from it; rewrite mode copies it into a temporary file
 // with the ZEPH values put in, adds what is missing, and then puts the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The parse state and the operations that move lines in and out of it.
 // Every file access goes through the services record.
 #include <string.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * parse_state.h - the state of one response-file parse and the three small
  * operations on its files. Each parse owns one such record, reset whole

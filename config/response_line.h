@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * response_line.h - how one response-file line is classified and split.
  * A line is handled in place, as the reader hands it out: its characters

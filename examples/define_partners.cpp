@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // define_partners - defines one partner LU for each host of a list.
 //
 //   define_partners TEMPLATE HOST...

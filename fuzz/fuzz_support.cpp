@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The fuzz targets' scratch directory and small file helpers.
 #include "fuzz/fuzz_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Shared helpers of the fuzz targets: a reader that takes typed values from
 // the fuzz input (zeros once it runs out), the check that stops a run on a
 // broken invariant, and a scratch directory that lives as long as the run.

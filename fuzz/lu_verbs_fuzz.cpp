@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: whole verb blocks through ZEPHAPI (the two LU verbs, the
 // stop verb and opcodes the entry does not know), with a fake node and a
 // fake resolver installed in the services record. Each block is allocated

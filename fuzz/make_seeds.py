@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/.
 
 Each seed is laid out as its target reads its input (see the targets'

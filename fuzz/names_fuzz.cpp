@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the name routines. Conversion round trips, the two name
 // checks, the host-bit extraction and the wildcard filling, each checked
 // against a property it must keep whatever the input:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the response-file reader. The whole input is written as the
 // response file IN.RSP of a scratch configuration directory and read into
 // a START_ZEPH block with the real file services. After every parse:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the response-file rewriter. The input gives a START_ZEPH
 // block (raw, or with clean text fields) and, after it, the response file
 // IN.RSP, written into a scratch configuration directory that also holds an

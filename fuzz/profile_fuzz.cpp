@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the profile lookup. The input gives a key (QVCONFIGPATH or
 // one of its own) and, after it, the profile QV.INI, written into a scratch
 // directory that DPATH names after a directory without a profile. The

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target's entry on given files, or on every file of given
 // directories, without libFuzzer: the ordinary builds replay the committed
 // corpora (seeds and regression cases) through it as tests.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH blocks for the fuzz targets: either every byte from the input,
 // or a "clean" block whose text fields hold only characters that survive a
 // response file unchanged (no blanks inside, no CR, LF, NUL or '('), which

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: START_ZEPH through ZEPHAPI with every node and host service
 // faked, so that no program runs and no sleep happens: the kernel query,
 // the profile, the resolver, the setup tool's session and queue, the start

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # The fuzz targets and their sources; read by fuzz/CMakeLists.txt (libFuzzer
 # builds) and by tests/hardening/CMakeLists.txt (which replays each target's
 # corpus under the ordinary builds). A target's corpus is fuzz/corpus/<name>.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * ZEPHEBCD.h - the zeph library's own ASCII/EBCDIC code table, and helpers
  * that turn an ASCII name into a blank-padded EBCDIC name field and back.

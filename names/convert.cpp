@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ASCII <-> EBCDIC conversion through the library's own pair of tables.
 // The tables are bijections and exact inverses of each other, so a round
 // trip restores every byte, control characters and upper half included.

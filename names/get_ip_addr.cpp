@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // GetIpAddr: the first IPv4 address of a host that is not a loopback
 // address, or of the local host when the name is empty (its name is then
 // written into the caller's buffer). Resolution goes through the services

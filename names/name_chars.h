@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The characters of SNA names, shared by the two name checks.
 #ifndef ZEPH_NAME_CHARS_H
 #define ZEPH_NAME_CHARS_H

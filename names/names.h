@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * names.h - names and addresses: ASCII/EBCDIC conversion, name checks and
  * address-derived names. Internal to the library; the CLI and the tests

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ParseFqName: checks a 17-byte fully qualified name NETID.NAME and splits
 // it into its blank-padded parts. Each part holds 1 to 8 name characters;
 // wildcards may stand only in the name part, never first.

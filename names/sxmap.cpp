@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // SxMap: fills the '*' wildcards of a name from the host bits of an IPv4
 // address. The rightmost wildcard takes the lowest 5 host bits, the next
 // one to its left the next 5, and so on; once the bits run out the

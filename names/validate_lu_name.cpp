@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ValidateLuName: an 8-byte LU name is a left-aligned run of name
 // characters and wildcards, then blanks. A wildcard may not stand first,
 // and no name begins with a digit. All blanks is valid.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * APPCCFG.h - the node's configuration verbs and the return codes that the
  * stand-in node's APPC entry reports for them.

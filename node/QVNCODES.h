@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * QVNCODES.h - the return codes that the stand-in node's APPC entry writes
  * into the blocks of DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU once they

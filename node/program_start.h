@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * program_start.h - the one way the library starts a program (setup tool, node
  * start, node stop), used by the program and session services.

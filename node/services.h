@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * services.h - every service of the node and of the host operating system
  * that the library uses, reached through one record of function pointers.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Host file services: path search, whole-file read, text streams,
 // temporary files and atomic replace.
 //

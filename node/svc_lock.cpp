@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Cross-process lock of a directory: flock on the directory itself, opened
 // read-only, so nothing is created in it and a lock left by a process that
 // died goes with its last descriptor. The wait is bounded (base/flock_wait.h).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Host program services: run and wait, start detached, sleep. Programs
 // start through the one start module (program_start.h): directly, never through a
 // shell, so no argument can change what is run, and clean.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Program starts through a waiter process of the library's own (program_start.h).
 //
 // The caller forks the waiter with every signal blocked, and the waiter

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Host child sessions and their termination queue, kept in this process.
 //
 // A queue is a named record of the process; a name in use cannot be

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Host resolver: the local host's name and a name's IPv4 addresses.
 // getaddrinfo restricted to IPv4 is thread-safe, where gethostbyname is not.
 #include <netdb.h>

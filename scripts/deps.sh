@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash disable=SC2034  # sourced; the lists are the callers'
 # Sourced by the other scripts: makes sure the Debian packages that zeph
 # needs are present. As root it installs what is missing; otherwise it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in node's APPC verb entry: dispatches on the opcode and writes
 // the verb's return codes into the block. Only the two codes are written.
 #include <string.h>

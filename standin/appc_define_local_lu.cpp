@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // DEFINE_LOCAL_LU (0x0021): checks the name and alias and records the
 // definition with the block's other fields.
 #include <string.h>

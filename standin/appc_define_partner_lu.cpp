@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // DEFINE_PARTNER_LU (0x0037): checks the fully qualified name, the alias
 // and the alternate aliases behind the fixed part, and records them.
 #include <string.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Field helpers of the definition verbs: trimmed names and aliases, and
 // the verbs' codes for the results of the definition store.
 #include <string.h>

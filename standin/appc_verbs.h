@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * appc_verbs.h - the stand-in node's definition verbs behind its APPC
  * entry. Internal to the stand-in node.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Configuration names: what the node reports as DefCfgName and ActCfgName,
 // and the base name of the configuration's response file NAME.RSP.
 #include <string.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // InitNodeHome: a ready node home with profile, configuration directory,
 // sample default configuration and state.
 #include <errno.h>

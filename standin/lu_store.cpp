@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node's LU definitions: one state-file line per definition, checked
 // against the others and appended under the state lock.
 #include <stdio.h>

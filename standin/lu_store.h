@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * lu_store.h - the node's LU definitions in <home>/state/local_lus and
  * partner_lus. Internal to the stand-in node.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * node_codes.h - the results of the stand-in node's kernel queries and the
  * exit codes of its programs QVSETUP.EXE, QVSTART and QVSTOP.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The one list of return codes (api/return_codes.def) against the stand-in
 // node's own header for its kernel queries and its programs' exit
 // statuses: a row that disagrees with node_codes.h fails the build.

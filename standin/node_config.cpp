@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // node.cfg: the default configuration's name and the configuration that
 // QVSETUP.EXE last accepted.
 #include <string.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in node's process: detached in a session of its own, holding
 // the node lock for its life, active after a short start-up, and ending
 // cleanly on SIGTERM. It also ends when its running record no longer names

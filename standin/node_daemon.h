@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * node_daemon.h - the stand-in node's process, forked by QVSTART.
  * Internal to the stand-in node.

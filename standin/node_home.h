@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * node_home.h - the stand-in node's home: what zephctl and the tests use to
  * set up a node home and to look at the node's state.

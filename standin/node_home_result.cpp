@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Texts for the node-home routines' results.
 #include "standin/node_home.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node process's life lock: the node holds a write lock on
 // <home>/state/node.lock for as long as it lives. The kernel drops the lock
 // when the process ends in any way, SIGKILL included, and names the holder,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node's profile QV.INI: where the node home is (the first directory
 // along DPATH that holds it) and the values of its keys, read as the
 // library's profile lookup reads them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * node_state.h - the stand-in node's state files: their record format,
  * the state lock, atomic replacement, the running node and its liveness.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // GetNodeStatus: the node's configurations and process, read without the
 // state lock (every state file is replaced whole, so each read is whole).
 #include <limits.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in node's kernel queries: the configuration names, and the
 // node's status. A node process that has died counts as stopped.
 #include <string.h>

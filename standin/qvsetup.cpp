@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // QVSETUP.EXE /R FILE [/Q]: checks a response file and records it as the
 // node's prepared configuration. Exit 0, 4 with warnings only, or a
 // failure code with one line on stderr (node_codes.h).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // QVSTART FILE: starts the stand-in node with the configuration FILE
 // (NAME.RSP). It forks the node process, which runs on after QVSTART has
 // ended, records it as starting and exits 0 once it is launched. Refuses

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // QVSTOP ABNORMAL: stops the running stand-in node (SIGTERM, a bounded
 // wait, then SIGKILL) and clears its running state; the definitions stay.
 // Exits 0 also when no node runs (node_codes.h).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ResetNode: the node back to a fresh home, keeping its files and its
 // default configuration's name.
 #include "standin/node_state.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // QVSETUP.EXE's check of a response file: its lines, its sections and the
 // control point's name, as the node reads them.
 #include <stdarg.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * response_check.h - QVSETUP.EXE's check of a response file. Internal to
  * the stand-in node.

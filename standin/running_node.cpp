@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The running-node record and the node's liveness: a record counts only
 // while the process it names holds the node lock.
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The sample default configuration of a new node home.
 #include "standin/sample_config.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * sample_config.h - the sample default configuration that a new node home
  * gets. Internal to the stand-in node.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node's state files: paths within the home, whole-file reads, and
 // atomic replacement, so a crash or a kill leaves the old file or the new
 // one, never a torn one. A link at a state file's name is refused, read or

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The state lock: every read-modify-write of the node's state files holds
 // an exclusive flock on <home>/state/lock, so processes that define LUs or
 // start and stop the node at the same time lose nothing.

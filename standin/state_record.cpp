@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The line format of the node's state files: key=value fields, values
 // escaped so that any bytes (blanks, line ends, NULs) survive a round trip.
 #include <string.h>

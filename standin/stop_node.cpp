@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Stopping the node: SIGTERM to the process that holds the node lock, a
 // bounded wait for it to end, then SIGKILL, and the running record cleared.
 // The signal goes through a pidfd taken while the process holds the lock,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // DEFINE_LOCAL_LU_ZEPH: checks the LU name, fills its wildcards from the
 // local host's address, defaults the alias, and hands the block to the
 // node's DEFINE_LOCAL_LU verb. The library's own failures come before

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // DEFINE_PARTNER_LU (ZEPH form): checks the fully qualified partner LU
 // name, fills its wildcards from the partner's address (its host name when
 // given, else its address), defaults the alias, forces the default routing

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Setup tool launch: QVSETUP.EXE runs on ZEPH.RSP as a child session whose
 // end is reported on a queue of this process; its result comes back.
 #include <errno.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers shared by the two LU definition verbs.
 #ifndef ZEPH_LU_COMMON_H
 #define ZEPH_LU_COMMON_H

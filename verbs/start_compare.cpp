@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Comparison branch of START_ZEPH: the node already runs a configuration.
 // Its response file is read into a block of its own; every field of the
 // request that differs is replaced by the running value. Nothing is

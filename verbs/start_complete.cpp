@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Completion of a START_ZEPH request in the caller's block: the name is
 // checked and its wildcards filled from the local host's address, and the
 // alias, the domain-name suffix and the timers get their defaults.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Start branch of START_ZEPH: the node runs no configuration. The default
 // configuration has been rewritten into ZEPH.RSP (verbs/start_plan.h); the
 // setup tool runs on it, the node is started with it, and the verb polls

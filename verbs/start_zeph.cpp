@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH: completes the request in the caller's block, asks the profile
 // for the configuration directory and the node for its configurations,
 // then either compares the request with the running configuration or

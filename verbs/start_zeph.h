@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * start_zeph.h - the pieces of START_ZEPH: completion of the request, the
  * comparison with a running configuration and the start of the node.

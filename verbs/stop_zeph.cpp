@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // STOP_ZEPH: runs the node's stop command "QVSTOP ABNORMAL" and waits for
 // it, at most QVSTOP_WAIT_LIMIT_MS. Its result is ignored: the verb always
 // reports 0 and 0.

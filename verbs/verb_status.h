@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * verb_status.h - the result of each step of a verb that can fail. The
  * verbs themselves report only in their block; a step's failure is already

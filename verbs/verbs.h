@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /*
  * verbs.h - the four verb handlers that ZEPHAPI dispatches to. Each takes
  * its block with the return codes already cleared and reports only in it.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Writes an Ansible inventory for a fleet of zeph workstations.
 
 Input: a file (or '-' for stdin) with one host a line, "NAME [ADDRESS]";

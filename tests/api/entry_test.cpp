@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ZEPHAPI: return codes cleared before dispatch, unknown opcodes refused
 // with every other byte unchanged, and the four verbs dispatched.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // A process that forks while another of its threads is inside ZEPHAPI: the
 // child's copies of the entry lock and of the queue lock are free, so the
 // child's own verbs and queue calls run instead of hanging for good.

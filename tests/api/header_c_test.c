@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 /* The public header compiles as C11 and its sizes hold there too. */
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Installs the project in two layouts and builds consumers against each:
 #  - the build tree BUILD into the plain prefix WORK/prefix (lib/, bin/);
 #  - a second, library-only configure with the system layout (prefix /usr,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The field rules: blank means only blanks and NULs; trimming drops the
 // trailing ones only, and a copy never writes past its buffer.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The path-list walk: the entries of a ':'-separated list in order, empty
 // entries passed over, and joins that fail rather than cut.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The sleep lasts its whole time although signals interrupt it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // GetINIValue: the profile QV.INI found along DPATH, the key searched in
 // its upper-cased text, the value returned in the case of the file.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The input response file as the rewrite and the read take it: never
 // through a symbolic link, and ZEPH.RSP never more readable than the file it
 // was made from.

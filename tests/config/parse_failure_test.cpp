@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Failed rewrites: every malformed input or unwritable value reports
 // SRC_CONFIG_FAILED, closes every file and leaves the directory holding what
 // it held before, byte for byte: an earlier ZEPH.RSP as it was and no

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ParseConfig in read mode: a response file read into a START_ZEPH block.
 // Each case is a small response file; the block starts out filled with a
 // pattern so that every field the parse must not touch can be checked.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ParseConfig in rewrite mode: the file copied line by line with the ZEPH
 // values put in, the missing lines added, and the result put in place of
 // ZEPH.RSP.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Fails unless each manual page of PAGES (a ';'-list) renders without a
 # single diagnostic: groff -ww -z (every warning on), and mandoc -T lint
 # when MANDOC is given.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Runs the two examples against a stand-in node of their own:
 #   run_examples.sh ZEPHCTL DEFINE_LOCAL_LU DEFINE_PARTNERS
 # creates a node home in a temporary directory (zephctl node init, which

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Checks what the fleet's nodes hold after the playbook ran.
 
 Input: one JSON object a line, per host: {"host", "address", "status": the

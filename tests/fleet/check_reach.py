@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Checks the one-line output of an ad-hoc command run on every host.
 
 Each host ran: echo "$(hostname) $(zephctl node status --json)". Every

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # A fleet of workstations driven by Ansible over SSH, all on this machine.
 #
 # Builds a network of its own in network namespaces: a hub namespace with a

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """Per task of a playbook run: the mean and the longest time a host spent in
 it, from the JUnit reports of Ansible's junit callback.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 """The fleet's inventory generator: what it writes and what it refuses."""
 
 import json

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Faults in the file operations of a rewrite, injected through the services
 // record into START_ZEPH's start branch (fake node, nothing run, no sleep):
 // each operation of the rewrite fails in turn (opening the input or the

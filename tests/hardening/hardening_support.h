@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the hardening tests: temporary directories, whole files,
 // descriptor counts, names in EBCDIC, addresses, and verb blocks.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // One test host of the many-hosts test: defines its local LU from the
 // template and a partner LU for each peer host name, through ZEPHAPI with
 // the real resolver (the host's own name and hosts file) and a fake node

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ZEPH.RSP is never torn. Child processes rewrite it in a loop, each time
 // from one of three requests whose files differ in content and length,
 // with the real file services (temporary file, flush to disk, rename);

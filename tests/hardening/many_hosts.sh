@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Many hosts, one template. Builds a small network of test hosts in network
 # namespaces of its own: a hub namespace holding a bridge, and HOSTS host
 # namespaces, each joined to the bridge by a veth pair and given an address

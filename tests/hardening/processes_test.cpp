@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Several processes against one stand-in node home at once, through the
 // real library, node and programs. Processes issue START_ZEPH at once with
 // different requests (while, in one test, four others define local and

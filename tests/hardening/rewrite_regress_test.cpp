@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Regression cases found by fuzzing the rewriter.
 //
 // A handled keyword whose value opens a nesting level ("NAME = (" inside

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Verbs from several threads at once through ZEPHAPI. The entry's lock
 // serialises them: the fake node, resolver and command runner count how
 // many calls are inside them at any moment and record every overlap, and

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Compiles one-line probes in each layer's include view and checks which
 # of them compile. Run by CTest: cmake -DCXX= -DVIEWS= -DSOURCE= -DLAYERS=
 # -DWORK= -P check_layers.cmake

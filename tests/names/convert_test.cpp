@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // ASCII/EBCDIC conversion: the two tables are exact inverses, the name
 // characters map as the node expects, and exactly n bytes are touched.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The installed ZEPHEBCD.h helpers: they convert as the library does, pad
 // with the EBCDIC blank, trim on the way back, and refuse what does not fit
 // without writing half of it.

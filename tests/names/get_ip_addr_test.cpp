@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // GetIpAddr through a fake resolver, and once for real on this host.
 #include <gtest/gtest.h>
 

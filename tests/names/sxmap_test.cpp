@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Wildcard filling from the host bits of an address.
 #include <gtest/gtest.h>
 

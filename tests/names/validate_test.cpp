@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The name checks, one table per routine. Names are left-aligned and padded
 // with blanks to 8 (LU names) or 17 (fully qualified names) bytes.
 #include <gtest/gtest.h>

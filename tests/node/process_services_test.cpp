@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The POSIX program services: arguments reach the program as they are, no
 // shell is involved, and a detached program runs on in a session of its own.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The services record: a record of another layout is refused, and every
 // call reaches its member with the record's context.
 #include <gtest/gtest.h>

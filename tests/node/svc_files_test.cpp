@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The POSIX file services behind the response files: text streams that
 // turn CR LF into '\n' and back, the temporary file created in one step,
 // and the atomic replace.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The host's child sessions and termination queue as this process keeps
 // them: names in use, notices with the session id and the exit status,
 // signals, the wait bound, ending and closing, and nothing left behind

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in node's APPC entry: definitions recorded in the node home,
 // conflicts rejected with the node's codes, identical repeats accepted,
 // visible to other processes, kept across QVSTOP and gone after ResetNode.

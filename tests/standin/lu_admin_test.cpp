@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node's own LU administration: alternate aliases that name one partner
 // LU, the record of what a redefinition dropped, deletion under the state
 // lock, and a node home that init completes without touching what it has.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node home: what InitNodeHome creates, what it refuses, ResetNode, and
 // the state files' line format.
 #include <gtest/gtest.h>

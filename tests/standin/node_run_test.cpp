@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // QVSTART, the node process and QVSTOP: the node reports status 2 after its
 // start-up, the kernel query names its configurations, a dead node process
 // is never reported active, and QVSTOP stops it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in node and the library read the profile QV.INI alike: for each
 // profile, the configuration directory that the node reports (and zephctl
 // shows) is the one that the library's lookup gives START_ZEPH, or none

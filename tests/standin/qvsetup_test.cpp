@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // QVSETUP.EXE: a well-formed response file with a valid LOCAL_CP NAME and a
 // KORVEL section is accepted and becomes the prepared configuration; every
 // fault gives its code and one line on stderr.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // A second process for the stand-in node's tests: defines LUs through the
 // node's APPC entry and lists what the node home holds.
 //   standin_probe local NAME ALIAS         prints "PRC SRC" in hex

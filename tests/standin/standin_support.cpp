@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Test support for the stand-in node (see standin_support.h).
 #include "tests/standin/standin_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Test support for the stand-in node: a temporary node home of the test's
 // own (DPATH points at it while it lives), the node's programs run with
 // their output captured, bounded waits, and blocks for the node's verbs.

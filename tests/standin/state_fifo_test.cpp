@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // A FIFO at the name of a state file: every reader of the node's state (the
 // status and the definitions zephctl shows, the two kernel queries,
 // QVSTART, QVSTOP) returns at once and reports the state unusable where it

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Fails unless the dynamic symbol table of LIB defines exactly the symbols
 # of EXPECT (a ';'-list), leaving out the version node VERSION_NODE.
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the configuration tests: a scratch directory, whole-file
 // reads and writes, START_ZEPH blocks, and the fixture files.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers for the tests that run real programs: temporary
 // directories, files, and scripts that stand in for the node's tools.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Test support: install a services record of the test's own for the length
 // of a scope. Start from the default record and replace the members the test
 // fakes; the default comes back when the scope ends.

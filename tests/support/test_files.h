@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Test support: temporary directories, whole files and descriptor counts,
 // shared by the tests that work on real files and programs.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The bash completion script: the installed file is what zephctl makes of
 // its own commands and options (so it cannot drift), and bash, having
 // sourced it, completes commands, options and values with it.

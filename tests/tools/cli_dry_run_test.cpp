@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The dry runs: start --dry-run in the start branch (the ZEPH.RSP it would
 // write, as a diff; nothing created), and the LU definitions' dry runs and
 // "changed" across first and repeated definitions.

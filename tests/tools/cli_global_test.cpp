@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl's global options and its failures as JSON: --json and --home stand
 // before or after the command words; with --json every failure is the one
 // JSON object {"error": {"message", "exit_status"}} on stdout.

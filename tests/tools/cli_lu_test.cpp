@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl lu list and lu delete against the stand-in node: the lists in the
 // agreed JSON form, deletion of the name the define verb would have made
 // (wildcards filled the same way), dry runs that change nothing, refused

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // What zephctl says about values: a refused value is named with its option
 // and a correct example of its kind (a number with CLI11's range); a mask may be a prefix length; a
 // non-contiguous mask is taken with a warning; names for one host prints

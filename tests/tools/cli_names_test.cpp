@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl names as a script sees it: --json parsed back, names listed per
 // host, exit status 0 for a plan without collisions, 4 with, 3 for a
 // template that is no valid name.

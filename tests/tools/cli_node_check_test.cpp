@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl node check: every check in order, and each broken in turn in a
 // node home of the test's own: the first failing check names what broke,
 // the file or program, and the system's reason.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl node status and node init as an administrator's scripts meet
 // them: status exit statuses as service managers read them and the
 // library's own configuration directory; init's refusals, and an existing

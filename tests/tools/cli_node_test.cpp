@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl node init and node status: a ready home, settings that a shell can
 // take as they are printed, and the state read back.
 #include <sys/wait.h>

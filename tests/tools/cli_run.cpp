@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Runs zephctl in a child process. Output goes to files, read back once the
 // child has ended; a pseudo-terminal on stderr is drained by a thread so
 // that the child never blocks on it.

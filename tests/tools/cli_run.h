@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Test support: runs zephctl as a program, as a user or a script would, in a
 // node home of the test's own, and collects its exit status and output.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH through zephctl and the real stand-in node: it brings the node
 // up (15 s and more of fixed waits, so this is the one such test: it also
 // restarts once), a second START_ZEPH takes the comparison branch, the dry

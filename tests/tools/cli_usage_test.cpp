@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl's help and its refusal of command lines it cannot carry out: exit
 // status 2, a message on stderr that names the problem, nothing on stdout.
 #include "tests/tools/cli_run.h"

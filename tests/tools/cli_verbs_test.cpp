@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The LU verbs and the failures of START_ZEPH that need no running node,
 // through zephctl against the stand-in node: exit status per outcome, and
 // the --json report parsed back.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # zephctl node check, its host-address check on hosts of the test's own: a
 # UTS namespace with its own host name, a private mount namespace with its
 # own hosts file and a name service that reads files only, and an empty

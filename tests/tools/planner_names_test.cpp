@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The planner's prepared template against the library's SxMap: every name
 // the planner derives, over sample subnets and masks (non-contiguous ones
 // too), is the name the verbs would derive.

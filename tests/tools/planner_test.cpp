@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The name planner against names worked out by hand and against an oracle
 // written here from the rules of wildcard filling, on small subnets.
 #include <arpa/inet.h>

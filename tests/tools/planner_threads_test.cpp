@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The planner on several threads: the same plan, shared-name examples and
 // their order included, whatever the number of threads, and as many
 // threads as the process may use when left to choose.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The in-process unified diff: known cases in the form diff -u gives, and
 // random texts whose diff, applied to the first, gives the second.
 #include "tools/zephctl/unified_diff.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // LaunchQVSETUP against fake host services: what it starts, how it waits,
 // how it judges the termination notice, and that the queue and the notice
 // are always released, whatever the outcome.

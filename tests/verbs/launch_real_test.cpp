@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // LaunchQVSETUP through the real host services, with a script standing in
 // for the setup tool first on PATH: the tool's exit status comes back,
 // a signal or a missing tool gives 2, and a second launch in the same

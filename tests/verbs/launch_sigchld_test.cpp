@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Whatever the caller does with SIGCHLD (leaves it at its default, ignores
 // it, or reaps every child in a handler of its own), the library learns
 // how its programs ended: the setup tool's result, the stop command's exit

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The LU verbs through ZEPHAPI and the real stand-in node: definitions are
 // recorded, a conflicting one is refused with the node's code, and another
 // process sees them.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 zeph_add_test(lu_verbs_test ${CMAKE_CURRENT_SOURCE_DIR}/lu_verbs_test.cpp)
 
 # STOP_ZEPH: the stop command as it is run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The LU definition verbs against a fake node that copies the block it is
 // handed, and a fake resolver: what the node sees, what the caller gets back.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The start branch: the node runs no configuration, so START_ZEPH writes
 // ZEPH.RSP, runs the setup tool on it, starts the node and polls it until
 // it is active. The order of the calls and the waits, the accepted setup

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The comparison branch: the node runs a configuration, and START_ZEPH
 // reports how the request differs from it, replacing the differing fields
 // with the running values. It writes nothing and starts nothing.

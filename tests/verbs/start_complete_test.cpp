@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH completes the request in the caller's block before it asks the
 // node anything: the name check, the wildcard filling, the alias, suffix
 // and timer defaults; and the block keeps them whatever fails afterwards.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH end to end through the stand-in node and the real host
 // services: the first start brings the node up with ZEPH.RSP; a second
 // START_ZEPH from another process finds it running and compares; STOP_ZEPH

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The fakes and files behind StartTest.
 #include "tests/verbs/start_fixture.h"
 

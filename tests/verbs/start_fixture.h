@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Test fixture for START_ZEPH: a fake node, fake setup tool and node start,
 // a fake sleep and resolver through the services record, and real files:
 // a configuration directory with its response files and a QV.INI found

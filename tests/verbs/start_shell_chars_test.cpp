@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // A configuration directory whose name holds shell characters: START_ZEPH
 // runs the setup tool and the node start through the real host services
 // (scripts stand in for the node's programs, first on PATH), and nothing

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
 # Setup tool launch.
 zeph_add_test(launch_test
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_qvsetup_test.cpp

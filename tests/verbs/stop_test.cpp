@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // STOP_ZEPH runs "QVSTOP ABNORMAL" directly, waits for it, and always
 // reports 0 and 0 with the rest of its 28 bytes unchanged.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // code_list: the code lists of the manual pages, made from the one list of
 // return codes (return_codes.def).
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Field access for the verb control blocks.
 #include "tools/zephctl/block_fields.h"
 

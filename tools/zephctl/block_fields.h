@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // block_fields.h - writing and reading the fixed-width fields of the verb
 // control blocks: ASCII text, EBCDIC names, dotted IPv4 values. Lengths are
 // checked when the command line is parsed; these routines never write past

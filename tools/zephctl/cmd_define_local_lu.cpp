@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl define-local-lu: DEFINE_LOCAL_LU_ZEPH with an option for every
 // input field, the node's own fields included.
 #include <memory>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl define-partner-lu: DEFINE_PARTNER_LU in its ZEPH form, with the
 // alternate aliases and the overlay behind the fixed part.
 #include <iostream>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl lu: the LU definitions of the stand-in node's home. "list" shows
 // the local and partner LUs with their aliases; "delete" removes one
 // through the node's own administration (there is no verb for it), after

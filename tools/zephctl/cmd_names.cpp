@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl names: the name planner's command. Shows, for a template, a mask
 // and a subnet, how many hosts get a name of their own, which names would
 // be shared (with examples), the host bits left unused or uncovered, and a

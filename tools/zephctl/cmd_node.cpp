@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl node: the stand-in node's home. "init" creates or completes a
 // home and prints the DPATH and PATH settings to use with it; "check" looks
 // at everything START_ZEPH needs; "status" shows the node's state, its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl start: START_ZEPH with an option for every input field; with
 // --dry-run only what it would do, with --restart a running configuration
 // that differs from the request is stopped first.

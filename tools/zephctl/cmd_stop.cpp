@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl stop: STOP_ZEPH, which runs the node's stop command. The verb
 // reports 0 and 0 whatever came of it, so zephctl reads the node's state
 // before and after and tells the truth: a node still running is a failure,

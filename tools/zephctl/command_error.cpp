@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Failure and warning reports.
 #include "tools/zephctl/command_error.h"
 

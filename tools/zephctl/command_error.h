@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // command_error.h - how a command reports that it could not do its work:
 // "zephctl: MESSAGE" on stderr and, with --json, also the one JSON object
 // {"error": {"message", "exit_status"}} on stdout, with that exit status.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Command word checks and suggestions.
 #include "tools/zephctl/command_words.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // command_words.h - the command words of a command line (start, node
 // status, ...): an unknown one that CLI11 left over is named and the
 // nearest known one suggested.

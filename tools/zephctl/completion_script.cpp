@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The bash completion script: four lookup functions generated from the
 // command tree (commands, options, options taking a value and the kind of
 // value, positional directories), and one fixed function that walks the

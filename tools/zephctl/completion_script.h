@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // completion_script.h - the bash completion script of zephctl, made from
 // the CLI11 app itself so that it always lists the commands and options
 // there are (tools/zephctl/zephctl.bash-completion is its output).

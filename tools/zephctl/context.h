@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // context.h - what the commands share: the global options (output form,
 // node home) and the one action that the parsed command line selected.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // LU definitions with "changed" and --dry-run.
 #include "tools/zephctl/define_flow.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // define_flow.h - the common course of the two LU definition commands:
 // the verb through ZEPHAPI with the node's definitions read before and
 // after ("changed"), or with --dry-run the completion alone and a look at

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The alternate aliases a partner LU's redefinition dropped, read from the
 // node's record of the definition.
 #include "tools/zephctl/dropped_aliases.h"

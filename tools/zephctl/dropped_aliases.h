@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // dropped_aliases.h - what a partner LU's redefinition dropped: the node
 // records the alternate aliases that the new definition no longer has, and
 // zephctl reports them after DEFINE_PARTNER_LU.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Maps a verb's primary return code onto zephctl's exit statuses. The node's
 // own codes (LU verbs) map the same way: 0 is success, a parameter check is
 // a parameter check, anything else is a failure.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // exit_codes.h - zephctl's exit statuses, the same for every command, and
 // how a verb's return codes map onto them.
 #pragma once

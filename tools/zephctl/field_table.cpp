@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Field lists of the verb control blocks, taken from the public header's
 // layouts, and the rendering and comparison of their values.
 #include "tools/zephctl/field_table.h"

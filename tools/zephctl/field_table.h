@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // field_table.h - the fields of each verb control block, for showing a
 // block and for listing what a verb completed or replaced in it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node home a command works on.
 #include "tools/zephctl/home_choice.h"
 

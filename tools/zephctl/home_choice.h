@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // home_choice.h - the stand-in node home a command works on: --home, else
 // the first directory along DPATH that holds QV.INI.
 #pragma once

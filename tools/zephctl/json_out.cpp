@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // JSON output. Strings are written here rather than by the library's
 // dump, which knows no way to carry bytes that are not UTF-8.
 #include "tools/zephctl/json_out.h"

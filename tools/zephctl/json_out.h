@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // json_out.h - printing the one JSON object of a --json run.
 #pragma once
 

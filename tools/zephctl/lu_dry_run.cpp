@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // LU verbs run without the node. The library's verb routines are the static
 // copy linked into zephctl; the services record swapped here is that copy's,
 // not the one of libzeph.so that the real verbs go through.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // lu_dry_run.h - what an LU definition verb would do, found out without
 // the node: the library's own verb routine completes the block (name
 // check, wildcards from the address, alias default) while the node's verb

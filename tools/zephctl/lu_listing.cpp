@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node home's LU definitions as shown.
 #include "tools/zephctl/lu_listing.h"
 

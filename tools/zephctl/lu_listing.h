@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // lu_listing.h - the LU definitions of a stand-in node home as zephctl
 // shows them (node status, lu list).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // zephctl: the command-line front end of the zeph verb library. Parses the
 // command line, runs the one command it names and exits with a status that
 // tells scripts the outcome (exit_codes.h).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node checks. Each looks through the library's own routines where the
 // library has one (profile search and lookup, kernel query, response-file
 // reader, resolver), so that a check passes exactly when the verb would get

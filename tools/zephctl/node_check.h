@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // node_check.h - the checks of everything START_ZEPH needs from the host:
 // the profile along DPATH, the configuration directory it names, the
 // node's default configuration and its response file, the node's programs

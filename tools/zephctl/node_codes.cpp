@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node's definition-verb codes by name, from the one list of return
 // codes (return_codes.def). They are the node's choice (APPCCFG.h); the
 // library passes them on untouched.

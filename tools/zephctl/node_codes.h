@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // node_codes.h - names of the codes that the node's APPC entry reports for
 // the definition verbs, as its header APPCCFG.h declares them.
 #pragma once

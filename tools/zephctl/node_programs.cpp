@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Finding the node's programs.
 #include "tools/zephctl/node_programs.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // node_programs.h - where the stand-in node's programs (QVSETUP.EXE,
 // QVSTART, QVSTOP) are, for the PATH setting that "node init" prints.
 #pragma once

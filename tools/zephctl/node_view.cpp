@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The node's state and definitions, read through the node seam.
 #include "tools/zephctl/node_view.h"
 

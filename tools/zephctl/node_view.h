@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // node_view.h - the node as zephctl sees it, through the node seam
 // (nodeview/node_queries.h) and nothing else: the home along DPATH, its
 // state and its LU definitions, and the node-home commands. The Node*

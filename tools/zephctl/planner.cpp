@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The name planner: checks the input, works out which host bits the
 // wildcards take, and walks the subnet with the template prepared once
 // (planner_template.h, planner_walk.h).

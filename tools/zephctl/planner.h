@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // planner.h - the name planner: which name each host of a subnet derives
 // from a template with '*' wildcards under a mask, exactly as the verbs
 // would (the template is prepared from the library's own ExtractHostBits

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers of the planner: CIDR text and address bit sets.
 #include <arpa/inet.h>
 

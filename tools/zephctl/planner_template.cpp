@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Preparing a template and filling names from wildcard values.
 #include "tools/zephctl/planner_template.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // planner_template.h - a wildcard template prepared once per plan, so that
 // deriving a host's name costs a few table look-ups instead of SxMap's
 // walk over the mask and the template.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Worker threads of the planner: a shared counter hands out chunks.
 #include "tools/zephctl/planner_threads.h"
 

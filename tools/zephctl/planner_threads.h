@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // planner_threads.h - the planner's worker threads: numbered chunks of work
 // handed out to a few threads, the caller's thread among them. Results that
 // the chunks store by their number come out the same whatever the number

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The planner's walks. The hot loop runs over the hosts of one 256-address
 // block at a time: the key bits of the three upper address bytes are looked
 // up once per block, those of the lowest byte once per host.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // planner_walk.h - the planner's walks over a subnet's hosts. Each host is
 // reduced to its key: the bits of its wildcard value that differ within the
 // subnet (the rest of the value is the same for every host). Hosts share a

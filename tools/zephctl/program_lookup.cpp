@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Program lookup along PATH.
 #include "tools/zephctl/program_lookup.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // program_lookup.h - finding a program along PATH as the library's program
 // start does (base/path_list.h: empty entries name no directory), to name
 // why it could not be run.

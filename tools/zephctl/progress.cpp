@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // The progress line. It rewrites one line of the terminal in place twice a
 // second and erases it when the verb returns, so the report that follows
 // starts on a clean line.

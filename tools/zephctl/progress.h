@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // progress.h - a progress line on stderr while a long verb runs: the phase
 // and the elapsed time, refreshed by a thread of zephctl's own (the library
 // itself creates no threads). Shown only when stderr is a terminal.

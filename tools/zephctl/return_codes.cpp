@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Names and one-line meanings of the return codes, from the one list of
 // them (return_codes.def). The library's own pairs come first; for the LU
 // verbs, every other pair is the node's.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // return_codes.h - the names of a verb's return codes and what they mean,
 // in one line each.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Single-quote shell quoting: inside single quotes nothing is special, so
 // only the single quote itself needs care.
 #include "tools/zephctl/shell_quote.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // shell_quote.h - quoting a value for a POSIX shell, for the export lines
 // that "node init" prints (meant for eval "$(zephctl node init DIR)").
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH's phases seen from outside: the library rewrites ZEPH.RSP, the
 // setup tool accepts it (the node's prepared configuration), the node starts
 // and then reports itself active, after which the library waits 10 s more.

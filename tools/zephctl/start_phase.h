@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // start_phase.h - what START_ZEPH is doing while it runs, as far as the
 // node's state shows it: the phase named on the progress line.
 #pragma once

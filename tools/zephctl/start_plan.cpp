@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // START_ZEPH looked at without acting: the verb's own steps
 // (verbs/start_plan.h), in the order the verb runs them, without its lock
 // (the look changes nothing that a running start could mind); only the

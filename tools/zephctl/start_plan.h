@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // start_plan.h - what START_ZEPH would do with a request, found out
 // without acting: the library's own routines complete the request, ask the
 // node for its configurations (the kernel query) and the profile for their

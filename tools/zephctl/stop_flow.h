@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // stop_flow.h - STOP_ZEPH with the node's state read before and after; also
 // the first half of "start --restart".
 #pragma once

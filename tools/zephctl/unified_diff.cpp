@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Unified diff. The shortest edit script comes from Myers' O(ND) search;
 // past a bound on the edit distance (texts that share next to nothing) it
 // falls back to "every line removed, every line added", which is still a

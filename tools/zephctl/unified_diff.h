@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // unified_diff.h - a unified diff ("diff -u" form) of two texts, made in
 // process (Myers' algorithm), so that showing a change runs no program.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Shared option helpers.
 #include "tools/zephctl/verb_options.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // verb_options.h - option helpers shared by the verb commands: values that
 // must fit their block field, dotted IPv4 values, the key, --json.
 #pragma once

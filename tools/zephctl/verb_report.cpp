@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Issues a verb and reports its outcome.
 #include "tools/zephctl/verb_report.h"
 

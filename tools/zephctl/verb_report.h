@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // verb_report.h - running one verb through ZEPHAPI and reporting it: the
 // return codes by name with their meaning, and the fields that the library
 // completed or replaced (before -> after), as text or as one JSON object.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // Version report. The paths come from the loader, so that they name the
 // files this process really runs: the ZEPHAPI zephctl calls (its own,
 // linked in) and the node's library that the library calls.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
 // version_info.h - what "zephctl --version" tells: zephctl's version, the
 // library it runs the verbs through (its own copy, linked in) and the node
 // library that copy calls (the file loaded).
