@@ -71,10 +71,6 @@ bool TraceOn(void);
    (and the line says "truncated"). */
 void TraceBegin(TRACE_EVENT *ev, const char *name);
 void TraceStr(TRACE_EVENT *ev, const char *key, const char *value);
-/* Up to width bytes of a fixed-width field, without its trailing blanks
-   and NULs; buf (width + 1 bytes) holds the copy until TraceEmit. */
-void TraceField(TRACE_EVENT *ev, const char *key, const unsigned char *field, size_t width,
-                char *buf);
 void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value);
 void TraceArgv(TRACE_EVENT *ev, const char *key, const char *const *argv);
 /* "errno" and "error" (its text) when err is not 0. buf (at least 128

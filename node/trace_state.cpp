@@ -120,16 +120,6 @@ void TraceStr(TRACE_EVENT *ev, const char *key, const char *value) {
     AddField(ev, TRACE_FIELD{key, TRACE_STR, value ? value : "", 0, nullptr});
 }
 
-void TraceField(TRACE_EVENT *ev, const char *key, const unsigned char *field, size_t width,
-                char *buf) {
-    size_t n = width;
-    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0'))
-        --n;
-    memcpy(buf, field, n);
-    buf[n] = '\0';
-    TraceStr(ev, key, buf);
-}
-
 void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value) {
     AddField(ev, TRACE_FIELD{key, TRACE_INT, nullptr, value, nullptr});
 }
