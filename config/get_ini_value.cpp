@@ -17,12 +17,7 @@
 // The failure event of a lookup: the message, the profile (once found)
 // and the errno of a failed read.
 static void TraceLookupFailure(const char *message, const char *profile, int err) {
-    TRACE_EVENT ev;
-    if (!TraceFailureBegin(&ev, message)) return;
-    if (profile) TraceStr(&ev, "file", profile);
-    char errText[128];
-    TraceErrno(&ev, err, errText, sizeof errText);
-    TraceEmit(&ev);
+    TraceFailureAbout(message, "file", profile, err);
 }
 
 static void TraceNoProfile(const ZEPH_SERVICES *svc) {
@@ -34,10 +29,7 @@ static void TraceNoProfile(const ZEPH_SERVICES *svc) {
         TraceLookupFailure("DPATH is not set, so the profile QV.INI cannot be found", nullptr, 0);
         return;
     }
-    TRACE_EVENT ev;
-    if (!TraceFailureBegin(&ev, "no directory of DPATH holds the profile QV.INI")) return;
-    TraceStr(&ev, "dpath", dpath);
-    TraceEmit(&ev);
+    TraceFailureAbout("no directory of DPATH holds the profile QV.INI", "dpath", dpath, 0);
 }
 
 static void TraceNoValue(const char *keyword, const char *profile, uint32_t rc) {

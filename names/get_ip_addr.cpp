@@ -25,14 +25,6 @@ static bool IsLoopback(uint32_t addr) {
     return ((const unsigned char *)&addr)[0] == LOOPBACK_FIRST_OCTET;
 }
 
-// The lookup's failure event, naming the host.
-static void TraceNoAddress(const char *message, const char *host) {
-    TRACE_EVENT ev;
-    if (!TraceFailureBegin(&ev, message)) return;
-    TraceStr(&ev, "host", host);
-    TraceEmit(&ev);
-}
-
 uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     const ZEPH_SERVICES *svc = GetServices();
     if (hostName[0] == '\0') {
@@ -45,7 +37,8 @@ uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     uint32_t addrs[RESOLVE_MAX_ANSWERS];
     size_t count = 0;
     if (svc->resolve_ipv4(svc->context, hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0) {
-        TraceNoAddress("the host name has no IPv4 address (it does not resolve)", hostName);
+        TraceFailureAbout("the host name has no IPv4 address (it does not resolve)", "host",
+                          hostName, 0);
         return NAME_NO_ADDRESS;
     }
     if (count > RESOLVE_MAX_ANSWERS) count = RESOLVE_MAX_ANSWERS;
@@ -56,8 +49,8 @@ uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
         }
     }
     // Only loopback answers: as for a name that does not resolve.
-    TraceNoAddress("the host name resolves only to loopback addresses (127.0.0.0/8); names made "
-                   "from them would be the same on every host",
-                   hostName);
+    TraceFailureAbout("the host name resolves only to loopback addresses (127.0.0.0/8); names made "
+                      "from them would be the same on every host",
+                      "host", hostName, 0);
     return NAME_NO_ADDRESS;
 }

@@ -93,6 +93,9 @@ bool TraceFailureBegin(TRACE_EVENT *ev, const char *message);
 /* The whole failure in one call, for a step that has no more to say than
    a message and, when not 0, an errno. */
 void TraceFailure(const char *message, int err);
+/* The same with, when value is not NULL, the one thing it concerns under
+   key (a file, a host, a field) before the errno. */
+void TraceFailureAbout(const char *message, const char *key, const char *value, int err);
 /* True once the verb's failure has been written. */
 bool TraceFailureWritten(void);
 

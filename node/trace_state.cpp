@@ -179,8 +179,13 @@ bool TraceFailureBegin(TRACE_EVENT *ev, const char *message) {
 }
 
 void TraceFailure(const char *message, int err) {
+    TraceFailureAbout(message, nullptr, nullptr, err);
+}
+
+void TraceFailureAbout(const char *message, const char *key, const char *value, int err) {
     TRACE_EVENT ev;
     if (!TraceFailureBegin(&ev, message)) return;
+    if (value) TraceStr(&ev, key, value);
     char text[128];
     TraceErrno(&ev, err, text, sizeof text);
     TraceEmit(&ev);

@@ -22,15 +22,10 @@ void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath, const char *
         return;
     }
     if (!running.foundKorvel || !running.foundLocalCp) {
-        TRACE_EVENT ev;
-        if (TraceFailureBegin(&ev, running.foundKorvel
-                                       ? "the running configuration's response file has no "
-                                         "LOCAL_CP section"
-                                       : "the running configuration's response file has no "
-                                         "KORVEL section")) {
-            TraceStr(&ev, "file", running.inputFileName);
-            TraceEmit(&ev);
-        }
+        TraceFailureAbout(running.foundKorvel
+                              ? "the running configuration's response file has no LOCAL_CP section"
+                              : "the running configuration's response file has no KORVEL section",
+                          "file", running.inputFileName, 0);
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NOT_CONFIGURED);
         return;
     }

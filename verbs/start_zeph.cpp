@@ -24,16 +24,10 @@
 
 // The lock's failure event: the directory and why.
 static void TraceLockFailure(const char *configPath, int err) {
-    TRACE_EVENT ev;
-    const char *message = err == EWOULDBLOCK
-                              ? "another process held the configuration directory's lock past "
-                                "the wait"
-                              : "the configuration directory cannot be opened and locked";
-    if (!TraceFailureBegin(&ev, message)) return;
-    TraceStr(&ev, "file", configPath);
-    char errText[128];
-    TraceErrno(&ev, err, errText, sizeof errText);
-    TraceEmit(&ev);
+    TraceFailureAbout(err == EWOULDBLOCK
+                          ? "another process held the configuration directory's lock past the wait"
+                          : "the configuration directory cannot be opened and locked",
+                      "file", configPath, err);
 }
 
 void ProcessStartZEPH(START_ZEPH *vcbP) {
@@ -59,12 +53,9 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
     // A directory replaced at its path while locked was not the one every
     // step worked on: what the verb did cannot be reported as done.
     if (svc->unlock_directory(svc->context, lock) != 0 && plan.outcome.primary_rc == PRC_OK) {
-        TRACE_EVENT ev;
-        if (TraceFailureBegin(&ev, "the configuration directory was replaced at its path while "
-                                   "START_ZEPH held its lock")) {
-            TraceStr(&ev, "file", plan.configPath);
-            TraceEmit(&ev);
-        }
+        TraceFailureAbout("the configuration directory was replaced at its path while START_ZEPH "
+                          "held its lock",
+                          "file", plan.configPath, 0);
         SetReturnCodes(&plan.outcome, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         settle = false;
     }

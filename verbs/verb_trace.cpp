@@ -73,10 +73,7 @@ void TraceAppcCall(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc) {
 }
 
 void TraceBadName(const char *field, const char *message) {
-    TRACE_EVENT ev;
-    if (!TraceFailureBegin(&ev, message)) return;
-    TraceStr(&ev, "field", field);
-    TraceEmit(&ev);
+    TraceFailureAbout(message, "field", field, 0);
 }
 
 void TraceProgramFailure(const char *message, const char *program, const SVC_PROGRAM_END *end) {
