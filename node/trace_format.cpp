@@ -81,28 +81,20 @@ size_t Utf8Length(const unsigned char *s, size_t n) {
     return len;
 }
 
+// The characters written as a backslash and one more: that one.
+constexpr struct {
+    char c, after;
+} shortEscapes[] = {{'"', '"'}, {'\\', '\\'}, {'\n', 'n'}, {'\t', 't'}, {'\r', 'r'}};
+
 // The escaped form of the character at s into esc; its length in *used.
 size_t EscapeChar(const unsigned char *s, size_t n, char esc[8], size_t *used) {
     unsigned char c = s[0];
     *used = 1;
-    switch (c) {
-    case '"':
-        memcpy(esc, "\\\"", 2);
+    for (const auto &e : shortEscapes) {
+        if (c != (unsigned char)e.c) continue;
+        esc[0] = '\\';
+        esc[1] = e.after;
         return 2;
-    case '\\':
-        memcpy(esc, "\\\\", 2);
-        return 2;
-    case '\n':
-        memcpy(esc, "\\n", 2);
-        return 2;
-    case '\t':
-        memcpy(esc, "\\t", 2);
-        return 2;
-    case '\r':
-        memcpy(esc, "\\r", 2);
-        return 2;
-    default:
-        break;
     }
     if (c < 0x20 || c == 0x7F) {
         snprintf(esc, 8, "\\u%04x", c);
@@ -181,6 +173,20 @@ bool PutValue(LINE_OUT *o, const TRACE_FIELD *f) {
     return false;
 }
 
+// The event's fields, each as sep key assign value; one that does not fit
+// ends the line there, cut.
+void PutFields(LINE_OUT *o, const TRACE_EVENT *ev, const char *sep, const char *assign) {
+    for (int i = 0; i < ev->count && !o->cut; ++i) {
+        size_t mark = o->len;
+        const TRACE_FIELD *f = &ev->fields[i];
+        if (!(PutStr(o, sep) && PutStr(o, f->key) && PutStr(o, assign) && PutValue(o, f))) {
+            o->len = mark;
+            o->cut = true;
+        }
+    }
+    if (ev->dropped) o->cut = true;
+}
+
 LINE_OUT Begin(char *out, size_t size) {
     LINE_OUT o = {out, size > tailRoom ? size - tailRoom : 0, 0, false};
     return o;
@@ -204,16 +210,8 @@ size_t FormatTraceJson(char *out, size_t size, const char *timeText, int64_t pid
     (void)(PutStr(&o, "{\"time\":") && PutQuoted(&o, timeText) && PutStr(&o, ",\"pid\":") &&
            PutInt(&o, pid) && PutStr(&o, ",\"verb\":") && PutQuoted(&o, verb) &&
            PutStr(&o, ",\"event\":") && PutQuoted(&o, ev->name));
-    for (int i = 0; i < ev->count && !o.cut; ++i) {
-        size_t mark = o.len;
-        const TRACE_FIELD *f = &ev->fields[i];
-        if (!(Put(&o, ",\"", 2) && PutStr(&o, f->key) && Put(&o, "\":", 2) && PutValue(&o, f))) {
-            o.len = mark;
-            o.cut = true;
-        }
-    }
-    if (ev->dropped) o.cut = true;
-    return Finish(&o, "}\n", truncatedJson + 0);
+    PutFields(&o, ev, ",\"", "\":");
+    return Finish(&o, "}\n", truncatedJson);
 }
 
 size_t FormatTraceText(char *out, size_t size, const char *timeText, int64_t pid, const char *verb,
@@ -221,15 +219,7 @@ size_t FormatTraceText(char *out, size_t size, const char *timeText, int64_t pid
     LINE_OUT o = Begin(out, size);
     (void)(PutStr(&o, timeText) && PutStr(&o, " zeph[") && PutInt(&o, pid) && PutStr(&o, "] ") &&
            PutStr(&o, verb) && Put(&o, " ", 1) && PutStr(&o, ev->name));
-    for (int i = 0; i < ev->count && !o.cut; ++i) {
-        size_t mark = o.len;
-        const TRACE_FIELD *f = &ev->fields[i];
-        if (!(Put(&o, " ", 1) && PutStr(&o, f->key) && Put(&o, "=", 1) && PutValue(&o, f))) {
-            o.len = mark;
-            o.cut = true;
-        }
-    }
-    if (ev->dropped) o.cut = true;
+    PutFields(&o, ev, " ", "=");
     return Finish(&o, "\n", truncatedText);
 }
 
