@@ -10,6 +10,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "base/utf8_sequence.h"
 #include "node/trace.h"
 
 namespace {
@@ -53,34 +54,6 @@ bool PutMs(LINE_OUT *o, int64_t micros) {
     return Put(o, num, (size_t)n);
 }
 
-// Length of the well-formed UTF-8 sequence at s (at most n bytes), 0 when
-// the byte there starts none: no overlong forms, no surrogates, nothing
-// past U+10FFFF.
-size_t Utf8Length(const unsigned char *s, size_t n) {
-    unsigned char c = s[0];
-    if (c < 0x80) return 1;
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (len > n) return 0;
-    if (s[1] < lo || s[1] > hi) return 0;
-    for (size_t i = 2; i < len; ++i)
-        if (s[i] < 0x80 || s[i] > 0xBF) return 0;
-    return len;
-}
-
 // The characters written as a backslash and one more: that one.
 constexpr struct {
     char c, after;
@@ -100,7 +73,7 @@ size_t EscapeChar(const unsigned char *s, size_t n, char esc[8], size_t *used) {
         snprintf(esc, 8, "\\u%04x", c);
         return 6;
     }
-    size_t len = Utf8Length(s, n);
+    size_t len = Utf8SequenceLength(s, n);
     if (len == 0) {
         memcpy(esc, "\\ufffd", 6);
         return 6;
