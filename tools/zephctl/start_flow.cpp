@@ -125,8 +125,8 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
         s.extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                  ", which differed from the request");
     else if (took == "compare") {
-        std::string running =
-            RunningConfig(r.trace).empty() ? "(not named)" : RunningConfig(r.trace);
+        std::string running = RunningConfig(r.trace);
+        if (running.empty()) running = "(not named)";
         s.extras.lines.push_back(restarted
                                      ? "the node was stopped, but another start ran it with "
                                        "configuration " +
