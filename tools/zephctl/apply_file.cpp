@@ -7,7 +7,6 @@
 #include "tools/zephctl/apply_state.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "api/ZEPHAPI.h"
+#include "base/regular_file.h"
 #include "tools/zephctl/apply_fields.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_words.h"
@@ -69,15 +69,11 @@ bool ReadAll(int fd, std::string *text, std::string *why) {
 
 bool ReadStateText(const std::string &path, std::string *text, std::string *why) {
     if (path == "-") return ReadAll(0, text, why);
-    // O_NONBLOCK: a FIFO in its place must not hold zephctl up.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return *why = strerror(errno), false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok)
-        *why = "not a regular file";
-    else
-        ok = ReadAll(fd, text, why);
+    // A FIFO in its place must not hold zephctl up. The file is the user's
+    // own, named on the command line: a link to it is followed.
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY, 0, REGULAR_FILE_FOLLOW_LINK);
+    if (fd < 0) return *why = errno == EINVAL ? "not a regular file" : strerror(errno), false;
+    bool ok = ReadAll(fd, text, why);
     close(fd);
     return ok;
 }
