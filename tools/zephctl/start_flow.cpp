@@ -97,6 +97,8 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     }
 
     s.result = IssueVerb(call, [](const std::function<void()> &issue) {
+        // The watch reads the node's state: only for a line that is shown.
+        if (!ProgressLine::Wanted()) return issue();
         StartPhaseWatch watch;
         ProgressLine progress([&watch] { return watch.Phase(); });
         issue();
