@@ -348,22 +348,6 @@ int ApplyItem::LineOf(const std::string &key) const {
     return it == keyLines.end() ? line : it->second;
 }
 
-std::vector<std::string> NodeKeys() {
-    std::vector<std::string> k = Names(Settable(StartZephFields()));
-    k.push_back(restartKey);
-    return k;
-}
-
-std::vector<std::string> LocalLuKeys() {
-    return Names(Settable(DefineLocalLuFields()));
-}
-
-std::vector<std::string> PartnerLuKeys() {
-    std::vector<std::string> k = Names(Settable(DefinePartnerLuFields(0)));
-    k.push_back(altAliasesKey);
-    return k;
-}
-
 bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,
                    std::vector<ApplyProblem> *problems) {
     state->file = path == "-" ? "(standard input)" : path;
