@@ -211,13 +211,6 @@ def listed(entry):
     return dict((f, entry.get(f)) for f in LIST_FIELDS) if entry else {}
 
 
-def block_entry(block):
-    entry = dict((f, block.get(f)) for f in LIST_FIELDS)
-    if entry.get('alt_aliases') is None:
-        entry['alt_aliases'] = block.get('alternate_aliases')
-    return entry
-
-
 def define(module, zephctl, partner):
     p = module.params
     options = option_list(p, FIELD_OPTIONS) + partner_options(partner)
@@ -229,15 +222,9 @@ def define(module, zephctl, partner):
                 plu_alias=block.get('plu_alias'), definition=block)
 
 
-# The module's options as the state file's keys (the block's field names).
-STATE_KEYS = [
-    ('fqplu_name', 'fqplu_name'),
-    ('ip_address_mask', 'ip_address_mask'),
-    ('plu_un_name', 'plu_un_name'),
-    ('max_mc_ll_send_size', 'max_mc_ll_send_size'),
-    ('conv_security_ver', 'conv_security_ver'),
-    ('parallel_sess_supp', 'parallel_sess_supp'),
-]
+# The module's options as the state file's keys (the block's field names):
+# the shared fields are named as the block names them.
+STATE_KEYS = [(o, o) for o, dummy in FIELD_OPTIONS]
 PARTNER_KEYS = [
     ('partner_host', 'partner_hostname'),
     ('partner_ip', 'partner_ip_addr'),
