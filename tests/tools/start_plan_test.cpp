@@ -12,8 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,12 +96,10 @@ TEST_F(StartLook, AScratchFaultIsTheLooksOwnAndAConfigurationFaultTheVerbs) {
 
     // The default configuration's last line has no end: the verb's fault.
     const std::string rsp = home + "/config/DEFAULT.RSP";
-    std::ifstream in(rsp, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    in.close();
+    std::string text = zephtest::ReadFile(rsp);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    std::ofstream(rsp, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_TRUE(zephtest::WriteFile(rsp, text));
     StartPlan unended = PlanStart(Request("NETA.CP1"), false);
     EXPECT_FALSE(unended.ok);
     EXPECT_FALSE(unended.ownFailure);

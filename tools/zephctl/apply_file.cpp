@@ -7,7 +7,6 @@
 #include "tools/zephctl/apply_state.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "api/ZEPHAPI.h"
+#include "base/regular_file.h"
 #include "tools/zephctl/apply_fields.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_words.h"
@@ -69,15 +69,11 @@ bool ReadAll(int fd, std::string *text, std::string *why) {
 
 bool ReadStateText(const std::string &path, std::string *text, std::string *why) {
     if (path == "-") return ReadAll(0, text, why);
-    // O_NONBLOCK: a FIFO in its place must not hold zephctl up.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return *why = strerror(errno), false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok)
-        *why = "not a regular file";
-    else
-        ok = ReadAll(fd, text, why);
+    // A FIFO in its place must not hold zephctl up. The file is the user's
+    // own, named on the command line: a link to it is followed.
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY, 0, REGULAR_FILE_FOLLOW_LINK);
+    if (fd < 0) return *why = errno == EINVAL ? "not a regular file" : strerror(errno), false;
+    bool ok = ReadAll(fd, text, why);
     close(fd);
     return ok;
 }
@@ -174,16 +170,25 @@ class Walker {
                     " (the keys here: " + list + ")");
     }
 
+    // A part of the file and its verb's block: zeroed, the opcode and the
+    // key (the command line's, never the file's) set.
+    ApplyItem NewItem(const std::string &where, int line, const char *verb,
+                      std::vector<FieldInfo> fields, size_t size, uint16_t opcode) {
+        ApplyItem item;
+        item.where = where;
+        item.line = line;
+        item.call = {verb, std::move(fields), std::vector<unsigned char>(size)};
+        auto *h = reinterpret_cast<ZEPH_HDR *>(item.call.block.data());
+        h->opcode = opcode;
+        PutAscii(h->key, sizeof h->key, key_);
+        return item;
+    }
+
     void Node(const YAML::Node &n, int line) {
         state_->hasNode = true;
+        state_->node = NewItem("node", line, "START_ZEPH", StartZephFields(), sizeof(START_ZEPH),
+                               OP_START_ZEPH);
         ApplyItem &item = state_->node;
-        item.where = "node";
-        item.line = line;
-        item.call = {"START_ZEPH", StartZephFields(),
-                     std::vector<unsigned char>(sizeof(START_ZEPH))};
-        START_ZEPH *b = reinterpret_cast<START_ZEPH *>(item.call.block.data());
-        b->opcode = OP_START_ZEPH;
-        PutAscii(b->key, sizeof b->key, key_);
         std::vector<FieldInfo> fields = Settable(item.call.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(restartKey);
@@ -215,14 +220,8 @@ class Walker {
     }
 
     void Local(const YAML::Node &n, const std::string &where, int line) {
-        ApplyItem item;
-        item.where = where;
-        item.line = line;
-        item.call = {"DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
-                     std::vector<unsigned char>(sizeof(DEFINE_LOCAL_LU_ZEPH))};
-        auto *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(item.call.block.data());
-        b->opcode = OP_DEFINE_LOCAL_LU_ZEPH;
-        PutAscii(b->key, sizeof b->key, key_);
+        ApplyItem item = NewItem(where, line, "DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
+                                 sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH);
         std::vector<FieldInfo> fields = Settable(item.call.fields);
         Fields(n, item, fields, Names(fields), nullptr);
         if (n.IsMap() && !item.keyLines.count("lu_name"))
@@ -241,15 +240,10 @@ class Walker {
                     AltAliases(it->second, where + "." + altAliasesKey, altLine, &alt);
                 }
         const unsigned count = (unsigned)alt.size();
-        ApplyItem item;
-        item.where = where;
-        item.line = line;
-        item.call = {"DEFINE_PARTNER_LU", DefinePartnerLuFields(count),
-                     std::vector<unsigned char>(DEFINE_PARTNER_LU_SIZE(count))};
+        ApplyItem item = NewItem(where, line, "DEFINE_PARTNER_LU", DefinePartnerLuFields(count),
+                                 DEFINE_PARTNER_LU_SIZE(count), OP_DEFINE_PARTNER_LU);
         unsigned char *raw = item.call.block.data();
         auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw);
-        b->opcode = OP_DEFINE_PARTNER_LU;
-        PutAscii(b->key, sizeof b->key, key_);
         b->num_of_alt_aliases = (unsigned char)count;
         for (unsigned i = 0; i < count; i++)
             PutAscii(raw + sizeof(DEFINE_PARTNER_LU) + DEFINE_PARTNER_LU_ALIAS_LEN * i,
@@ -352,22 +346,6 @@ std::string ApplyProblem::Text() const {
 int ApplyItem::LineOf(const std::string &key) const {
     auto it = keyLines.find(key);
     return it == keyLines.end() ? line : it->second;
-}
-
-std::vector<std::string> NodeKeys() {
-    std::vector<std::string> k = Names(Settable(StartZephFields()));
-    k.push_back(restartKey);
-    return k;
-}
-
-std::vector<std::string> LocalLuKeys() {
-    return Names(Settable(DefineLocalLuFields()));
-}
-
-std::vector<std::string> PartnerLuKeys() {
-    std::vector<std::string> k = Names(Settable(DefinePartnerLuFields(0)));
-    k.push_back(altAliasesKey);
-    return k;
 }
 
 bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,

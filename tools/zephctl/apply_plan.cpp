@@ -65,10 +65,9 @@ std::vector<FieldDifference> PartnerDifferences(const NODE_PARTNER_LU &node,
 // The library's refusal of a name, as the file's problem at the name's key.
 void NameProblem(const ApplyState &state, const ApplyItem &item, const char *key,
                  const VerbResult &r, std::vector<ApplyProblem> *problems) {
-    std::string codes =
-        r.codes.primaryName + (r.codes.secondaryName.empty() ? "" : "/" + r.codes.secondaryName);
-    problems->push_back({state.file, item.LineOf(key), item.where + "." + key,
-                         "refused by the library (" + codes + "): " + r.codes.meaning});
+    problems->push_back(
+        {state.file, item.LineOf(key), item.where + "." + key,
+         "refused by the library (" + CodePairName(r.codes) + "): " + r.codes.meaning});
 }
 
 } // namespace

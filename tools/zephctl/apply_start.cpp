@@ -31,10 +31,9 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
         o->failed = true;
-        o->message = (p.ownFailure ? "the dry run cannot look: " + p.problem
-                                   : "START_ZEPH would fail (" + d.primaryName +
-                                         (d.secondaryName.empty() ? "" : "/" + d.secondaryName) +
-                                         "): " + p.problem);
+        o->message =
+            (p.ownFailure ? "the dry run cannot look: " + p.problem
+                          : "START_ZEPH would fail (" + CodePairName(d) + "): " + p.problem);
         if (p.failure.is_object() && !p.ownFailure)
             o->message += "; cause: " + CauseSummary(p.failure);
         o->json = {
@@ -102,8 +101,7 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     }
     const VerbResult &r = s.result;
     o.changed = s.changed;
-    std::string codes =
-        r.codes.primaryName + (r.codes.secondaryName.empty() ? "" : "/" + r.codes.secondaryName);
+    const std::string codes = CodePairName(r.codes);
     if (s.exitCode != ExitOk) {
         o.failed = true;
         o.message = "START_ZEPH " + codes + ": " + r.codes.meaning;

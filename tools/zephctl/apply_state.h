@@ -46,9 +46,4 @@ struct ApplyState {
 bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,
                    std::vector<ApplyProblem> *problems);
 
-// The keys each part of the file takes, for the messages and the manual.
-std::vector<std::string> NodeKeys();
-std::vector<std::string> LocalLuKeys();
-std::vector<std::string> PartnerLuKeys();
-
 } // namespace zephctl

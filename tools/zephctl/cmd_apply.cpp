@@ -30,10 +30,6 @@ struct ApplyOptions {
     bool prune = false;
 };
 
-std::string CodesText(const VerbResult &r) {
-    return r.codes.primaryName + (r.codes.secondaryName.empty() ? "" : "/" + r.codes.secondaryName);
-}
-
 // One LU: the verb when the node's definition is missing or different.
 ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
     ItemOutcome o;
@@ -43,7 +39,7 @@ ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
     // too: it is issued, so that the report has the library's cause.
     if (!Completed(p) && dryRun) {
         o.failed = true;
-        o.message = p.item->call.verb + " " + CodesText(p.completion) + ": " +
+        o.message = p.item->call.verb + " " + CodePairName(p.completion.codes) + ": " +
                     p.completion.codes.meaning + " (" + p.item->where + ", line " +
                     std::to_string(p.item->line) + ")";
         return o;
@@ -60,7 +56,7 @@ ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
     if (!Completed(p) && o.changed) o.plan.completion = o.result; // completed after all
     if (o.result.codes.exitCode != ExitOk) {
         o.failed = true;
-        o.message = o.call.verb + " " + CodesText(o.result) +
+        o.message = o.call.verb + " " + CodePairName(o.result.codes) +
                     (o.result.codes.fromNode ? " [node]" : "") + ": " + o.result.codes.meaning;
         if (o.result.trace.failure.is_object())
             o.message += "; cause: " + CauseSummary(o.result.trace.failure);

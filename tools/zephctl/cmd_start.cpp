@@ -70,11 +70,10 @@ int PrintDryRun(const StartPlan &p, bool json) {
                            {{"cause", PlanCause(p)}});
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
-        std::string codes = d.primaryName + (d.secondaryName.empty() ? "" : "/" + d.secondaryName);
         std::string cause = p.failure.is_object() ? "; cause: " + CauseSummary(p.failure) : "";
         return ReportError(json, d.exitCode,
-                           "start --dry-run: " + p.problem + "; START_ZEPH would report " + codes +
-                               ": " + d.meaning + cause,
+                           "start --dry-run: " + p.problem + "; START_ZEPH would report " +
+                               CodePairName(d) + ": " + d.meaning + cause,
                            {{"cause", PlanCause(p)}});
     }
     const std::vector<FieldInfo> fields = StartZephFields();

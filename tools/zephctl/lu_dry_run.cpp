@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// LU verbs run without the node. The library's verb routines are the static
-// copy linked into zephctl; the services record swapped here is that copy's,
-// not the one of libzeph.so that the real verbs go through.
+// LU verbs run without the node: the library's verb routines (the copy
+// linked into zephctl) with the node's entry left out of the services
+// record for the one call, and the record put back after it.
 #include "tools/zephctl/lu_dry_run.h"
 
 #include <cstring>

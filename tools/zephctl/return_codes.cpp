@@ -58,6 +58,10 @@ std::string Hex32(uint32_t v) {
     return buf;
 }
 
+std::string CodePairName(const CodeDescription &d) {
+    return d.primaryName + (d.secondaryName.empty() ? "" : "/" + d.secondaryName);
+}
+
 CodeDescription DescribeCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc) {
     for (const KnownPair &k : libraryPairs) {
         if ((k.opcode == 0 || k.opcode == opcode) && k.primary == primaryRc &&

@@ -22,6 +22,9 @@ struct CodeDescription {
 // Describes the codes that a verb (by its opcode) left in its block.
 CodeDescription DescribeCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
 
+// The pair's names as one word: "PRC_OK", "PRC_PARAMETER_CHECK/SRC_BAD_NAME".
+std::string CodePairName(const CodeDescription &d);
+
 // True when the codes say that a wildcard name of the local host found no
 // address: START_ZEPH or DEFINE_LOCAL_LU_ZEPH with SRC_NO_IP_ADDRESS.
 bool IsNoLocalAddress(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);

@@ -97,6 +97,8 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     }
 
     s.result = IssueVerb(call, [](const std::function<void()> &issue) {
+        // The watch reads the node's state: only for a line that is shown.
+        if (!ProgressLine::Wanted()) return issue();
         StartPhaseWatch watch;
         ProgressLine progress([&watch] { return watch.Phase(); });
         issue();
@@ -125,8 +127,8 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
         s.extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                  ", which differed from the request");
     else if (took == "compare") {
-        std::string running =
-            RunningConfig(r.trace).empty() ? "(not named)" : RunningConfig(r.trace);
+        std::string running = RunningConfig(r.trace);
+        if (running.empty()) running = "(not named)";
         s.extras.lines.push_back(restarted
                                      ? "the node was stopped, but another start ran it with "
                                        "configuration " +

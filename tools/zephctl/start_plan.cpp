@@ -163,20 +163,6 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     return true;
 }
 
-} // namespace
-
-bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig) {
-    START_ZEPH codes;
-    memset(&codes, 0, sizeof codes);
-    NODE_CONFIGS configs;
-    if (QueryNodeConfigs(&codes, &configs) != VERB_OK) return false;
-    defaultConfig = configs.defaultName;
-    activeConfig = configs.activeName;
-    return true;
-}
-
-namespace {
-
 StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
     StartPlan p;
     // The steps up to the branch (and the comparison); the start branch's

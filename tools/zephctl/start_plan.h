@@ -48,10 +48,6 @@ struct StartPlan {
     std::string diff;         // unified diff, "" when equal
 };
 
-// The node's default and active configuration names by the kernel query,
-// as the verb asks for them; false when the query fails.
-bool QueryNodeConfigNames(std::string &defaultConfig, std::string &activeConfig);
-
 // restart: a running configuration that differs from the request would be
 // stopped and the node started with the request.
 StartPlan PlanStart(const START_ZEPH &request, bool restart);
