@@ -6,37 +6,16 @@
 
 #include <iostream>
 
+#include "base/utf8_sequence.h"
+
 namespace zephctl {
 
 namespace {
 
 // The length of the valid UTF-8 sequence at s[i], or 0 when none starts
-// there (a stray continuation, an overlong form, a surrogate, past U+10FFFF,
-// a cut sequence).
+// there (the leaf's rule, the trace's too).
 size_t Utf8SequenceAt(const std::string &s, size_t i) {
-    unsigned char c = (unsigned char)s[i];
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
-    if (c < 0x80)
-        return 1;
-    else if (c >= 0xC2 && c <= 0xDF)
-        len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else
-        return 0;
-    if (i + len > s.size()) return 0;
-    unsigned char c1 = (unsigned char)s[i + 1];
-    if (c1 < lo || c1 > hi) return 0;
-    for (size_t k = 2; k < len; ++k)
-        if (((unsigned char)s[i + k] & 0xC0) != 0x80) return 0;
-    return len;
+    return Utf8SequenceLength((const unsigned char *)s.data() + i, s.size() - i);
 }
 
 void PutString(std::string &out, const std::string &s) {
