@@ -24,9 +24,10 @@ await esbuild.build({
     target: ["es2020"],
     format: "iife",
     legalComments: "linked",
-    // The fonts PatternFly names, copied under stable names so that two
-    // builds of the same sources give the same files.
-    loader: { ".woff2": "file", ".svg": "file", ".png": "file", ".jpg": "file" },
+    // PatternFly's images, copied under stable names so that two builds of
+    // the same sources give the same files; Cockpit serves the fonts.
+    loader: { ".svg": "file", ".png": "file", ".jpg": "file" },
+    external: ["../../static/*"],
     assetNames: "assets/[name]",
     logLevel: "warning",
 });
