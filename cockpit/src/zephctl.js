@@ -181,6 +181,8 @@ export function statusOf(r) {
         cpAlias: text(first(cp, "alias", "cp_alias") ?? first(r, "cp_alias")),
         suffix: text(first(r, "domain_name_suffix", "domain_suffix", "suffix")),
         localAddress: text(first(r, "local_address", "local_ip_addr", "local_ip")),
+        localHost: text(r.local_host),
+        activeConfigError: text(r.active_config_error),
         reported: {
             controlPoint: first(r, "control_point", "cp", "fqcp_name", "cp_name") !== undefined,
             suffix: first(r, "domain_name_suffix", "domain_suffix", "suffix") !== undefined,

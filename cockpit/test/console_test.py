@@ -402,6 +402,11 @@ def start_succeeds(env, p):
     wait_for("active", lambda: p.state() == "active")
     expect(p.fact("active_config") == "ZEPH", "active configuration: " + p.fact("active_config"))
     expect(p.fact("pid") not in ("", "—"), "no pid")
+    _, status = env.zephctl(env.home, "node", "status")
+    if status.get("fqcp_name"):  # a zephctl that reports the running control point
+        expect(status["fqcp_name"] in p.fact("cp"), "control point: " + p.fact("cp"))
+    if status.get("local_address"):
+        expect(status["local_address"] in p.fact("local_address"), "local address: " + p.fact("local_address"))
     expect(p.el("#stop-node").is_enabled(), "stop is disabled on an active node")
     p.shot("overview-active")
 
@@ -469,6 +474,21 @@ def stop_node(env, p):
     expect("stopped" in p.text("#action-status"), "stop outcome: " + p.text("#action-status"))
 
 
+def dark_theme(env, p):
+    # The shell's style setting, as Cockpit keeps it for every page.
+    p.open("overview")
+    p.d.execute_script("localStorage.setItem('shell:style', 'dark')")
+    p.open("overview")
+    try:
+        wait_for("the dark theme", lambda: "pf-v6-theme-dark" in p.el("html").get_attribute("class"))
+        wait_for("stopped", lambda: p.state() == "stopped")
+        p.shot("overview-dark")
+    finally:
+        p.d.execute_script("localStorage.setItem('shell:style', 'light')")
+    p.open("overview")
+    expect("pf-v6-theme-dark" not in (p.el("html").get_attribute("class") or ""), "the light theme did not come back")
+
+
 def read_only(env, p):
     p.open("overview")
     wait_for("the read-only note", lambda: p.els("#read-only-reason"), timeout=30)
@@ -524,7 +544,7 @@ def main():
         env.set_dpath(env.home)
         admin = Page(env.browser(), env.start_cockpit(), args.shots)
         steps = [(menu, admin), (overview_stopped, admin), (plan_with_diff, admin), (start_fails, admin),
-                 (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin), (stop_node, admin)]
+                 (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin), (stop_node, admin), (dark_theme, admin)]
         for step, page in steps:
             began = time.monotonic()
             try:
