@@ -129,6 +129,8 @@ replace(root,
         accessNote, actionStatus, tabs.element);
 
 followShellTheme();
+cockpit.translate();
+document.documentElement.lang = cockpit.language;
 
 const permission = cockpit.permission({ admin: true });
 const onPermission = () => {

@@ -55,6 +55,7 @@ export function makeStartView(app) {
     let timer = null;
     let generation = 0;
     let lastDry = null;
+    let reviewed = false;
     const startButton = button(_("Start the node"), { variant: "primary", id: "start-run", disabled: true, onclick: () => runStart() });
     const reviewButton = button(_("Review"), { variant: "secondary", id: "start-review", onclick: () => check(true) });
 
@@ -84,6 +85,7 @@ export function makeStartView(app) {
 
     function schedule() {
         clearTimeout(timer);
+        reviewed = false;
         startButton.disabled = true;
         timer = setTimeout(() => check(false), 300);
     }
@@ -114,8 +116,11 @@ export function makeStartView(app) {
         replace(preview, h("p", { id: "start-completed" },
                            cockpit.format(_("Completed: $0, alias $1, suffix $2"),
                                           block.fqcp_name || "", block.cp_alias || "", block.domain_name_suffix || "")));
-        startButton.disabled = !app.admin;
+        // The start waits for the plan of these very values to be shown.
+        reviewed = showPlan;
         if (showPlan) showDryRun(d);
+        else replace(plan);
+        startButton.disabled = !app.admin || !reviewed;
     }
 
     function showDryRun(d) {
@@ -134,7 +139,7 @@ export function makeStartView(app) {
     }
 
     async function runStart() {
-        if (!lastDry || lastDry.error) return;
+        if (!lastDry || lastDry.error || !reviewed) return;
         startButton.disabled = true;
         reviewButton.disabled = true;
         const began = Date.now();
@@ -187,14 +192,16 @@ export function makeStartView(app) {
             replace(outcome, alert("success", _("The node is active."), v.meaning));
         }
         reviewButton.disabled = false;
-        startButton.disabled = !app.admin;
+        // Another start must be reviewed again: the node has changed.
+        reviewed = false;
+        startButton.disabled = true;
         app.refresh();
     }
 
     return {
         element,
         render() {
-            startButton.disabled = !app.admin || !lastDry || !!lastDry.error;
+            startButton.disabled = !app.admin || !lastDry || !!lastDry.error || !reviewed;
         },
     };
 }

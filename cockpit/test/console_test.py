@@ -201,6 +201,7 @@ class Env:
                   "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
                   "--proxy-server=direct://", "--proxy-bypass-list=*"):
             o.add_argument(a)
+        o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
         self.drivers.append(d)
         return d
@@ -325,6 +326,30 @@ def overview_stopped(env, p):
     expect(not p.el("#stop-node").is_enabled(), "stop is enabled on a stopped node")
     expect(not p.els("#read-only-reason"), "the administrator is told the page is read-only")
     p.shot("overview-stopped")
+    # The tabs from the keyboard: the arrow keys move the selection and the focus.
+    p.el("#tab-overview").send_keys(Keys.ARROW_RIGHT)
+    wait_for("the start tab from the keyboard", lambda: p.d.switch_to.active_element.get_attribute("id") == "tab-start"
+             and p.el("#panel-start").is_displayed())
+    p.d.switch_to.active_element.send_keys(Keys.END)
+    wait_for("the last tab", lambda: p.el("#tab-events").get_attribute("aria-selected") == "true")
+    p.d.switch_to.active_element.send_keys(Keys.HOME)
+    wait_for("the first tab", lambda: p.el("#panel-overview").is_displayed())
+    # The page's own errors (the shell's other pages have theirs).
+    errors = [e for e in p.d.get_log("browser") if e["level"] == "SEVERE" and "/zeph/" in e["message"]]
+    expect(not errors, f"the page logged errors: {errors}")
+
+
+def no_home(env, p):
+    env.set_dpath(os.path.join(env.tmp, "no-such-home"))
+    try:
+        p.open("overview")
+        wait_for("the message", lambda: p.els("#no-home"))
+        text = p.text("#no-home")
+        expect("no-such-home" in text and "/etc/default/zeph" in text and "zephctl node init" in text, "no home: " + text)
+    finally:
+        env.set_dpath(env.home)
+    # The page follows /etc/default/zeph by itself.
+    wait_for("the home again", lambda: p.state() == "stopped", timeout=15)
 
 
 def plan_with_diff(env, p):
@@ -390,6 +415,8 @@ def start_fails(env, p):
 def start_succeeds(env, p):
     p.open("start")
     fill_start(p)
+    expect(not p.el("#start-run").is_enabled(), "the start is enabled before its plan was shown")
+    p.el("#start-review").click()
     wait_for("the start button", lambda: p.el("#start-run").is_enabled())
     began = time.monotonic()
     p.el("#start-run").click()
@@ -444,6 +471,12 @@ def define_and_delete(env, p):
     wait_for("the deleted LU to leave the table", lambda: name not in rows(p, "local-lus"))
     _, lus = env.zephctl(env.home, "lu", "list")
     expect(name not in [x["lu_name"] for x in lus["local_lus"]], "the node still holds " + name)
+    # A change made elsewhere reaches the table without a reload.
+    rc, _ = env.zephctl(env.home, "define-local-lu", "-n", "OUTSIDE")
+    expect(rc == 0, "zephctl define-local-lu OUTSIDE failed")
+    wait_for("the LU defined elsewhere", lambda: "OUTSIDE" in rows(p, "local-lus"), timeout=15)
+    env.zephctl(env.home, "lu", "delete", "OUTSIDE")
+    wait_for("the LU deleted elsewhere", lambda: "OUTSIDE" not in rows(p, "local-lus"), timeout=15)
 
 
 def apply_file(env, p):
@@ -543,7 +576,7 @@ def main():
         env.make_homes()
         env.set_dpath(env.home)
         admin = Page(env.browser(), env.start_cockpit(), args.shots)
-        steps = [(menu, admin), (overview_stopped, admin), (plan_with_diff, admin), (start_fails, admin),
+        steps = [(menu, admin), (overview_stopped, admin), (no_home, admin), (plan_with_diff, admin), (start_fails, admin),
                  (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin), (stop_node, admin), (dark_theme, admin)]
         for step, page in steps:
             began = time.monotonic()
