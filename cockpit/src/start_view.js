@@ -34,14 +34,14 @@ const PHASES = [
     ["end", () => _("START_ZEPH returned")],
 ];
 
-// phaseOf: which phase a trace line begins.
-function phaseOf(t) {
-    if (t.event === "branch") return "branch";
-    if (t.event === "program" && t.program === "QVSETUP.EXE" && t.argv) return "setup";
-    if (t.event === "program" && t.program === "QVSTART" && t.argv) return "qvstart";
-    if (t.event === "node_call" && t.call === "QvkQueryStatus") return "poll";
-    if (t.event === "verb_end") return "end";
-    return null;
+// phasesOf: the phases a trace line begins. The node is started in the
+// background, so the wait for it begins as soon as QVSTART is run.
+function phasesOf(t) {
+    if (t.event === "branch") return ["branch"];
+    if (t.event === "program" && t.program === "QVSETUP.EXE" && t.argv) return ["setup"];
+    if (t.event === "program" && t.program === "QVSTART" && t.argv) return ["qvstart", "poll"];
+    if (t.event === "verb_end") return ["end"];
+    return [];
 }
 
 export function makeStartView(app) {
@@ -130,6 +130,7 @@ export function makeStartView(app) {
                              ? _("The node runs no configuration: START_ZEPH writes ZEPH.RSP, runs the setup tool and starts the node (15 s or more).")
                              : _("A configuration runs: START_ZEPH changes nothing and reports how the running values differ."))];
         if (d.diff) parts.push(h("h3", {}, _("ZEPH.RSP as START_ZEPH would write it")), diffBlock(d.diff, { id: "start-diff" }));
+        else if (branch === "start") parts.push(h("p", { id: "start-diff-none" }, _("ZEPH.RSP is there already as START_ZEPH would write it.")));
         if (d.differences.length) {
             parts.push(h("table", { class: "pf-v6-c-table pf-m-compact", id: "start-differences", "aria-label": _("Differing fields") },
                          h("thead", {}, h("tr", {}, [_("Field"), _("Node"), _("Requested")].map(t => h("th", { scope: "col" }, t)))),
@@ -172,8 +173,10 @@ export function makeStartView(app) {
         const key = keyField.input.value;
         keyField.input.value = "";
         const r = await app.call(() => zephctl.start(app.home, values, key, t => {
-            const p = phaseOf(t);
-            if (p) reached.add(p);
+            for (const p of phasesOf(t)) reached.add(p);
+            // The library asked the node: the node's state tells whether
+            // the fixed wait after it has begun.
+            if (t.event === "node_call" && t.call === "QvkQueryStatus") app.refresh();
             draw();
         }));
         clearInterval(tick);
