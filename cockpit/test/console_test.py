@@ -436,6 +436,15 @@ def start_succeeds(env, p):
         expect(status["local_address"] in p.fact("local_address"), "local address: " + p.fact("local_address"))
     expect(p.el("#stop-node").is_enabled(), "stop is disabled on an active node")
     p.shot("overview-active")
+    # Now a request that differs from the running configuration: the plan
+    # is the comparison, field by field.
+    p.tab("start")
+    p.type("#start-ip_address_mask", "/16")
+    wait_for("the new completion", lambda: "NETA.CP" in p.text("#start-completed"))
+    p.el("#start-review").click()
+    wait_for("the comparison", lambda: p.els('#start-branch[data-branch="compare"]'))
+    fields = [r.find_elements(By.TAG_NAME, "td")[0].text for r in p.els("#start-differences tbody tr")]
+    expect("fqcp_name" in fields, f"differing fields: {fields}")
 
 
 def rows(p, table):
@@ -453,8 +462,16 @@ def define_and_delete(env, p):
     wait_for("the new local LU in the table", lambda: name in rows(p, "local-lus"))
     p.type("#partner-fqplu_name", "NETB.PLU1")
     p.type("#partner-partner_ip_addr", "10.0.0.9")
-    p.type("#partner-alt_aliases", "ALT1 ALT2")
+    # The node refuses an alternate alias equal to the LU's own alias: the
+    # failure with the node's codes, and nothing in the table.
+    p.type("#partner-alt_aliases", "PLU1")
     wait_for("the completed partner name", lambda: p.el("#partner-preview").get_attribute("data-state") == "ok")
+    p.el("#partner-define").click()
+    wait_for("the refusal", lambda: "failed" in p.text("#partner-outcome"))
+    expect("QVN_SRC_ALT_ALIAS_IS_ALIAS" in p.text("#partner-outcome"), "refusal: " + p.text("#partner-outcome"))
+    expect("NETB.PLU1" not in rows(p, "partner-lus"), "a refused LU is in the table")
+    p.type("#partner-alt_aliases", "ALT1 ALT2")
+    wait_for("the completed partner name", lambda: p.el("#partner-define").is_enabled())
     p.el("#partner-define").click()
     wait_for("the new partner LU in the table", lambda: "NETB.PLU1" in rows(p, "partner-lus"))
     row = p.el('#partner-lus tr[data-name="NETB.PLU1"]').text
@@ -501,6 +518,16 @@ def apply_file(env, p):
 def stop_node(env, p):
     p.open("overview")
     wait_for("active", lambda: p.state() == "active")
+    # Without QVSTOP the node runs on, and the page says so with the cause.
+    os.unlink(os.path.join(env.bin, "QVSTOP"))
+    try:
+        p.el("#stop-node").click()
+        p.confirm()
+        wait_for("the stop's outcome", lambda: "still runs" in p.text("#action-status"), timeout=60)
+        expect("QVSTOP" in p.text("#action-status"), "the cause: " + p.text("#action-status"))
+        expect(p.state() == "active", "the node is shown as " + str(p.state()))
+    finally:
+        os.symlink(os.path.join(env.args.bin, "QVSTOP"), os.path.join(env.bin, "QVSTOP"))
     p.el("#stop-node").click()
     p.confirm()
     wait_for("stopped", lambda: p.state() == "stopped", timeout=60)
