@@ -350,6 +350,13 @@ def no_home(env, p):
         env.set_dpath(env.home)
     # The page follows /etc/default/zeph by itself.
     wait_for("the home again", lambda: p.state() == "stopped", timeout=15)
+    # Without zephctl the page says what is missing, not that the home is.
+    os.unlink(os.path.join(env.bin, "zephctl"))
+    try:
+        p.open("overview")
+        wait_for("the message", lambda: p.els("#no-zephctl"))
+    finally:
+        os.symlink(os.path.join(env.args.bin, "zephctl"), os.path.join(env.bin, "zephctl"))
 
 
 def plan_with_diff(env, p):
