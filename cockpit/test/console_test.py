@@ -89,7 +89,7 @@ def no_home(env, p):
     env.set_dpath(os.path.join(env.tmp, "no-such-home"))
     try:
         p.open("overview")
-        wait_for("the message", lambda: p.els("#no-home"))
+        wait_for("the no-home message", lambda: p.els("#no-home"))
         text = p.text("#no-home")
         expect("no-such-home" in text and "/etc/default/zeph" in text and "zephctl node init" in text, "no home: " + text)
     finally:
@@ -100,7 +100,7 @@ def no_home(env, p):
     os.unlink(os.path.join(env.bin, "zephctl"))
     try:
         p.open("overview")
-        wait_for("the message", lambda: p.els("#no-zephctl"))
+        wait_for("the no-zephctl message", lambda: p.els("#no-zephctl"))
     finally:
         os.symlink(os.path.join(env.args.bin, "zephctl"), os.path.join(env.bin, "zephctl"))
 
@@ -362,6 +362,10 @@ def run_step(env, step, page):
         if not isinstance(e, Failure):
             traceback.print_exc()
         page.shot("failed-" + step.__name__)
+        try:
+            print("     the page shows: " + " | ".join(page.text("#app").split("\n")[:12]))
+        except Exception:  # the browser may be gone
+            pass
         return False
 
 
