@@ -14,6 +14,7 @@ chromium, headless, kept from every host but loopback.
 
 import argparse
 import os
+import shutil
 import statistics
 import sys
 import time
@@ -96,7 +97,12 @@ def no_home(env, p):
         env.set_dpath(env.home)
     # The page follows /etc/default/zeph by itself.
     wait_for("the home again", lambda: p.state() == "stopped", timeout=15)
-    # Without zephctl the page says what is missing, not that the home is.
+    # Without zephctl the page says what is missing, not that the home is;
+    # unless this machine has a zephctl of its own (an installed package).
+    elsewhere = shutil.which("zephctl", path=env.environ()["PATH"].split(":", 1)[1])
+    if elsewhere:
+        print(f"     (not without zephctl: {elsewhere} is there too)")
+        return
     os.unlink(os.path.join(env.bin, "zephctl"))
     try:
         p.open("overview")
@@ -308,6 +314,11 @@ def dark_theme(env, p):
         p.d.execute_script("localStorage.setItem('shell:style', 'light')")
     p.open("overview")
     expect("pf-v6-theme-dark" not in (p.el("html").get_attribute("class") or ""), "the light theme did not come back")
+    # A change in the shell's menu reaches an open page as an event.
+    for style, dark in (("dark", True), ("light", False)):
+        p.d.execute_script("window.dispatchEvent(new CustomEvent('cockpit-style', { detail: { style: arguments[0] } }))", style)
+        wait_for("the " + style + " theme at once",
+                 lambda: ("pf-v6-theme-dark" in (p.el("html").get_attribute("class") or "")) == dark)
 
 
 def read_only(env, p):
