@@ -73,6 +73,19 @@ int ReadVersion(sqlite3 *db, int *version) {
     return LuStoreResult(rc);
 }
 
+// Every verb opens the store anew, and an opening reads the whole WAL
+// again to index it: left to grow, the WAL would make every verb cost as
+// much as all the changes since the last checkpoint, and the checkpoint
+// would copy them all again each time. Emptied once it holds a few dozen
+// pages, it keeps that cost small and the same whatever the store holds;
+// a checkpoint that cannot run now (a reader on an older snapshot) is
+// left to a later commit.
+int KeepWalShort(void *, sqlite3 *db, const char *, int frames) {
+    if (frames >= NODE_LU_STORE_WAL_PAGES)
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 // A change of journal mode does not wait for the other processes that
 // are opening the new store at the same moment: this waits for them.
 int SetWalMode(sqlite3 *db) {
@@ -88,7 +101,8 @@ int SetWalMode(sqlite3 *db) {
 // makes the store: another process that comes meanwhile waits, then finds
 // it made.
 int MakeStore(LU_DB *store, const char *dir) {
-    int rc = SetWalMode(store->db);
+    int rc = Exec(store->db, "PRAGMA page_size=1024");
+    if (rc == NODE_HOME_OK) rc = SetWalMode(store->db);
     if (rc == NODE_HOME_OK) rc = BeginLuWrite(store);
     if (rc != NODE_HOME_OK) return rc;
     int version = 0;
@@ -164,8 +178,9 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
         return rc;
     }
     sqlite3_busy_timeout(store->db, NODE_LU_STORE_BUSY_MS);
-    // The WAL is checkpointed as it grows, not by every verb's close.
+    // Not at every verb's close: see KeepWalShort.
     sqlite3_db_config(store->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(store->db, KeepWalShort, nullptr);
     sqlite3_db_config(store->db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(store->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     int version = 0;

@@ -35,6 +35,9 @@ struct sqlite3_stmt;
 #define NODE_LOCAL_LUS_FILE "local_lus"
 #define NODE_PARTNER_LUS_FILE "partner_lus"
 
+/* The WAL pages after which a commit checkpoints and empties it. */
+#define NODE_LU_STORE_WAL_PAGES 128
+
 /* How long a verb waits for another process's transaction. */
 #define NODE_LU_STORE_BUSY_MS 10000
 
@@ -88,6 +91,38 @@ class LuStatement {
   private:
     sqlite3_stmt *stmt_ = nullptr;
     int status_;
+};
+
+/*
+ * The store of a node home for the length of one verb. A process that runs
+ * many verbs (zephctl apply) keeps its connection from one verb to the
+ * next, sparing each verb the opening, which reads and indexes the WAL
+ * again: the connection kept is taken when no other thread of the process
+ * uses it and the store is still the file it opened (same file, size and
+ * time of change, the node home still a home), else a connection of the
+ * verb's own is opened and closed. A connection is never used in a child
+ * of the process that opened it.
+ */
+class LuStoreLease {
+  public:
+    LuStoreLease(const char *dir, int use);
+    /* Ends the verb; a store that failed (I/O, damaged) is not kept. */
+    ~LuStoreLease();
+    LuStoreLease(const LuStoreLease &) = delete;
+    LuStoreLease &operator=(const LuStoreLease &) = delete;
+    /* NODE_HOME_OK when open; then Store() is NULL only for a reader of a
+       home without a store (OpenLuStore). */
+    int Status() const { return status_; }
+    LU_DB *Store() { return store_; }
+    /* The verb's result, to know whether the store failed. */
+    void Finish(int rc) { result_ = rc; }
+
+  private:
+    LU_DB own_ = {nullptr, 0};
+    LU_DB *store_ = nullptr;
+    bool kept_ = false;
+    int status_ = NODE_HOME_OK;
+    int result_ = NODE_HOME_OK;
 };
 
 /* Rows changed by the last statement of the store. */

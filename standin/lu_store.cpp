@@ -212,29 +212,27 @@ int DeletePartnerIn(LU_DB *store, const std::string &name, int *deleted) {
 // keep is set, else rolled back. A refusal by the node's rules is body's
 // result too; nothing of it stays.
 template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body body) {
-    LU_DB store;
-    int rc = OpenLuStore(dir, &store, LU_STORE_WRITE);
-    if (rc != NODE_HOME_OK) return rc;
-    rc = BeginLuWrite(&store);
+    LuStoreLease lease(dir, LU_STORE_WRITE);
+    int rc = lease.Status();
+    if (rc == NODE_HOME_OK) rc = BeginLuWrite(lease.Store());
     if (rc == NODE_HOME_OK) {
-        rc = body(&store);
+        rc = body(lease.Store());
         if (rc == NODE_HOME_OK && keep)
-            rc = CommitLuWrite(&store);
+            rc = CommitLuWrite(lease.Store());
         else
-            RollbackLuWrite(&store);
+            RollbackLuWrite(lease.Store());
     }
-    CloseLuStore(&store);
+    lease.Finish(rc);
     return rc;
 }
 
 // body on the store as one read; a home without a store yet holds no
 // definition, and body is not run.
 template <typename Body> int Reading(const char *dir, Body body) {
-    LU_DB store;
-    int rc = OpenLuStore(dir, &store, LU_STORE_READ);
-    if (rc != NODE_HOME_OK || !store.db) return rc;
-    rc = body(&store);
-    CloseLuStore(&store);
+    LuStoreLease lease(dir, LU_STORE_READ);
+    int rc = lease.Status();
+    if (rc == NODE_HOME_OK && lease.Store()) rc = body(lease.Store());
+    lease.Finish(rc);
     return rc;
 }
 
@@ -283,12 +281,12 @@ int DeleteLus(const char *dir, const std::vector<std::string> &localNames,
     return rc;
 }
 
-int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
-                 std::vector<int> *results) {
+int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vector<int> *results,
+               bool keep) {
     if (!dir || !results) return NODE_HOME_BAD_ARGUMENT;
     results->clear();
     std::vector<int> codes;
-    int rc = InWriteTransaction(dir, false, [&](LU_DB *s) {
+    int rc = InWriteTransaction(dir, keep, [&](LU_DB *s) {
         for (const NODE_LU_STEP &step : steps) {
             int code, deleted;
             switch (step.action) {
@@ -317,6 +315,11 @@ int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
     });
     if (rc == NODE_HOME_OK) *results = codes;
     return rc;
+}
+
+int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
+                 std::vector<int> *results) {
+    return RunLuSteps(dir, steps, results, false);
 }
 
 int ClearLuStore(const char *dir) {

@@ -22,6 +22,12 @@
 int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu);
 int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu);
 
+/* The steps of a trial (TrialLuSteps), one transaction: kept when keep is
+   set and the store did not fail, whatever the node's rules refused (each
+   refused step changes nothing), else rolled back. */
+int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vector<int> *results,
+               bool keep);
+
 /* Erases every definition (ResetNode), in one transaction. */
 int ClearLuStore(const char *dir);
 
