@@ -194,6 +194,16 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
     return rc;
 }
 
+int OpenEmptyLuStore(LU_DB *store) {
+    store->db = nullptr;
+    store->inTransaction = 0;
+    int rc = LuStoreResult(sqlite3_open_v2(":memory:", &store->db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+    if (rc == NODE_HOME_OK) rc = Exec(store->db, schema);
+    if (rc != NODE_HOME_OK) CloseLuStore(store);
+    return rc;
+}
+
 void CloseLuStore(LU_DB *store) {
     if (!store->db) return;
     if (store->inTransaction) RollbackLuWrite(store);

@@ -56,6 +56,8 @@ typedef struct lu_db {
 #define LU_STORE_READ 0
 #define LU_STORE_WRITE 1
 int OpenLuStore(const char *dir, LU_DB *store, int use);
+/* A store without definitions in memory, in the layout of OpenLuStore's. */
+int OpenEmptyLuStore(LU_DB *store);
 /* Rolls back a transaction left open, then closes. */
 void CloseLuStore(LU_DB *store);
 

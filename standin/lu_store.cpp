@@ -211,17 +211,27 @@ int DeletePartnerIn(LU_DB *store, const std::string &name, int *deleted) {
 // One transaction around body: committed when body gives NODE_HOME_OK and
 // keep is set, else rolled back. A refusal by the node's rules is body's
 // result too; nothing of it stays.
+//
+// A transaction that is never kept makes no store: in a home without one it
+// runs on an empty store in memory, the node as it is.
 template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body body) {
-    LuStoreLease lease(dir, LU_STORE_WRITE);
+    LuStoreLease lease(dir, keep ? LU_STORE_WRITE : LU_STORE_READ);
+    LU_DB empty = {nullptr, 0};
     int rc = lease.Status();
-    if (rc == NODE_HOME_OK) rc = BeginLuWrite(lease.Store());
-    if (rc == NODE_HOME_OK) {
-        rc = body(lease.Store());
-        if (rc == NODE_HOME_OK && keep)
-            rc = CommitLuWrite(lease.Store());
-        else
-            RollbackLuWrite(lease.Store());
+    LU_DB *store = lease.Store();
+    if (rc == NODE_HOME_OK && !store) {
+        rc = OpenEmptyLuStore(&empty);
+        store = &empty;
     }
+    if (rc == NODE_HOME_OK) rc = BeginLuWrite(store);
+    if (rc == NODE_HOME_OK) {
+        rc = body(store);
+        if (rc == NODE_HOME_OK && keep)
+            rc = CommitLuWrite(store);
+        else
+            RollbackLuWrite(store);
+    }
+    CloseLuStore(&empty);
     lease.Finish(rc);
     return rc;
 }

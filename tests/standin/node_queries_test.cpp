@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +237,76 @@ TEST(NodeQueries, TrialGivesTheNodesReasonsAndChangesNothing) {
     EXPECT_EQ(Q().trial_lu_steps(Q().context, none.c_str(), {DefineLocal("LU3", "A3")}, &results),
               NODE_HOME_NOT_FOUND);
     EXPECT_TRUE(results.empty());
+}
+
+TEST(NodeQueries, ATrialInAHomeWithoutDefinitionsMakesNoStore) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    std::vector<int> results;
+    EXPECT_EQ(Q().trial_lu_steps(
+                  Q().context, dir,
+                  {DefineLocal("LU1", "A1"), DefineLocal("LU2", "A1"), DeletePartner("NETA.P1")},
+                  &results),
+              NODE_HOME_OK);
+    EXPECT_EQ(results, (std::vector<int>{NODE_HOME_OK, NODE_HOME_ALIAS_IN_USE, NODE_HOME_OK}));
+    std::vector<std::string> state;
+    for (const auto &e : std::filesystem::directory_iterator(home.dir + "/state"))
+        state.push_back(e.path().filename());
+    for (const std::string &name : state)
+        EXPECT_EQ(name.find("lus.db"), std::string::npos) << name;
+}
+
+// Two processes define, at the same moment, LUs of different names that
+// share their aliases: for each alias exactly one of them wins, the other
+// hears the alias is in use, and the store holds the winners only.
+TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    const int count = 40;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        fflush(nullptr);
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            char go;
+            close(ready[1]);
+            if (read(ready[0], &go, 1) != 0) _exit(3);
+            int won = 0;
+            for (int i = 0; i < count; ++i) {
+                char name[9], alias[9];
+                snprintf(name, sizeof name, "%c%03d", c ? 'B' : 'A', i);
+                snprintf(alias, sizeof alias, "S%03d", i);
+                NODE_PARTNER_LU p = Partner((std::string("NET.") + name).c_str(), alias);
+                int rc = DefinePartnerLu(dir, &p);
+                if (rc == NODE_HOME_OK)
+                    ++won;
+                else if (rc != NODE_HOME_ALIAS_IN_USE)
+                    _exit(2);
+            }
+            _exit(won > 100 ? 100 : won);
+        }
+    }
+    close(ready[0]);
+    close(ready[1]); // both start now
+    int won = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "a refusal that is not the alias in use";
+        won += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(won, count);
+    std::vector<NODE_PARTNER_LU> partners;
+    ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
+    EXPECT_EQ(partners.size(), (size_t)count);
+    std::set<std::string> aliases;
+    for (const NODE_PARTNER_LU &p : partners)
+        aliases.insert(p.plu_alias);
+    EXPECT_EQ(aliases.size(), (size_t)count);
 }
 
 // The real verbs, one after another on a fresh node, give what the trial
