@@ -153,7 +153,9 @@ int DecodeAliasList(const std::string &column, std::vector<std::string> *aliases
 int CarryOverLuFiles(LU_DB *store, const char *dir);
 /* Whether the older home's files (or anything at their names) are there. */
 bool HasOlderLuFiles(const char *dir);
-/* Removes the older home's files once the store holds their definitions. */
+/* Removes the older home's files (regular files only; anything else at
+   their names stays, and keeps the store from being made): once the store
+   holds their definitions, or when the definitions are erased anyway. */
 void RemoveCarriedLuFiles(const char *dir);
 
 #endif /* ZEPH_STANDIN_LU_DB_H */

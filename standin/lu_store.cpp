@@ -333,6 +333,8 @@ int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
 }
 
 int ClearLuStore(const char *dir) {
+    // An older home's files, damaged or not, hold definitions being erased.
+    RemoveCarriedLuFiles(dir);
     return InWriteTransaction(dir, true, [](LU_DB *s) {
         int rc = LuStatement(s, "DELETE FROM partner_alt").Run();
         if (rc == NODE_HOME_OK) rc = LuStatement(s, "DELETE FROM partner_lu").Run();
