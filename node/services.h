@@ -61,9 +61,15 @@ static_assert(sizeof(SVC_PROGRAM_END) == 8, "SVC_PROGRAM_END is 8 bytes");
    buffer: the search stops there rather than pass over it to a later one. */
 #define SVC_PATH_TOO_LONG 2
 
+/* The trace's targets (node/trace.h): the files it opens sit at this
+   number or above, never where a variable names a descriptor (2, 3 to 9);
+   a line waits at most this long for a descriptor to take it. */
+#define TRACE_OWN_FD_MIN 10
+#define TRACE_WRITE_WAIT_MS 200u
+
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 4u
+#define ZEPH_SERVICES_VERSION 5u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
@@ -188,17 +194,24 @@ typedef struct zeph_services {
        over the environment (each verb reads the trace's two): values[i]
        gets the value of names[i], NULL when it is unset. */
     void (*read_env)(void *context, const char *const *names, const char **values, size_t count);
-    /* Opens path to append to it: created with mode 0600 when missing, a
-       regular file only, never through a symbolic link at its last
-       component, and the open never blocks. The descriptor (close on
-       exec), or -1 with errno set. */
+    /* Opens path to append to it: created with mode 0600 when missing; a
+       regular file of the effective user only, looked at before the open
+       (a FIFO or a device is never opened), never through a symbolic link
+       at its last component; the open never blocks. The descriptor (close
+       on exec, TRACE_OWN_FD_MIN or above), or -1 with errno set. */
     int (*open_append)(void *context, const char *path);
-    /* One write of the whole buffer: the bytes written, or -1 with errno. */
+    /* Writes one line, its '\n' at the end, in one write: waits at most
+       TRACE_WRITE_WAIT_MS for a descriptor to take it, never raises
+       SIGPIPE. size when it went out whole; -1 with errno otherwise
+       (EAGAIN: the target took nothing in time; EPIPE: no reader), and
+       then the target holds nothing of it, or a fragment ended by '\n'. */
     long (*write_fd)(void *context, int fd, const void *data, size_t size);
     void (*close_fd)(void *context, int fd);
     /* Microseconds of UTC since the epoch and of the monotonic clock. */
     void (*read_clock)(void *context, int64_t *utcMicros, int64_t *monotonicMicros);
     int (*get_pid)(void *context);
+    /* Nonzero when fd is open for writing. */
+    int (*fd_writable)(void *context, int fd);
 } ZEPH_SERVICES;
 
 /* The record in use. */
@@ -266,5 +279,6 @@ long PosixWriteFd(int fd, const void *data, size_t size);
 void PosixCloseFd(int fd);
 void PosixReadClock(int64_t *utcMicros, int64_t *monotonicMicros);
 int PosixGetPid(void);
+int PosixFdWritable(int fd);
 
 #endif /* ZEPH_SERVICES_H */
