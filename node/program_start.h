@@ -15,7 +15,9 @@
  * disposition (SIGTTOU ignored, so that its output is never stopped by the
  * terminal; a detached program has no terminal and keeps even that at its
  * default), an empty signal mask, stdin from /dev/null, stdout and stderr
- * on the caller's stderr, no other descriptor. The waiter keeps the
+ * on the caller's stderr when the caller has one that its own exec would
+ * pass on (open, not close-on-exec: never one of the library's
+ * descriptors), else on /dev/null, no other descriptor. The waiter keeps the
  * caller's dispositions and blocks every signal it can, so a Ctrl-C or a
  * hangup meant for the caller does not take it away; it holds no
  * descriptor of the caller's but stderr (the directory lock is not among

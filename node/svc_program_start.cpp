@@ -153,9 +153,12 @@ static void CloseAllBut(const int *keep, int n, long maxFd) {
 
 // stdin from /dev/null; stdout and stderr on the caller's stderr (or
 // /dev/null when it has none: errIsCallers false), so nothing the program
-// writes lands in the caller's stdout.
+// writes lands in the caller's stdout, and all three are open whatever
+// the caller left closed.
 static void SetUpStdio(bool errIsCallers) {
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Not close-on-exec: where it lands on 0, 1 or 2 itself, dup2 onto the
+    // same number would leave that flag, and the exec would close it.
+    int null = open("/dev/null", O_RDWR);
     if (null < 0) return;
     int errTarget = errIsCallers ? 2 : null;
     dup2(null, 0);
@@ -217,9 +220,13 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
         WriteReport(reportFd, REPORT_START_FAILED, errno);
         _exit(1);
     }
-    // Descriptor 2 is the caller's stderr unless the caller had none and
-    // one of ours took the number.
-    bool errIsCallers = controlFd != 2 && reportFd != 2 && sigFd != 2 && fcntl(2, F_GETFD) >= 0;
+    // Descriptor 2 is the caller's stderr only when it would survive the
+    // caller's own exec: with the caller's stderr closed, a descriptor of
+    // the library's (the directory lock, a trace file, this waiter's
+    // pipes), all close-on-exec, may sit at 2, and the program must not
+    // write into it nor find its own stderr closed.
+    int errFlags = fcntl(2, F_GETFD);
+    bool errIsCallers = errFlags >= 0 && (errFlags & FD_CLOEXEC) == 0;
     controlFd = AboveStdio(controlFd);
     reportFd = AboveStdio(reportFd);
     sigFd = AboveStdio(sigFd);
