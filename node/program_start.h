@@ -81,14 +81,25 @@ int AwaitWatchedProgram(WATCHED_PROGRAM *w, uint32_t timeoutMs, int *status);
    be NULL) gets its wait status, or -1 if lost. */
 void EndWatchedProgram(WATCHED_PROGRAM *w, int *status);
 
-/* Forgets a watch without waiting: closes its descriptors. For a forked
-   child, whose watches belong to its parent. */
+/* Forgets a watch without waiting: closes its descriptors. */
 void DropWatchedProgram(WATCHED_PROGRAM *w);
 
-/* Starts program in a session of its own and does not wait for it; the
-   program is nobody's child of ours, so no zombie is left. 0 once its exec
-   succeeded; -1 when it could not be started (*startErrno, may be NULL,
-   tells why). */
-int StartDetachedProgram(const char *program, char *const argv[], int *startErrno);
+/* Starts program in a session of its own, watched: AwaitWatchedProgram
+   learns its end, but the caller's going, or LeaveWatchedProgram, leaves
+   it running; the program is nobody's child of ours, so no zombie is
+   left. 0 once its exec succeeded; -1 when it could not be started
+   (w->startErrno tells why). */
+int StartDetachedProgram(const char *program, char *const argv[], WATCHED_PROGRAM *w);
+/* Releases a watch without ending a detached program (a watched one in
+   the caller's session is ended by its waiter). */
+void LeaveWatchedProgram(WATCHED_PROGRAM *w);
+
+/* Every watch the process holds, by its descriptors (svc_program_watches.cpp):
+   a child forked without exec gets a copy of each, which would keep a
+   waiter from seeing its caller go (and so its program from ending with
+   the caller); the child closes them all. Noted once a program runs,
+   forgotten when its watch is released. */
+void NoteWatch(const WATCHED_PROGRAM *w);
+void ForgetWatch(const WATCHED_PROGRAM *w);
 
 #endif /* ZEPH_PROGRAM_START_H */

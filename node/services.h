@@ -69,7 +69,7 @@ static_assert(sizeof(SVC_PROGRAM_END) == 8, "SVC_PROGRAM_END is 8 bytes");
 
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 5u
+#define ZEPH_SERVICES_VERSION 6u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
@@ -153,7 +153,8 @@ typedef struct zeph_services {
     int (*run_program)(void *context, const char *program, char *const argv[], uint32_t timeoutMs,
                        SVC_PROGRAM_END *end);
     /* Starts program with argv in a session of its own and does not wait
-       for it; 0 when started. */
+       for it; 0 when started (else -1 and errno). The default record
+       keeps watching the program it started last, for await_detached. */
     int (*start_detached)(void *context, const char *program, char *const argv[]);
     void (*sleep_ms)(void *context, uint32_t ms);
     /* Process descriptors (base/pidfd.h), through which the program
@@ -212,7 +213,21 @@ typedef struct zeph_services {
     int (*get_pid)(void *context);
     /* Nonzero when fd is open for writing. */
     int (*fd_writable)(void *context, int fd);
+
+    /* --- the program start_detached started last --- */
+    /* Waits at most timeoutMs for its end: SVC_DETACHED_ENDED and *end
+       (may be NULL; the watch is then over), SVC_DETACHED_RUNNING, or, at
+       once, SVC_DETACHED_UNWATCHED when no program is watched (none
+       started, its end already reported or lost, or a start_detached of
+       another record). */
+    int (*await_detached)(void *context, uint32_t timeoutMs, SVC_PROGRAM_END *end);
+    /* Stops watching it; it runs on. */
+    void (*leave_detached)(void *context);
 } ZEPH_SERVICES;
+
+#define SVC_DETACHED_ENDED 0
+#define SVC_DETACHED_RUNNING 1
+#define SVC_DETACHED_UNWATCHED 2
 
 /* The record in use. */
 const ZEPH_SERVICES *GetServices(void);
@@ -257,6 +272,8 @@ int PosixUnlockDirectory(uintptr_t lock);
 int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs,
                     SVC_PROGRAM_END *end);
 int PosixStartDetached(const char *program, char *const argv[]);
+int PosixAwaitDetached(uint32_t timeoutMs, SVC_PROGRAM_END *end);
+void PosixLeaveDetached(void);
 void PosixSleepMs(uint32_t ms);
 int PosixOpenPidfd(int pid);
 int PosixWaitPidfd(int pidfd, int options);
