@@ -112,6 +112,12 @@ typedef struct node_queries {
     /* A text for a failed kernel query's result (QvkQueryServices,
        QvkQueryStatus), or NULL when the node does not know it. */
     const char *(*describe_query_result)(void *context, uint32_t rc);
+
+    /* The node's log. path receives the file the node writes its log to,
+       or "" when the log is in the system journal (a node run by
+       systemd), where the unit's journal is read instead. May be NULL in
+       a record of a node that keeps no log of its own. */
+    int (*get_log)(void *context, const char *home, char *path, size_t size);
 } NODE_QUERIES;
 
 /* The node's own record, provided by the node's implementation. */

@@ -6,6 +6,7 @@
 
 #include "standin/node_codes.h"
 #include "standin/node_home.h"
+#include "standin/node_log.h"
 
 namespace {
 
@@ -35,15 +36,25 @@ int Init(void *, const char *dir, const char *defaultConfigName,
 }
 
 int Reset(void *, const char *home) {
-    return ResetNode(home);
+    int rc = ResetNode(home);
+    if (rc == NODE_HOME_OK) NodeLog(home, "reset: stopped, definitions and prepared state erased");
+    return rc;
 }
 
 int DeleteLocal(void *, const char *home, const char *luName, int *deleted) {
-    return DeleteLocalLu(home, luName, deleted);
+    int rc = DeleteLocalLu(home, luName, deleted);
+    if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted local LU %s", luName);
+    return rc;
 }
 
 int DeletePartner(void *, const char *home, const char *fqpluName, int *deleted) {
-    return DeletePartnerLu(home, fqpluName, deleted);
+    int rc = DeletePartnerLu(home, fqpluName, deleted);
+    if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted partner LU %s", fqpluName);
+    return rc;
+}
+
+int LogPath(void *, const char *home, char *path, size_t size) {
+    return GetNodeLogPath(home, path, size);
 }
 
 const char *Describe(void *, int rc) {
@@ -64,8 +75,8 @@ const char *DescribeQuery(void *, uint32_t rc) {
 }
 
 const NODE_QUERIES standinQueries = {
-    nullptr, FindHome, Status,      Locals,        Partners, Dropped,
-    Init,    Reset,    DeleteLocal, DeletePartner, Describe, DescribeQuery,
+    nullptr, FindHome,    Status,        Locals,   Partners,      Dropped, Init,
+    Reset,   DeleteLocal, DeletePartner, Describe, DescribeQuery, LogPath,
 };
 
 } // namespace

@@ -5,8 +5,9 @@
 // at everything START_ZEPH needs; "status" shows the node's state, its
 // configurations and its LU definitions, with an exit status as service
 // managers read it; "reset" erases the definitions and the running and
-// prepared state.
+// prepared state; "log" shows the node's log.
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_check.h"
+#include "tools/zephctl/node_log_view.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/node_programs.h"
 #include "tools/zephctl/home_choice.h"
@@ -40,6 +42,8 @@ struct NodeOptions {
     std::string dir;
     std::string defaultConfig; // empty: the home's own, else DEFAULT
     bool force = false;
+    long lines = -1; // node log: all
+    bool follow = false;
 };
 
 // node status: what a service manager reads.
@@ -279,6 +283,59 @@ int RunReset(const Context &ctx) {
     return ExitOk;
 }
 
+// The journal's view of the service: journalctl in zephctl's place, with
+// journalctl's own -n and -f.
+int ShowJournal(const NodeOptions &o) {
+    std::string count = std::to_string(o.lines < 0 ? (o.follow ? 10 : 0) : o.lines);
+    std::vector<const char *> argv = {"journalctl", "--no-pager", "-u", nodeServiceUnit};
+    if (o.lines >= 0 || o.follow) {
+        argv.push_back("-n");
+        argv.push_back(count.c_str());
+    }
+    if (o.follow) argv.push_back("-f");
+    argv.push_back(nullptr);
+    std::cout.flush();
+    execvp(argv[0], const_cast<char *const *>(argv.data()));
+    std::cerr << "zephctl: the node logs to the journal, and journalctl cannot be run: "
+              << strerror(errno) << "\n";
+    return ExitFailure;
+}
+
+int RunLog(const NodeOptions &o, const Context &ctx) {
+    std::string home, why;
+    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
+    if (ctx.json && o.follow)
+        return ReportError(ctx.json, ExitUsage, "node log: --follow prints lines, not JSON");
+    char path[NODE_PATH_LEN] = "";
+    int rc = NodeLogPath(home.c_str(), path, sizeof path);
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot find the log of the node", home, rc, 0));
+    if (!path[0]) {
+        if (!ctx.json) return ShowJournal(o);
+        PrintJson({{"home", home}, {"log", "journal"}, {"unit", nodeServiceUnit}});
+        return ExitOk;
+    }
+    // Following without -n starts with the last ten lines, as journalctl -f does.
+    long count = o.lines < 0 && o.follow ? 10 : o.lines;
+    long long size = LogFileSize(path);
+    std::vector<std::string> lines;
+    if (!ReadLastLogLines(path, count, &lines, &why))
+        return ReportError(ctx.json, ExitFailure, why);
+    if (ctx.json) {
+        PrintJson({{"home", home}, {"log", path}, {"lines", lines}});
+        return ExitOk;
+    }
+    for (const std::string &line : lines)
+        std::cout << line << "\n";
+    std::cout.flush();
+    if (!o.follow) return ExitOk;
+    const long pollMs = 250;
+    int status = FollowLogFile(path, size, std::cout, pollMs, &why);
+    if (status != 0) return ReportError(false, ExitFailure, why);
+    return ExitOk;
+}
+
 } // namespace
 
 void AddNodeCommand(CLI::App &app, Context &ctx) {
@@ -328,6 +385,19 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
              "managers read it: 0 active, 3 stopped or starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
+
+    CLI::App *log = node->add_subcommand("log", "Show the node's log");
+    Describe(log,
+             "Shows what the node did, oldest first: its start, when it became active, its stop,\n"
+             "each LU definition and deletion, and each refused verb with its codes. The stand-in\n"
+             "node keeps the log in node.log in its home; a node run by zeph-node.service logs\n"
+             "to the journal, and the command then runs journalctl -u zeph-node.service.");
+    log->add_option("-n,--lines", o->lines, "Show only the last N lines")
+        ->check(CLI::NonNegativeNumber);
+    log->add_flag("-f,--follow", o->follow,
+                  "Keep printing the lines the node adds, until interrupted (Ctrl-C)");
+    AddJsonFlag(log, ctx);
+    log->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunLog(*o, ctx); }; });
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");
