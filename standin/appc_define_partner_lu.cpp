@@ -39,6 +39,6 @@ APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
     if (rc == NODE_HOME_OK) rc = DefinePartnerLu(home, &lu);
     if (rc == NODE_HOME_OK)
         NodeLog(home, "defined partner LU %s alias %s, %u alternate aliases", lu.fqplu_name,
-                lu.plu_alias, (unsigned)lu.num_of_alt_aliases);
+                lu.plu_alias, (unsigned)lu.alt_aliases.size());
     return GetStoreResult(rc);
 }
