@@ -134,7 +134,12 @@ int RunInit(const NodeOptions &o, bool json) {
 
     std::string bin = FindNodeProgramDir();
     std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
-    std::string pathLine = bin.empty() ? "" : "export PATH=\"$PATH\":" + ShellQuote(bin);
+    // PATH gets the directory only when it is not on it yet, so that the
+    // line may be evaluated again and again.
+    std::string pathLine = bin.empty() ? ""
+                                       : "case :\"$PATH\": in *:" + ShellQuote(bin) +
+                                             ":*) ;; *) export PATH=\"$PATH\":" + ShellQuote(bin) +
+                                             " ;; esac";
     if (json) {
         nlohmann::ordered_json j = {{"home", st.home},
                                     {"config_dir", st.config_dir},
