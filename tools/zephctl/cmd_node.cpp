@@ -23,6 +23,7 @@
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
 #include "config/config.h"
+#include "names/names.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_check.h"
@@ -217,6 +218,53 @@ std::string LibraryConfigDir(std::string *why) {
     return value;
 }
 
+// The control point and suffix of the configuration the node runs, as the
+// library's reader takes them from its response file; found is false when
+// the node runs none or its file cannot be read (why says so).
+struct RunningNames {
+    bool found = false;
+    std::string why;
+    std::string fqcpName, cpAlias, suffix;
+};
+
+RunningNames ReadRunningNames(const std::string &configDir, const NODE_STATUS &st) {
+    RunningNames n;
+    if (!st.active_config[0]) return n;
+    if (configDir.empty()) {
+        n.why = "no configuration directory";
+        return n;
+    }
+    START_ZEPH scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    ParseConfig(&scratch, configDir.c_str(), st.active_config, RSP_READ, nullptr);
+    if (scratch.primary_rc != PRC_OK) {
+        n.why = "its response file cannot be read";
+        return n;
+    }
+    n.found = true;
+    n.fqcpName = GetEbcdic(scratch.fqcp_name, sizeof scratch.fqcp_name);
+    n.cpAlias = GetAscii(scratch.cp_alias, sizeof scratch.cp_alias);
+    n.suffix = GetAscii(scratch.domain_name_suffix, sizeof scratch.domain_name_suffix);
+    return n;
+}
+
+// The address the library fills the local wildcards from (the local host's
+// first IPv4 address that is not loopback), with the host name; "" for the
+// address when there is none.
+struct LocalAddress {
+    std::string host, address;
+};
+
+LocalAddress FindLocalAddress() {
+    char host[ZEPH_LOCAL_HOSTNAME_MAX] = "";
+    uint32_t addr = 0;
+    LocalAddress a;
+    if (GetIpAddr(&addr, host) == NAME_OK) a.address = FormatDotted(addr);
+    host[sizeof host - 1] = '\0';
+    a.host = host;
+    return a;
+}
+
 int RunStatus(const Context &ctx) {
     std::string home, why;
     if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, StatusNoHome, why);
@@ -234,6 +282,8 @@ int RunStatus(const Context &ctx) {
     std::string dirWhy;
     std::string configDir = LibraryConfigDir(&dirWhy);
     int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
+    const RunningNames running = ReadRunningNames(configDir, st);
+    const LocalAddress local = FindLocalAddress();
 
     if (ctx.json) {
         nlohmann::ordered_json j = {{"home", st.home},
@@ -247,6 +297,12 @@ int RunStatus(const Context &ctx) {
                                     {"active_config", st.active_config},
                                     {"active_file", st.active_file}};
         if (!dirWhy.empty()) j["config_dir_error"] = dirWhy;
+        j["fqcp_name"] = running.fqcpName;
+        j["cp_alias"] = running.cpAlias;
+        j["domain_name_suffix"] = running.suffix;
+        if (!running.why.empty()) j["active_config_error"] = running.why;
+        j["local_host"] = local.host;
+        j["local_address"] = local.address;
         j["local_lus"] = LocalLusJson(lus.locals);
         j["partner_lus"] = PartnerLusJson(lus.partners);
         PrintJson(j);
@@ -267,6 +323,17 @@ int RunStatus(const Context &ctx) {
               << "default config   " << config(st.default_config, "") << "\n"
               << "prepared config  " << config(st.prepared_config, st.prepared_file) << "\n"
               << "active config    " << config(st.active_config, st.active_file) << "\n";
+    if (running.found)
+        std::cout << "control point    " << Printable(running.fqcpName) << ", alias "
+                  << Printable(running.cpAlias) << "\n"
+                  << "domain suffix    " << Printable(running.suffix) << "\n";
+    else if (!running.why.empty())
+        std::cout << "control point    unknown: " << running.why << "\n";
+    std::cout << "local address    "
+              << (local.address.empty() ? "none (" + Printable(local.host) +
+                                              " has no IPv4 address that is not loopback)"
+                                        : local.address + " (" + Printable(local.host) + ")")
+              << "\n";
     PrintLusText(std::cout, lus);
     return status;
 }
