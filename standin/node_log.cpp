@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The node's log: one line per event, written with one write(2) to the
 // log file of the node home (O_APPEND, so concurrent writers each add whole
-// lines) or, under systemd, to standard error.
+// lines) and, under systemd, to standard error too.
 #include "standin/node_log.h"
 
 #include <fcntl.h>
@@ -23,10 +23,6 @@ bool NodeLogToJournal(void) {
 
 int GetNodeLogPath(const char *home, char *path, size_t size) {
     if (!home || !path || size == 0) return NODE_HOME_BAD_ARGUMENT;
-    if (NodeLogToJournal()) {
-        path[0] = '\0';
-        return NODE_HOME_OK;
-    }
     int n = snprintf(path, size, "%s/%s", home, NODE_LOG_FILE);
     if (n < 0 || (size_t)n >= size) {
         path[0] = '\0';
@@ -52,20 +48,14 @@ static void WriteWhole(int fd, const char *text, size_t len) {
     }
 }
 
-void NodeLog(const char *home, const char *format, ...) {
-    char line[NODE_LOG_LINE_MAX + 1];
-    const bool journal = NodeLogToJournal();
-    size_t len = journal ? 0 : FormatTime(line, sizeof line);
-    int n = snprintf(line + len, sizeof line - len, "qvnode[%ld]: ", (long)getpid());
-    if (n > 0) len += (size_t)n < sizeof line - len ? (size_t)n : sizeof line - len - 1;
-    va_list args;
-    va_start(args, format);
-    n = vsnprintf(line + len, sizeof line - len, format, args);
-    va_end(args);
-    if (n < 0) return;
-    const size_t room = sizeof line - 1; // the line end takes the last byte
-    if (len + (size_t)n >= room) {
-        len = room - 4;
+// Formats the line's text into line (no time, no line end); its length.
+static size_t FormatText(char *line, size_t size, const char *format, va_list args) {
+    int n = snprintf(line, size, "qvnode[%ld]: ", (long)getpid());
+    size_t len = n > 0 ? ((size_t)n < size ? (size_t)n : size - 1) : 0;
+    n = vsnprintf(line + len, size - len, format, args);
+    if (n < 0) return 0;
+    if (len + (size_t)n >= size) {
+        len = size - 4;
         memcpy(line + len, "...", 3);
         len += 3;
     } else {
@@ -74,12 +64,25 @@ void NodeLog(const char *home, const char *format, ...) {
     // Control characters of a name would forge lines: shown as '?'.
     for (size_t i = 0; i < len; ++i)
         if ((unsigned char)line[i] < 0x20 || line[i] == 0x7f) line[i] = '?';
+    return len;
+}
+
+void NodeLog(const char *home, const char *format, ...) {
+    // The time, the text, the line end: the time is the file's alone.
+    char line[NODE_LOG_LINE_MAX + 1];
+    const size_t timeLen = FormatTime(line, sizeof line);
+    va_list args;
+    va_start(args, format);
+    size_t len = FormatText(line + timeLen, sizeof line - timeLen - 1, format, args);
+    va_end(args);
+    if (len == 0) return;
+    len += timeLen;
     line[len++] = '\n';
 
-    if (journal) {
-        WriteWhole(2, line, len);
-        return;
-    }
+    // Under systemd the journal gets the line with its own time; the file
+    // gets it too, so that the log read from any shell is the whole log,
+    // whoever ran the verb.
+    if (NodeLogToJournal()) WriteWhole(2, line + timeLen, len - timeLen);
     char path[NODE_PATH_LEN];
     if (!home || GetNodeLogPath(home, path, sizeof path) != NODE_HOME_OK) return;
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);

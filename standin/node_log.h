@@ -7,10 +7,11 @@
  *
  * Each line is written whole with one write(2), so lines of the node's
  * programs and of the processes that call its library never interleave.
- * Outside a service manager the lines go to NODE_LOG_FILE in the node home,
- * each opening with its UTC time; run under systemd (JOURNAL_STREAM or
- * INVOCATION_ID set) they go to standard error, which the journal keeps
- * with its own times. Logging never fails the operation it reports.
+ * The lines go to NODE_LOG_FILE in the node home, each opening with its UTC
+ * time, whichever process writes them; a process run under systemd
+ * (JOURNAL_STREAM or INVOCATION_ID set) writes them to standard error too,
+ * which the journal keeps with its own times. Logging never fails the
+ * operation it reports.
  */
 #ifndef ZEPH_STANDIN_NODE_LOG_H
 #define ZEPH_STANDIN_NODE_LOG_H
@@ -26,8 +27,7 @@
 /* True when this process runs under systemd, whose journal keeps stderr. */
 bool NodeLogToJournal(void);
 
-/* Where the log of home is: its file, or "" when the lines go to the
-   journal. NODE_HOME_BAD_ARGUMENT when the path does not fit. */
+/* The log file of home. NODE_HOME_BAD_ARGUMENT when the path does not fit. */
 int GetNodeLogPath(const char *home, char *path, size_t size);
 
 /* Formats one line (printf-style, no line end) and appends it. */

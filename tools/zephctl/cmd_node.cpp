@@ -462,8 +462,9 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
     Describe(log,
              "Shows what the node did, oldest first: its start, when it became active, its stop,\n"
              "each LU definition and deletion, and each refused verb with its codes. The stand-in\n"
-             "node keeps the log in node.log in its home; a node run by zeph-node.service logs\n"
-             "to the journal, and the command then runs journalctl -u zeph-node.service.");
+             "node keeps the log in node.log in its home, and run by zeph-node.service writes it\n"
+             "to the journal too; for a node that logs to the journal alone, the command runs\n"
+             "journalctl -u zeph-node.service.");
     log->add_option("-n,--lines", o->lines, "Show only the last N lines")
         ->check(CLI::NonNegativeNumber);
     log->add_flag("-f,--follow", o->follow,
