@@ -296,3 +296,59 @@ TEST_F(NodeHomeTest, AnInterruptedStartSaysWhereTheNodeIs) {
     EXPECT_NE(r.err.find("zephctl stop stops it"), std::string::npos) << r.err;
     EXPECT_EQ(Run({"node", "status"}).exitCode, 0);
 }
+
+// The node's log: what it did, oldest first, each line with its time; -n
+// the last lines; --follow the lines it adds until SIGINT; JSON the lines.
+// A verb issued under systemd goes to the journal (stderr) and the file.
+TEST_F(NodeHomeTest, NodeLogShowsWhatTheNodeDid) {
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LOGLU1", "-a", "LOGAL"}).exitCode, 0);
+    // The alias is another LU's: the node refuses it, with its codes.
+    ASSERT_NE(Run({"define-local-lu", "-n", "LOGLU2", "-a", "LOGAL"}).exitCode, 0);
+    ASSERT_EQ(Run({"lu", "delete", "LOGLU1"}).exitCode, 0);
+    CliOptions service;
+    service.env = {"INVOCATION_ID=0123456789abcdef0123456789abcdef"};
+    CliResult underSystemd = Run({"define-local-lu", "-n", "LOGLU3"}, service);
+    ASSERT_EQ(underSystemd.exitCode, 0);
+    EXPECT_NE(underSystemd.err.find("defined local LU LOGLU3"), std::string::npos)
+        << underSystemd.err;
+
+    CliResult all = Run({"node", "log"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    std::vector<std::string> lines;
+    std::istringstream in(all.out);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const char *const want[] = {"defined local LU LOGLU1 alias LOGAL", "refused DEFINE_LOCAL_LU",
+                                "deleted local LU LOGLU1", "defined local LU LOGLU3"};
+    ASSERT_EQ(lines.size(), std::size(want)) << all.out;
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_NE(lines[i].find(want[i]), std::string::npos) << lines[i];
+        // 2027-01-03T05:36:29Z qvnode[PID]: ...
+        EXPECT_EQ(lines[i].size() > 21 ? lines[i].substr(10, 1) + lines[i].substr(19, 2) : "",
+                  "TZ ")
+            << lines[i];
+    }
+    EXPECT_EQ(Run({"node", "log", "-n", "1"}).out, lines.back() + "\n");
+    EXPECT_EQ(Run({"node", "log", "-n", "0"}).out, "");
+    nlohmann::json j = Run({"node", "log", "-n", "2", "--json"}).Json();
+    EXPECT_EQ(j["log"], home_ + "/node.log");
+    EXPECT_EQ(j["lines"], nlohmann::json({lines[2], lines[3]}));
+    EXPECT_EQ(Run({"node", "log", "--follow", "--json"}).exitCode, 2);
+
+    // --follow: the last line, then what is added, until Ctrl-C (status 0).
+    const std::string zephctl = BinDir() + "/zephctl";
+    CliOptions o;
+    o.env = env_;
+    CliResult follow = RunProgram(
+        "/bin/bash", {"--norc", "--noprofile", "-c",
+                      "'" + zephctl + "' node log -f -n 1 > '" + root_ +
+                          "/follow' & pid=$!; sleep 0.5; '" + zephctl +
+                          "' define-local-lu -n LOGLU4 >/dev/null; "
+                          "for i in $(seq 50); do grep -q LOGLU4 '" +
+                          root_ + "/follow' && break; sleep 0.1; done; "
+                                  "kill -INT $pid; wait $pid; echo rc=$?; cat '" +
+                          root_ + "/follow'"},
+        o);
+    EXPECT_NE(follow.out.find("rc=0\n" + lines.back() + "\n"), std::string::npos) << follow.out;
+    EXPECT_NE(follow.out.find("defined local LU LOGLU4"), std::string::npos) << follow.out;
+}
