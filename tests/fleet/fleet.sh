@@ -276,7 +276,6 @@ for i in $(seq 1 "$hosts"); do
         cat "$d/sshd.log" 2>/dev/null
         fail "sshd of $(name_of "$i") did not come up"
     }
-    on_host "$i" zephctl node init /root/node >/dev/null || fail "node init on $(name_of "$i") failed"
 done
 
 # The controller: inventory, configuration, its own home.
@@ -409,7 +408,8 @@ t=$(now)
 playbook run1.log || { tail -n 60 "$work/run1.log"; fail "the first run failed"; }
 d=$(since "$t")
 echo "fleet: time: first run $d s$(ratio "$d")"
-expect run1.log 1
+# The node home made by the playbook's first task, then the apply.
+expect run1.log 2
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
 
