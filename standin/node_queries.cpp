@@ -100,9 +100,23 @@ int Trial(void *, const char *home, const std::vector<NODE_LU_STEP> &steps,
     return TrialLuSteps(home, steps, results);
 }
 
+// The names of a batch for its log line, which the log cuts at its length.
+std::string Listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &n : names) {
+        if (text.size() > NODE_LOG_LINE_MAX) break;
+        text += " " + n;
+    }
+    return text;
+}
+
 int DeleteMany(void *, const char *home, const std::vector<std::string> &localNames,
                const std::vector<std::string> &partnerNames, int *deleted) {
-    return DeleteLus(home, localNames, partnerNames, deleted);
+    int rc = DeleteLus(home, localNames, partnerNames, deleted);
+    if (rc == NODE_HOME_OK && *deleted)
+        NodeLog(home, "deleted %d LUs in one batch, of local LUs%s; partner LUs%s", *deleted,
+                Listed(localNames).c_str(), Listed(partnerNames).c_str());
+    return rc;
 }
 
 int Hold(void *, const char *home, int waitMs, void **hold) {
