@@ -345,9 +345,13 @@ expect() {
     fi
 }
 # snapshot FILE: names, sizes, times and contents of every node home's files.
+# The LU store's shared-memory index (*-shm) is left out: every reader of
+# the store writes it, and it holds no definition.
 snapshot() {
-    (cd "$work/hosts" && find . -path '*/root/node/*' -type f -printf '%p %s %T@\n' | sort &&
-        find . -path '*/root/node/*' -type f -print0 | sort -z | xargs -0 sha256sum) >"$1"
+    (cd "$work/hosts" &&
+        find . -path '*/root/node/*' -type f ! -name '*-shm' -printf '%p %s %T@\n' | sort &&
+        find . -path '*/root/node/*' -type f ! -name '*-shm' -print0 | sort -z |
+        xargs -0 sha256sum) >"$1"
 }
 # gather FILE: what every host's node holds, as one JSON object a line.
 gather() {
