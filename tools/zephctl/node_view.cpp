@@ -54,6 +54,12 @@ int NodeDeletePartnerLu(const char *home, const char *fqpluName, int *deleted) {
     return q->delete_partner_lu(q->context, home, fqpluName, deleted);
 }
 
+int NodeLogPath(const char *home, char *path, size_t size) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    if (!q->get_log) return NODE_HOME_NOT_FOUND;
+    return q->get_log(q->context, home, path, size);
+}
+
 const char *NodeResultMeaning(int rc) {
     const NODE_QUERIES *q = GetNodeQueries();
     return q->describe_result(q->context, rc);
