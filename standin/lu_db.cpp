@@ -51,8 +51,8 @@ int CheckStoreName(const char *path, bool mayCreate) {
     return S_ISREG(st.st_mode) ? NODE_HOME_OK : NODE_HOME_CORRUPT;
 }
 
-int CheckStoreNames(const char *dbPath) {
-    int rc = CheckStoreName(dbPath, true);
+int CheckStoreNames(const char *dbPath, bool mayCreate) {
+    int rc = CheckStoreName(dbPath, mayCreate);
     for (const char *suffix : {"-wal", "-shm", "-journal"}) {
         if (rc != NODE_HOME_OK) break;
         std::string side = std::string(dbPath) + suffix;
@@ -166,12 +166,17 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
     if (use == LU_STORE_READ && lstat(path, &st) != 0 && errno == ENOENT && !HasOlderLuFiles(dir))
         return NODE_HOME_OK;
     if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
-    if ((rc = CheckStoreNames(path)) != NODE_HOME_OK) return rc;
+    // A reader who may not write the store (a user who may look at the
+    // node, not change it) reads it as it is.
+    const bool readOnly = use == LU_STORE_READ && access(path, W_OK) != 0 &&
+                          (errno == EACCES || errno == EROFS || errno == EPERM);
+    if ((rc = CheckStoreNames(path, !readOnly)) != NODE_HOME_OK) return rc;
     // No URI, no link, and never a file made by another name.
-    int sqlRc = sqlite3_open_v2(path, &store->db,
-                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX |
-                                    SQLITE_OPEN_PRIVATECACHE,
-                                nullptr);
+    int sqlRc =
+        sqlite3_open_v2(path, &store->db,
+                        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                            SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+                        nullptr);
     if (sqlRc != SQLITE_OK) {
         rc = LuStoreResult(sqlRc);
         CloseLuStore(store);
@@ -186,6 +191,11 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
     int version = 0;
     rc = Exec(store->db, "PRAGMA synchronous=FULL");
     if (rc == NODE_HOME_OK) rc = ReadVersion(store->db, &version);
+    if (rc == NODE_HOME_OK && version == 0 && readOnly) {
+        // Not made yet, and not ours to make: no definitions.
+        CloseLuStore(store);
+        return NODE_HOME_OK;
+    }
     if (rc == NODE_HOME_OK && version == 0)
         rc = MakeStore(store, dir);
     else if (rc == NODE_HOME_OK && version != storeVersion)
@@ -202,6 +212,29 @@ int OpenEmptyLuStore(LU_DB *store) {
     if (rc == NODE_HOME_OK) rc = Exec(store->db, schema);
     if (rc != NODE_HOME_OK) CloseLuStore(store);
     return rc;
+}
+
+int CopyLuStoreToMemory(LU_DB *from, LU_DB *to) {
+    to->db = nullptr;
+    to->inTransaction = 0;
+    int rc = LuStoreResult(
+        sqlite3_open_v2(":memory:", &to->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+    if (rc == NODE_HOME_OK) {
+        sqlite3_backup *copy = sqlite3_backup_init(to->db, "main", from->db, "main");
+        if (!copy)
+            rc = LuStoreResult(sqlite3_errcode(to->db));
+        else {
+            int stepRc = sqlite3_backup_step(copy, -1);
+            int endRc = sqlite3_backup_finish(copy);
+            rc = LuStoreResult(stepRc == SQLITE_DONE ? endRc : stepRc);
+        }
+    }
+    if (rc != NODE_HOME_OK) CloseLuStore(to);
+    return rc;
+}
+
+int LuStoreIsReadOnly(LU_DB *store) {
+    return store->db && sqlite3_db_readonly(store->db, "main") == 1;
 }
 
 void CloseLuStore(LU_DB *store) {
