@@ -165,6 +165,10 @@ def start_fails(env, p):
         wait_for("the account", lambda: p.els("#account-events tbody tr"))
         expect("failed" in p.text("#account-title"), "account: " + p.text("#account-title"))
         expect(any("failure" in r.text for r in p.els("#account-events tbody tr")), "no failure event in the account")
+        # The node's own log, on request.
+        p.el("#show-log").click()
+        wait_for("the node's log", lambda: p.els("#node-log pre") or "empty" in p.text("#node-log"))
+        expect("could not" not in p.text("#node-log"), "node log: " + p.text("#node-log"))
     finally:
         os.symlink(os.path.join(env.args.bin, "QVSETUP.EXE"), os.path.join(env.bin, "QVSETUP.EXE"))
     rc, status = env.zephctl(env.home, "node", "status")
