@@ -44,7 +44,7 @@ int RunDefineLocalLu(const LocalLuOptions &o, bool json) {
     b->register_to_dns = (unsigned char)o.registerToDns;
     DefineSteps steps;
     steps.complete = [](unsigned char *raw) {
-        CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw));
+        return CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw));
     };
     steps.wouldChange = [](const NodeLus &now, const unsigned char *raw) {
         return WouldChange(now,

@@ -64,7 +64,7 @@ int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
     DefineSteps steps;
     steps.complete = [](unsigned char *raw) {
-        CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(raw));
+        return CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(raw));
     };
     steps.wouldChange = [](const NodeLus &now, const unsigned char *raw) {
         return WouldChange(now, PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(raw)));

@@ -78,27 +78,29 @@ int PrintDryRun(const StartPlan &p, bool json) {
     }
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
-    if (p.branch != "start") changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
-    const bool rewrite = p.branch != "compare";
+    const bool compared = p.branch == START_BRANCH_COMPARE || p.restart;
+    if (compared) changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
+    const bool rewrite = p.branch == START_BRANCH_START;
 
     if (json) {
         PrintJson(StartPlanJson(p));
         return ExitOk;
     }
 
-    std::cout << "START_ZEPH (dry run): branch " << p.branch << ": ";
-    if (p.branch == "start")
+    std::cout << "START_ZEPH (dry run): branch "
+              << BranchJson(p.branch, p.restart).get<std::string>() << ": ";
+    if (!compared)
         std::cout << "the node runs no configuration; the verb would write ZEPH.RSP from the "
                      "default configuration "
                   << p.defaultConfig << ", run the setup tool and start the node\n";
-    else if (p.branch == "compare")
+    else if (!rewrite)
         std::cout << "the node runs configuration " << p.activeConfig
                   << "; the verb would change nothing and report the running values\n";
     else
         std::cout << "the node runs configuration " << p.activeConfig
                   << ", which differs from the request; --restart would stop the node and start "
                      "it with the request\n";
-    if (p.branch != "start") {
+    if (compared) {
         if (p.secondaryRc == SRC_NOT_CONFIGURED)
             std::cout << "the running configuration has no ZEPH settings (SRC_NOT_CONFIGURED)\n";
         else if (changes.empty())

@@ -12,7 +12,7 @@ namespace {
 int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     VerbResult r;
     r.before = call.block;
-    steps.complete(call.block.data());
+    r.trace = steps.complete(call.block.data());
     ReadVerbCodes(call.block, &r);
     if (r.primaryRc == PRC_OK)
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";

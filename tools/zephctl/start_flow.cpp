@@ -45,11 +45,12 @@ nlohmann::ordered_json StartPlanJson(const StartPlan &p) {
     const unsigned char *completed = reinterpret_cast<const unsigned char *>(&p.completed);
     const unsigned char *running = reinterpret_cast<const unsigned char *>(&p.running);
     std::vector<FieldChange> changes;
-    if (p.branch != "start") changes = DiffFields(fields, completed, running);
+    if (p.branch == START_BRANCH_COMPARE || p.restart)
+        changes = DiffFields(fields, completed, running);
     nlohmann::ordered_json j;
     j["dry_run"] = true;
-    j["branch"] = p.branch;
-    j["changed"] = p.branch != "compare";
+    j["branch"] = BranchJson(p.branch, p.restart);
+    j["changed"] = p.branch == START_BRANCH_START;
     j["changes"] = ChangesJson(changes, "from", completed, "to", running);
     j["diff"] = p.diff;
     j["rsp_path"] = p.rspPath;
@@ -83,7 +84,7 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
             s.more = {{"cause", PlanCause(plan)}};
             return s;
         }
-        if (plan.branch == "restart") {
+        if (plan.restart) {
             stop = IssueStop(key);
             if (stop->activeAfter) {
                 s.failure = "cannot stop the node running configuration " + plan.activeConfig +
@@ -106,27 +107,25 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     s.issued = true;
     const VerbResult &r = s.result;
     // The branch is the one the verb reports having taken under its lock.
-    const std::string &took = r.trace.branch;
+    const START_BRANCH took = r.trace.branch;
     const bool restarted = stop.has_value();
-    const bool replaced =
-        took == "compare" && r.primaryRc == PRC_OK && r.secondaryRc == SRC_VALUES_REPLACED;
+    const bool replaced = took == START_BRANCH_COMPARE && r.primaryRc == PRC_OK &&
+                          r.secondaryRc == SRC_VALUES_REPLACED;
     s.exitCode = r.codes.exitCode;
-    s.changed = restarted || (took == "start" && r.primaryRc == PRC_OK);
-    s.branch = restarted && took == "start" ? "restart" : took;
+    s.changed = restarted || (took == START_BRANCH_START && r.primaryRc == PRC_OK);
+    s.branch = took;
+    s.restarted = restarted;
     s.extras.json["changed"] = s.changed;
-    if (took.empty())
-        s.extras.json["branch"] = nullptr;
-    else
-        s.extras.json["branch"] = s.branch;
+    s.extras.json["branch"] = BranchJson(took, restarted && took == START_BRANCH_START);
     s.extras.json["restarted"] = restarted;
     if (restarted) {
         std::vector<const VerbResult *> both{&stop->result, &r};
         s.extras.json["events"] = JoinedEvents(both);
     }
-    if (restarted && took == "start")
+    if (restarted && took == START_BRANCH_START)
         s.extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                  ", which differed from the request");
-    else if (took == "compare") {
+    else if (took == START_BRANCH_COMPARE) {
         std::string running = RunningConfig(r.trace);
         if (running.empty()) running = "(not named)";
         s.extras.lines.push_back(restarted

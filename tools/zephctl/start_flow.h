@@ -22,8 +22,9 @@ struct StartOutcome {
     int exitCode = 0;     // zephctl's exit status for the outcome
     bool issued = false;  // the verb was issued (false: the look or the stop failed)
     bool changed = false; // the node was started or restarted
-    std::string branch;   // "start", "restart", "compare", or "" when the verb did not say
-    std::string failure;  // when not issued: why, in one line
+    START_BRANCH branch = START_BRANCH_NONE; // the one the verb took (NONE: it did not say)
+    bool restarted = false;                  // a differing running configuration was stopped first
+    std::string failure;                     // when not issued: why, in one line
     nlohmann::ordered_json more = nlohmann::ordered_json::object(); // and its cause, events
 };
 

@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
-#include "tools/zephctl/event_capture.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/return_codes.h"
@@ -80,7 +79,7 @@ VerbResult IssueVerb(VerbCall &call,
     VerbResult r;
     r.before = call.block;
     std::function<void()> issue = [&call] { ZEPHAPI(call.block.data()); };
-    CapturedEvents captured = CaptureEvents([&] {
+    r.trace = CollectVerbEvents([&] {
         auto t0 = std::chrono::steady_clock::now();
         if (around)
             around(issue);
@@ -88,8 +87,6 @@ VerbResult IssueVerb(VerbCall &call,
             issue();
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     });
-    if (captured.ok) r.trace = ParseVerbEvents(captured.text);
-    r.trace.problem = captured.ok ? "" : captured.problem;
     ReadVerbCodes(call.block, &r);
     return r;
 }
