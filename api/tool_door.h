@@ -4,7 +4,9 @@
  * tool_door.h - all that a tool built with the library (zephctl) may use
  * of it besides ZEPHAPI: the steps of the verbs run as a look that does
  * not act, the verb's account as records handed to the tool, the profile
- * and response-file reads that a node check needs, and the name routines.
+ * and response-file reads that a node check needs, the name routines and
+ * the leaf routines the library, the stand-in node and the tools share
+ * (so that all of them read a field, a path list or a file alike).
  * The node itself is seen through the node seam (nodeview/node_queries.h).
  * cmake/tools_seam.cmake refuses any other header of the library under
  * tools/.
@@ -19,6 +21,10 @@
 #include <stdint.h>
 
 #include "api/ZEPHAPI.h"
+#include "base/block_fields.h"   /* return codes and field rules of a block */
+#include "base/path_list.h"      /* the walk along DPATH and PATH */
+#include "base/regular_file.h"   /* the open of a node's file */
+#include "base/utf8_sequence.h"  /* where a UTF-8 character ends */
 #include "config/start_fields.h" /* the request's fields, for its options */
 #include "names/names.h"         /* conversion, name checks, wildcard fill */
 #include "node/APPCCFG.h"        /* the node's return codes, to name them */

@@ -20,7 +20,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "api/ZEPHAPI.h"
-#include "base/regular_file.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/apply_fields.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_words.h"

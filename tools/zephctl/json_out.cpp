@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "base/utf8_sequence.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 

@@ -169,16 +169,23 @@ int main(int argc, char **argv) {
     app.set_version_flag("--version", std::string(ZEPHCTL_VERSION),
                          "Print zephctl's version and the library's, and exit");
 
-    AddStartCommand(app, ctx);
-    AddStopCommand(app, ctx);
-    AddDefineLocalLuCommand(app, ctx);
-    AddDefinePartnerLuCommand(app, ctx);
-    AddNodeCommand(app, ctx);
-    AddLuCommand(app, ctx);
-    AddNamesCommand(app, ctx);
-    AddApplyCommand(app, ctx);
-    AddHelpCommand(app, ctx);
-    AddCompletionCommand(app, ctx);
+    // A command that cannot be built (a field without its option) is a
+    // fault of zephctl's own: said as such, never std::terminate.
+    try {
+        AddStartCommand(app, ctx);
+        AddStopCommand(app, ctx);
+        AddDefineLocalLuCommand(app, ctx);
+        AddDefinePartnerLuCommand(app, ctx);
+        AddNodeCommand(app, ctx);
+        AddLuCommand(app, ctx);
+        AddNamesCommand(app, ctx);
+        AddApplyCommand(app, ctx);
+        AddHelpCommand(app, ctx);
+        AddCompletionCommand(app, ctx);
+    } catch (const std::exception &e) {
+        return ReportError(jsonEarly, ExitFailure,
+                           std::string("zephctl cannot build its commands: ") + e.what());
+    }
 
     try {
         app.parse(argc, argv);

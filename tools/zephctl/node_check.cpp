@@ -18,8 +18,6 @@
 #include <cstring>
 
 #include "api/tool_door.h"
-#include "base/path_list.h"
-#include "base/regular_file.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/program_lookup.h"

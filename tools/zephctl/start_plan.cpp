@@ -19,8 +19,6 @@
 #include <sstream>
 
 #include "api/tool_door.h"
-#include "base/block_fields.h"
-#include "base/regular_file.h"
 #include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
 #include "tools/zephctl/verb_events.h"
