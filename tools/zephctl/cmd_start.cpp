@@ -95,10 +95,16 @@ int PrintDryRun(const StartPlan &p, bool json) {
     const bool compared = p.branch == START_BRANCH_COMPARE || p.restart;
     if (compared) changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
     const bool rewrite = p.branch == START_BRANCH_START;
+    // A start that would find other values running would fail, as it does.
+    const std::string differs =
+        compared && !rewrite && !changes.empty() ? DiffersMessage(p.activeConfig, changes) : "";
+    const int exitCode = differs.empty() ? ExitOk : ExitFailure;
 
     if (json) {
-        PrintJson(StartPlanJson(p));
-        return ExitOk;
+        nlohmann::ordered_json j = StartPlanJson(p);
+        if (!differs.empty()) j["message"] = "START_ZEPH would not start the node: " + differs;
+        PrintJson(j);
+        return exitCode;
     }
 
     std::cout << "START_ZEPH (dry run): branch "
@@ -120,7 +126,7 @@ int PrintDryRun(const StartPlan &p, bool json) {
         else if (changes.empty())
             std::cout << "the running configuration equals the request\n";
         else
-            std::cout << "running values that differ from the request (requested -> running):\n";
+            std::cout << "running values that differ from the request (requested -> node):\n";
         for (const FieldChange &c : changes)
             std::cout << "  " << c.field->name << "  " << c.before << " -> " << c.after << "\n";
     }
@@ -128,8 +134,10 @@ int PrintDryRun(const StartPlan &p, bool json) {
         std::cout << "ZEPH.RSP as the verb would write it, against " << p.diffBasePath << ":\n";
         std::cout << (p.diff.empty() ? "  (no difference)\n" : p.diff);
     }
+    if (!differs.empty())
+        std::cout << "zephctl: START_ZEPH would not start the node: " << differs << "\n";
     std::cout << "nothing was created or changed, no program was run\n";
-    return ExitOk;
+    return exitCode;
 }
 
 int RunStart(const StartOptions &o, bool json) {
@@ -139,6 +147,13 @@ int RunStart(const StartOptions &o, bool json) {
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
     StartOutcome s = IssueStart(call, o.restart, o.key);
     if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure, s.more);
+    if (!o.restart && !s.differences.empty() && s.exitCode == ExitOk) {
+        // The node runs other values than requested: not what was asked.
+        const std::string message = DiffersMessage(s.runningConfig, s.differences);
+        s.exitCode = ExitFailure;
+        s.extras.json["message"] = message;
+        s.extras.lines.push_back("zephctl: " + message);
+    }
     return PrintVerbReport(call, s.result, json, s.extras, s.exitCode);
 }
 

@@ -48,8 +48,13 @@ void PrintReportText(const VerbCall &call, const VerbResult &r) {
     std::cout << "  " << d.meaning << "\n";
     for (const std::string &line : CauseLines(r.trace.failure))
         std::cout << "  " << line << "\n";
-    if (!r.trace.captured && r.primaryRc != PRC_OK)
-        std::cout << "  cause: not known: " << r.trace.problem << "\n";
+    // A failure whose account was not had still says so, and why.
+    if (!r.trace.failure.is_object() && r.primaryRc != PRC_OK)
+        std::cout << "  cause: not known: "
+                  << (!r.trace.captured && !r.trace.problem.empty()
+                          ? r.trace.problem
+                          : "the library gave no account of the failure")
+                  << "\n";
 
     std::vector<FieldChange> changes = DiffFields(call.fields, before.data(), call.block.data());
     if (changes.empty()) return;
