@@ -20,6 +20,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* What the door offers is these headers' own (IWYU: exported). */
+/* IWYU pragma: begin_exports */
 #include "api/ZEPHAPI.h"
 #include "base/block_fields.h"   /* return codes and field rules of a block */
 #include "base/path_list.h"      /* the walk along DPATH and PATH */
@@ -31,6 +33,7 @@
 #include "node/trace_sink.h"     /* SetTraceSink, TraceLookStart, TraceLookEnd */
 #include "verbs/define_plan.h"   /* PlanDefineLocalLu, PlanDefinePartnerLu */
 #include "verbs/start_plan.h"    /* START_PLAN, PlanStart, RewriteForStart */
+/* IWYU pragma: end_exports */
 
 /* Where the library finds the node's profile QV.INI along DPATH. */
 typedef enum profile_search {

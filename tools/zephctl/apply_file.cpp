@@ -34,7 +34,6 @@ const size_t maxStateFileBytes = 16u << 20;
 
 const char restartKey[] = "restart_on_change";
 const char altAliasesKey[] = "alt_aliases";
-const unsigned maxAltAliases = 255;
 
 // The fields a part of the file may give: the block's, less the key (never
 // from a file) and what the file says otherwise (the alternate aliases).

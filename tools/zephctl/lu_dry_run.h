@@ -6,8 +6,6 @@
 // then the completed definition is compared with the node's.
 #pragma once
 
-#include <string>
-
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/verb_events.h"

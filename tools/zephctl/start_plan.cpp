@@ -14,9 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "api/tool_door.h"
 #include "tools/zephctl/scratch_dir.h"
@@ -220,15 +217,10 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
 } // namespace
 
 nlohmann::ordered_json BranchJson(START_BRANCH branch, bool restart) {
-    switch (branch) {
-    case START_BRANCH_START:
-        return restart ? "restart" : "start";
-    case START_BRANCH_COMPARE:
-        return "compare";
-    case START_BRANCH_NONE:
-        break;
-    }
-    return nullptr;
+    // A restart is the start branch taken after zephctl stopped the node.
+    const char *name = StartBranchName(branch);
+    if (!name) return nullptr;
+    return restart && branch == START_BRANCH_START ? "restart" : name;
 }
 
 START_ZEPH CompletedRequest(const START_ZEPH &request) {

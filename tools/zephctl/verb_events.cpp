@@ -49,10 +49,7 @@ std::vector<std::string> Details(const Json &f) {
 
 // The branch a "branch" event names, in the words the verb writes.
 START_BRANCH BranchOfEvent(const Json &e) {
-    const std::string name = Text(e, "branch");
-    return name == "start"     ? START_BRANCH_START
-           : name == "compare" ? START_BRANCH_COMPARE
-                               : START_BRANCH_NONE;
+    return StartBranchOfName(Text(e, "branch").c_str());
 }
 
 std::string Message(const Json &f) {

@@ -3,9 +3,8 @@
 // Issues a verb and reports its outcome.
 #include "tools/zephctl/verb_report.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -14,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
-#include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/return_codes.h"
 
