@@ -137,11 +137,14 @@ branch:
   type: str
   sample: start
 differences:
-  description: The fields whose running values differ from the request (field, requested, running).
+  description:
+    - The fields whose running values differ from the request (field, node, requested), as
+      zephctl reports them.
+    - C(running) is the older name of C(node), kept for the playbooks that read it.
   returned: when the node runs a different configuration
   type: list
   elements: dict
-  sample: [{"field": "conwait_secs", "requested": 60, "running": 30}]
+  sample: [{"field": "conwait_secs", "node": 30, "requested": 60, "running": 30}]
 state:
   description: The node's state before the module ran (C(active), C(starting) or C(stopped)).
   returned: when state is stopped
@@ -194,20 +197,24 @@ START_OPTIONS = [
 
 
 def differences_of(plan):
-    return [dict(field=c.get('field'), requested=c.get('from'), running=c.get('to'))
-            for c in plan.get('changes') or []]
+    out = []
+    for c in plan.get('changes') or []:
+        node = c.get('node', c.get('to'))
+        out.append(dict(field=c.get('field'), node=node,
+                        requested=c.get('requested', c.get('from')), running=node))
+    return out
 
 
 def running(plan):
     """The running configuration: the request with the differing fields replaced."""
     config = dict(plan.get('block') or {})
     for c in plan.get('changes') or []:
-        config[c.get('field')] = c.get('to')
+        config[c.get('field')] = c.get('node', c.get('to'))
     return config
 
 
 def describe(differences):
-    return ', '.join('%s (running %r, requested %r)' % (d['field'], d['running'], d['requested'])
+    return ', '.join('%s (running %r, requested %r)' % (d['field'], d['node'], d['requested'])
                      for d in differences)
 
 

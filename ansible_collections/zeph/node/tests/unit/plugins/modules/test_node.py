@@ -105,8 +105,9 @@ class StartedTest(ModuleCase):
             {'start --dry-run': (0, plan('compare', False, DIFFERING))}))
         self.assertIn('conwait_secs (running 30, requested 60)', result['msg'])
         self.assertIn('restart_on_change', result['msg'])
+        # node and requested, as zephctl names them; running kept for playbooks.
         self.assertEqual(result['differences'],
-                         [dict(field='conwait_secs', requested=60, running=30)])
+                         [dict(field='conwait_secs', node=30, requested=60, running=30)])
         self.assertEqual(result['config']['conwait_secs'], 30)
         self.assertEqual(fake.keys(), ['start --dry-run'])
 
