@@ -29,7 +29,7 @@ std::string RunningConfig(const VerbEvents &trace) {
 }
 
 // What the node's state before and after a START_ZEPH shows of it, for a
-// verb whose account names no branch: a node that was stopped and now
+// verb that gave no account: a node that was stopped and now
 // runs was started; one that ran and runs with the same process was
 // compared; a node that was stopped and still is saw no branch (changed
 // false). Anything else is not known (changed none, branch none).
@@ -161,10 +161,11 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     s.issued = true;
     const VerbResult &r = s.result;
     // The branch is the one the verb reports having taken under its lock;
-    // without that event, the looks before and after tell what they can.
+    // without any account of the verb, the looks before and after tell
+    // what they can.
     const bool restarted = stop.has_value();
     const std::optional<Observed> seen =
-        r.trace.branch == START_BRANCH_NONE ? ObserveStart(before, LookAtNode()) : std::nullopt;
+        r.trace.events.empty() ? ObserveStart(before, LookAtNode()) : std::nullopt;
     const START_BRANCH took = seen ? seen->branch : r.trace.branch;
     const bool replaced = took == START_BRANCH_COMPARE && r.primaryRc == PRC_OK &&
                           r.secondaryRc == SRC_VALUES_REPLACED;
