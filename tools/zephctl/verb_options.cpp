@@ -3,7 +3,7 @@
 // Shared option helpers.
 #include "tools/zephctl/verb_options.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <sstream>
 
