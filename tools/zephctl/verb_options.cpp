@@ -33,6 +33,11 @@ CLI::Validator FitsField(size_t width) {
         "");
 }
 
+CLI::Option *AddByteOption(CLI::App *cmd, const std::string &name, unsigned &value,
+                           const std::string &help) {
+    return cmd->add_option(name, value, help)->type_name("BYTE")->check(CLI::Range(0, 255));
+}
+
 CLI::Validator Ipv4Address() {
     return CLI::Validator(
         [](std::string &value) -> std::string {
