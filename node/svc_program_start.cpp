@@ -97,8 +97,8 @@ int ResolveProgram(const char *program, char *buf, size_t size) {
 // one that shares the caller's terminal), an empty mask and no descriptor
 // beyond 0-2 (the waiter kept only its own, all close-on-exec; the sweep
 // is a guard). An exec that fails sends its errno on errFd.
-[[noreturn]] static void ExecClean(const char *path, char *const argv[], int errFd, long maxFd,
-                                   int detached) {
+[[noreturn]] static void ExecClean(const char *path, char *const argv[], char *const envp[],
+                                   int errFd, long maxFd, int detached) {
     struct sigaction act;
     memset(&act, 0, sizeof act);
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -112,7 +112,7 @@ int ResolveProgram(const char *program, char *buf, size_t size) {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
         for (long fd = 3; fd < maxFd; ++fd)
             fcntl((int)fd, F_SETFD, FD_CLOEXEC);
-    execve(path, argv, environ);
+    execve(path, argv, envp ? envp : environ);
     int32_t err = errno;
     ssize_t w = write(errFd, &err, sizeof err);
     (void)w;
@@ -153,9 +153,12 @@ static void CloseAllBut(const int *keep, int n, long maxFd) {
 
 // stdin from /dev/null; stdout and stderr on the caller's stderr (or
 // /dev/null when it has none: errIsCallers false), so nothing the program
-// writes lands in the caller's stdout.
+// writes lands in the caller's stdout, and all three are open whatever
+// the caller left closed.
 static void SetUpStdio(bool errIsCallers) {
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Not close-on-exec: where it lands on 0, 1 or 2 itself, dup2 onto the
+    // same number would leave that flag, and the exec would close it.
+    int null = open("/dev/null", O_RDWR);
     if (null < 0) return;
     int errTarget = errIsCallers ? 2 : null;
     dup2(null, 0);
@@ -200,8 +203,9 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
 // The waiter. Every signal is blocked (the caller blocked them before the
 // fork) and stays so; parent is the caller's pid when the waiter is its
 // child, 0 when it is a grandchild.
-[[noreturn]] static void RunWaiter(const char *path, char *const argv[], int controlFd,
-                                   int reportFd, int detached, pid_t parent, long maxFd) {
+[[noreturn]] static void RunWaiter(const char *path, char *const argv[], char *const envp[],
+                                   int controlFd, int reportFd, int detached, pid_t parent,
+                                   long maxFd) {
     struct sigaction dfl;
     memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -217,9 +221,13 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
         WriteReport(reportFd, REPORT_START_FAILED, errno);
         _exit(1);
     }
-    // Descriptor 2 is the caller's stderr unless the caller had none and
-    // one of ours took the number.
-    bool errIsCallers = controlFd != 2 && reportFd != 2 && sigFd != 2 && fcntl(2, F_GETFD) >= 0;
+    // Descriptor 2 is the caller's stderr only when it would survive the
+    // caller's own exec: with the caller's stderr closed, a descriptor of
+    // the library's (the directory lock, a trace file, this waiter's
+    // pipes), all close-on-exec, may sit at 2, and the program must not
+    // write into it nor find its own stderr closed.
+    int errFlags = fcntl(2, F_GETFD);
+    bool errIsCallers = errFlags >= 0 && (errFlags & FD_CLOEXEC) == 0;
     controlFd = AboveStdio(controlFd);
     reportFd = AboveStdio(reportFd);
     sigFd = AboveStdio(sigFd);
@@ -253,7 +261,7 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
     if (pid == 0) {
         close(execPipe[0]);
         if (!detached) setpgid(0, 0);
-        ExecClean(path, argv, execPipe[1], maxFd, detached);
+        ExecClean(path, argv, envp, execPipe[1], maxFd, detached);
     }
     close(execPipe[1]);
     if (!detached) setpgid(pid, pid); // the group exists before any kill
@@ -270,8 +278,8 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
         _exit(1);
     }
     WriteReport(reportFd, REPORT_STARTED, (int32_t)pid);
-    // A detached program is left to run; it is orphaned when we end.
-    if (detached) _exit(0);
+    // A detached program is watched too (its end tells whether it
+    // failed), but never ended by us.
 
     struct pollfd fds[2] = {{sigFd, POLLIN, 0}, {controlFd, POLLIN, 0}};
     for (;;) {
@@ -295,8 +303,9 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
             }
         }
         if (callerGone) {
-            // Nobody will read the result: end the program and go.
-            EndGroup(pid, sigFd, &status);
+            // Nobody will read the result: end the program and go; a
+            // detached one runs on.
+            if (!detached) EndGroup(pid, sigFd, &status);
             _exit(0);
         }
     }
@@ -347,7 +356,8 @@ static bool PidfdsWork(const ZEPH_SERVICES *svc) {
 // waiter that the caller's SIGCHLD handling reaped already is fine; a
 // grandchild waiter is nobody's child of ours.
 static void ReleaseWatch(WATCHED_PROGRAM *w) {
-    CloseFd(&w->controlFd); // a waiter still running ends its program
+    ForgetWatch(w);
+    CloseFd(&w->controlFd); // a waiter still running ends its program (not a detached one)
     if (w->waiterFd >= 0) {
         const ZEPH_SERVICES *svc = GetServices();
         (void)svc->wait_pidfd(svc->context, w->waiterFd, 0);
@@ -391,6 +401,8 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
         close(control[1]);
         return -1;
     }
+    // Made before the fork: no allocation between fork and exec.
+    char **envp = MakeProgramEnvironment();
     // Blocked until exec in the program, for good in the waiter: no
     // handler of the caller's runs in either.
     sigset_t all, saved;
@@ -405,10 +417,11 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
         }
         close(control[1]);
         close(report[0]);
-        RunWaiter(path, argv, control[0], report[1], detached, childWaiter ? self : 0, maxFd);
+        RunWaiter(path, argv, envp, control[0], report[1], detached, childWaiter ? self : 0, maxFd);
     }
     int forkErr = errno;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    free(envp);
     close(control[0]);
     close(report[1]);
     w->controlFd = control[1];
@@ -448,7 +461,7 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
     int got = ReadReport(w->reportFd, MonotonicMs() + SPAWN_START_LIMIT_MS, &r);
     if (got == READ_GOT && r.kind == REPORT_STARTED) {
         w->pid = r.value;
-        if (detached) ReleaseWatch(w); // the waiter ends right after this report
+        NoteWatch(w);
         return 0;
     }
     w->startErrno = got == READ_GOT && r.kind == REPORT_START_FAILED ? r.value : ECHILD;
@@ -467,11 +480,12 @@ int StartWatchedProgram(const char *program, char *const argv[], WATCHED_PROGRAM
     return StartUnderWaiter(program, argv, 0, w);
 }
 
-int StartDetachedProgram(const char *program, char *const argv[], int *startErrno) {
-    WATCHED_PROGRAM w;
-    int rc = StartUnderWaiter(program, argv, 1, &w);
-    if (startErrno) *startErrno = w.startErrno;
-    return rc;
+int StartDetachedProgram(const char *program, char *const argv[], WATCHED_PROGRAM *w) {
+    return StartUnderWaiter(program, argv, 1, w);
+}
+
+void LeaveWatchedProgram(WATCHED_PROGRAM *w) {
+    ReleaseWatch(w);
 }
 
 int AwaitWatchedProgram(WATCHED_PROGRAM *w, uint32_t timeoutMs, int *status) {

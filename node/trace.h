@@ -7,12 +7,21 @@
  * of every verb, never kept from one verb to the next.
  *
  * Values: unset, empty, "0" or "false": off (nothing is written anywhere);
- * "1", "2" or "true": standard error; an integer 3 to 9: that open
- * descriptor; an absolute path: appended to that regular file, created
- * 0600 when missing, never through a symbolic link at its last component.
- * Anything else: off. A target that cannot be opened or written changes
- * nothing in what the verb does or reports. Each line goes out in one
- * write, so lines of several processes on one file never mix.
+ * "1", "2" or "true": standard error; an integer 3 to 9: that descriptor,
+ * when it is open at the verb's start (a closed one is off: a file the
+ * verb opens could take its number); an absolute path: appended to that
+ * regular file of the effective user, created 0600 when missing, looked
+ * at before it is opened (a FIFO or a device is never opened), never
+ * through a symbolic link at its last component, held at descriptor 10 or
+ * above. Anything else: off.
+ *
+ * A target is the caller's and can never hurt the verb: a target that
+ * cannot be opened or written changes nothing in what the verb does or
+ * reports; a write never raises SIGPIPE and waits a short bounded time at
+ * most; a target that failed a line gets no more lines of that verb, and
+ * "verb_end" counts the lines it missed ("lines_dropped"). Each line goes
+ * out in one write, so lines of several processes on one file never mix;
+ * one that goes out only in part is ended by a newline.
  *
  * State: one record per process, the verb in progress. Verbs run one at a
  * time (ZEPHAPI's entry lock), so TraceVerbStart ... TraceVerbEnd never
@@ -37,13 +46,22 @@
 #define TRACE_VALUE_MAX 1024
 #define TRACE_FIELDS_MAX 16
 
-typedef enum trace_kind { TRACE_STR, TRACE_INT, TRACE_MS, TRACE_ARGV } TRACE_KIND;
+/* TRACE_CODE16, TRACE_CODE32: a return code, a number in the JSON form and
+   hex of 4 or 8 digits in the readable one, as the headers write them. */
+typedef enum trace_kind {
+    TRACE_STR,
+    TRACE_INT,
+    TRACE_MS,
+    TRACE_ARGV,
+    TRACE_CODE16,
+    TRACE_CODE32
+} TRACE_KIND;
 
 typedef struct trace_field {
     const char *key;
     TRACE_KIND kind;
     const char *str;         /* TRACE_STR: NUL-terminated */
-    int64_t num;             /* TRACE_INT; TRACE_MS: microseconds, written as ms */
+    int64_t num;             /* TRACE_INT, TRACE_CODE*; TRACE_MS: microseconds, as ms */
     const char *const *argv; /* TRACE_ARGV: NULL-terminated */
 } TRACE_FIELD;
 
@@ -73,6 +91,8 @@ void TraceBegin(TRACE_EVENT *ev, const char *name);
 void TraceStr(TRACE_EVENT *ev, const char *key, const char *value);
 void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value);
 void TraceArgv(TRACE_EVENT *ev, const char *key, const char *const *argv);
+/* "primary_rc" and "secondary_rc" of a block. */
+void TraceCodes(TRACE_EVENT *ev, uint16_t primaryRc, uint32_t secondaryRc);
 /* "errno" and "error" (its text) when err is not 0. buf (at least 128
    bytes) holds the text until TraceEmit. */
 void TraceErrno(TRACE_EVENT *ev, int err, char *buf, size_t size);

@@ -17,14 +17,16 @@ enum { TARGET_TEXT, TARGET_JSON, TARGET_COUNT };
 typedef struct trace_state {
     bool active;
     bool failureWritten;
-    int fd[TARGET_COUNT];     /* -1: off */
-    bool owned[TARGET_COUNT]; /* opened here, closed at the verb's end */
+    int fd[TARGET_COUNT];      /* -1: off */
+    bool owned[TARGET_COUNT];  /* opened here, closed at the verb's end */
+    bool failed[TARGET_COUNT]; /* a line failed: no more lines to it */
+    int64_t dropped;           /* lines the failed targets missed */
     char verb[24];
     int64_t pid;
     int64_t startMicros; /* monotonic */
 } TRACE_STATE;
 
-TRACE_STATE state = {false, false, {-1, -1}, {false, false}, "", 0, 0};
+TRACE_STATE state = {false, false, {-1, -1}, {false, false}, {false, false}, 0, "", 0, 0};
 
 void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     state.fd[which] = -1;
@@ -34,7 +36,9 @@ void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     case TRACE_TARGET_OFF:
         return;
     case TRACE_TARGET_FD:
-        state.fd[which] = fd;
+        // Closed when the verb starts: off, or a file the verb opens
+        // could take the number and get lines meant for the caller.
+        if (svc->fd_writable(svc->context, fd)) state.fd[which] = fd;
         return;
     case TRACE_TARGET_PATH:
         fd = svc->open_append(svc->context, value);
@@ -45,9 +49,15 @@ void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     }
 }
 
-void WriteLine(const ZEPH_SERVICES *svc, int fd, const char *line, size_t len) {
-    // A failed or short write is not repeated: the verb goes on as untraced.
-    (void)svc->write_fd(svc->context, fd, line, len);
+// A target that failed a line, or did not take it in time, gets no more
+// of this verb (so a stalled reader costs the verb one wait); the lines it
+// missed are counted in "verb_end".
+void WriteLine(const ZEPH_SERVICES *svc, int which, const char *line, size_t len) {
+    if (!state.failed[which] &&
+        svc->write_fd(svc->context, state.fd[which], line, len) == (long)len)
+        return;
+    state.failed[which] = true;
+    state.dropped++;
 }
 
 void AddField(TRACE_EVENT *ev, const TRACE_FIELD &f) {
@@ -95,9 +105,9 @@ void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     }
     TRACE_EVENT ev;
     TraceBegin(&ev, "verb_end");
-    TraceInt(&ev, "primary_rc", primaryRc);
-    TraceInt(&ev, "secondary_rc", secondaryRc);
+    TraceCodes(&ev, primaryRc, secondaryRc);
     TraceVerbMs(&ev);
+    if (state.dropped > 0) TraceInt(&ev, "lines_dropped", state.dropped);
     TraceEmit(&ev);
     const ZEPH_SERVICES *svc = GetServices();
     for (int i = 0; i < TARGET_COUNT; ++i)
@@ -126,6 +136,11 @@ void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value) {
 
 void TraceArgv(TRACE_EVENT *ev, const char *key, const char *const *argv) {
     AddField(ev, TRACE_FIELD{key, TRACE_ARGV, nullptr, 0, argv});
+}
+
+void TraceCodes(TRACE_EVENT *ev, uint16_t primaryRc, uint32_t secondaryRc) {
+    AddField(ev, TRACE_FIELD{"primary_rc", TRACE_CODE16, nullptr, primaryRc, nullptr});
+    AddField(ev, TRACE_FIELD{"secondary_rc", TRACE_CODE32, nullptr, secondaryRc, nullptr});
 }
 
 void TraceErrno(TRACE_EVENT *ev, int err, char *buf, size_t size) {
@@ -162,11 +177,11 @@ void TraceEmit(TRACE_EVENT *ev) {
     char line[TRACE_LINE_MAX];
     if (state.fd[TARGET_JSON] >= 0) {
         size_t n = FormatTraceJson(line, sizeof line, timeText, state.pid, state.verb, ev);
-        WriteLine(svc, state.fd[TARGET_JSON], line, n);
+        WriteLine(svc, TARGET_JSON, line, n);
     }
     if (state.fd[TARGET_TEXT] >= 0) {
         size_t n = FormatTraceText(line, sizeof line, timeText, state.pid, state.verb, ev);
-        WriteLine(svc, state.fd[TARGET_TEXT], line, n);
+        WriteLine(svc, TARGET_TEXT, line, n);
     }
 }
 

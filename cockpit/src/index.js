@@ -25,6 +25,7 @@ const app = {
     home: null,
     homeSource: null,
     homeProblem: null,
+    toolMissing: false,
     status: null,
     statusText: null,
     admin: false,
@@ -102,6 +103,8 @@ app.refresh = () => {
         } else {
             app.status = null;
             app.homeProblem = r.error ? r.error.message : _("zephctl did not report the node");
+            // No exit status: zephctl itself could not be run.
+            app.toolMissing = r.exitStatus === null;
         }
         renderAll();
         root.setAttribute("aria-busy", "false");

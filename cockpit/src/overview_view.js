@@ -40,6 +40,15 @@ export function makeOverview(app) {
 
     function render() {
         const s = app.status;
+        if (app.homeProblem && app.toolMissing) {
+            replace(body, h("div", { class: "pf-v6-c-empty-state", id: "no-zephctl" },
+                            h("div", { class: "pf-v6-c-empty-state__content" },
+                              h("h2", { class: "pf-v6-c-empty-state__title-text" }, _("zephctl is not available")),
+                              h("div", { class: "pf-v6-c-empty-state__body" },
+                                h("p", {}, app.homeProblem),
+                                h("p", {}, _("The page runs zephctl on this host; install the zephctl package."))))));
+            return;
+        }
         if (app.homeProblem) {
             replace(body, h("div", { class: "pf-v6-c-empty-state", id: "no-home" },
                             h("div", { class: "pf-v6-c-empty-state__content" },

@@ -74,13 +74,13 @@ export function splitOutput(output) {
 export function parseReport(stdout, exitStatus) {
     const textOut = (stdout || "").trim();
     if (textOut === "") {
-        return { exitStatus, report: null, error: { message: "zephctl printed no report" } };
+        return { exitStatus, report: null, error: { message: "zephctl printed no report (exit status " + exitStatus + ")", cause: null, problems: [], events: [] } };
     }
     let report;
     try {
         report = JSON.parse(textOut);
     } catch (e) {
-        return { exitStatus, report: null, error: { message: "zephctl's report is not JSON: " + e.message } };
+        return { exitStatus, report: null, error: { message: "zephctl's report is not JSON: " + e.message, cause: null, problems: [], events: [] } };
     }
     const error = report && report.error ? errorOf(report.error) : null;
     return { exitStatus, report, error };
@@ -307,8 +307,11 @@ export function run(args, { home, key, admin, input, onTrace } = {}) {
             const { json, trace } = splitOutput(all || "");
             resolve({ ...parseReport(json, exitStatus), trace });
         };
+        // A problem (not found, access denied) or no real exit status
+        // (the bridge gives -1 for a program it could not start): zephctl
+        // did not run.
         proc.then(out => finish(out, 0)).catch((ex, out) => {
-            if (ex.exit_status !== null && ex.exit_status !== undefined) finish(out, ex.exit_status);
+            if (!ex.problem && Number.isInteger(ex.exit_status) && ex.exit_status >= 0) finish(out, ex.exit_status);
             else reject(ex);
         });
     });

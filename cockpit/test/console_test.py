@@ -33,6 +33,7 @@ from selenium.webdriver.common.keys import Keys
 
 HOST_ADDRESS = "10.20.30.40"  # this host's name maps to it, in the namespace only
 BIG_LUS = 5000  # local and partner each: 10 000 LUs
+SECRET_KEY = "SeCrEt42"
 
 STATE_YAML = """\
 node:
@@ -350,6 +351,13 @@ def no_home(env, p):
         env.set_dpath(env.home)
     # The page follows /etc/default/zeph by itself.
     wait_for("the home again", lambda: p.state() == "stopped", timeout=15)
+    # Without zephctl the page says what is missing, not that the home is.
+    os.unlink(os.path.join(env.bin, "zephctl"))
+    try:
+        p.open("overview")
+        wait_for("the message", lambda: p.els("#no-zephctl"))
+    finally:
+        os.symlink(os.path.join(env.args.bin, "zephctl"), os.path.join(env.bin, "zephctl"))
 
 
 def plan_with_diff(env, p):
@@ -418,6 +426,7 @@ def start_succeeds(env, p):
     expect(not p.el("#start-run").is_enabled(), "the start is enabled before its plan was shown")
     p.el("#start-review").click()
     wait_for("the start button", lambda: p.el("#start-run").is_enabled())
+    p.type("#start-key", SECRET_KEY)
     began = time.monotonic()
     p.el("#start-run").click()
     wait_for("the poll phase", lambda: p.els('#start-phases li[data-phase="poll"].zeph-phase-current'), timeout=30)
@@ -425,6 +434,13 @@ def start_succeeds(env, p):
     wait_for("the outcome", lambda: p.text("#start-outcome"), timeout=90)
     expect("active" in p.text("#start-outcome"), "start outcome: " + p.text("#start-outcome"))
     expect(time.monotonic() - began >= 14, "the start took less than the library's fixed waits")
+    # The key went to the verb, and is nowhere in the page or its storage.
+    expect(p.el("#start-key").get_attribute("value") == "", "the key stays in its field")
+    kept = p.d.execute_script("return document.documentElement.outerHTML + JSON.stringify(localStorage)"
+                              " + JSON.stringify(sessionStorage)")
+    expect(SECRET_KEY not in kept, "the key is in the page or its storage")
+    p.tab("events")
+    expect(SECRET_KEY not in p.text("#account"), "the key is in the account")
     p.tab("overview")
     wait_for("active", lambda: p.state() == "active")
     expect(p.fact("active_config") == "ZEPH", "active configuration: " + p.fact("active_config"))

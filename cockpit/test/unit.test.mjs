@@ -62,7 +62,7 @@ test("trace lines and the one JSON object apart", () => {
 });
 
 test("zephctl's reports", () => {
-    assert.equal(parseReport("", 1).error.message, "zephctl printed no report");
+    assert.equal(parseReport("", 1).error.message, "zephctl printed no report (exit status 1)");
     assert.match(parseReport("{not json", 1).error.message, /not JSON/);
     const failed = parseReport(JSON.stringify({ error: { message: "no", exit_status: 2, problems: [{ file: "-", line: 3, key: "node.x", message: "unknown key" }] } }), 2);
     assert.deepEqual(failed.error.problems, [{ file: "-", line: 3, key: "node.x", message: "unknown key" }]);

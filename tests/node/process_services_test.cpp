@@ -401,3 +401,107 @@ INSTANTIATE_TEST_SUITE_P(Tostop, OnATerminal, ::testing::ValuesIn(terminalCases)
                          });
 
 } // namespace
+
+namespace {
+
+// What a program finds at 0, 1 and 2 for each state of the caller's
+// stderr: the caller's own only when its exec would pass it on; never a
+// descriptor of the library's that took the number 2 (all of them are
+// close-on-exec), so the program neither writes into it nor finds its own
+// stderr closed.
+struct StdioCase {
+    const char *name;
+    enum { CALLERS_FILE, CLOSED, LIBRARY_FILE_AT_2 } err;
+};
+
+class ProgramStdio : public ::testing::TestWithParam<StdioCase> {};
+
+TEST_P(ProgramStdio, ThreeOpenDescriptorsNeverTheLibrarys) {
+    const StdioCase &c = GetParam();
+    std::string dir = TempDir();
+    std::string out = dir + "/links", errFile = dir + "/stderr", libFile = dir + "/library";
+    // The links read from a subshell of its own, whose redirection leaves
+    // the shell's descriptors as the program got them.
+    std::string script = "l=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); printf '%s\\n' "
+                         "\"$l\" > '" +
+                         out + "'; echo zeph-warning >&2; echo zeph-data";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(2);
+        int fd = -1;
+        if (c.err == StdioCase::CALLERS_FILE)
+            fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        else if (c.err == StdioCase::LIBRARY_FILE_AT_2)
+            fd = open(libFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (c.err != StdioCase::CLOSED && fd != 2) _exit(90);
+        char sh[] = "sh", dashC[] = "-c";
+        char *argv[] = {sh, dashC, script.data(), nullptr};
+        _exit(PosixRunProgram("sh", argv, 20000, nullptr) == 0 ? 0 : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::string links = Slurp(out);
+    std::string expect = c.err == StdioCase::CALLERS_FILE ? errFile : "/dev/null";
+    EXPECT_EQ(links, "/dev/null\n" + expect + "\n" + expect + "\n") << c.name;
+    if (c.err == StdioCase::CALLERS_FILE) {
+        EXPECT_EQ(Slurp(errFile), "zeph-warning\nzeph-data\n");
+    }
+    if (c.err == StdioCase::LIBRARY_FILE_AT_2) {
+        EXPECT_EQ(Slurp(libFile), "") << "the program wrote into the library's descriptor";
+    }
+    zephtest::RemoveTree(dir);
+}
+
+const StdioCase stdioCases[] = {
+    {"CallersStderr", StdioCase::CALLERS_FILE},
+    {"StderrClosed", StdioCase::CLOSED},
+    {"LibraryDescriptorAt2", StdioCase::LIBRARY_FILE_AT_2},
+};
+INSTANTIATE_TEST_SUITE_P(CallerStderr, ProgramStdio, ::testing::ValuesIn(stdioCases),
+                         [](const ::testing::TestParamInfo<StdioCase> &i) { return i.param.name; });
+
+} // namespace
+
+namespace {
+
+// A program gets the caller's trace variables, but never one that names a
+// descriptor above 2: it has none of the caller's there, and its own first
+// file would take the trace.
+TEST(ProgramEnvironment, TraceDescriptorsAboveStderrAreNotPassedOn) {
+    struct Row {
+        const char *text, *event;
+        bool textKept, eventKept;
+    } rows[] = {
+        {"1", "3", true, false},
+        {"/tmp/zeph-trace.log", "9", true, false},
+        {"4", "/tmp/zeph-events.json", false, true},
+        {"2", "true", true, true},
+    };
+    std::string dir = TempDir();
+    std::string out = dir + "/env";
+    std::string script = "env > '" + out + "'";
+    char sh[] = "sh", dashC[] = "-c";
+    char *argv[] = {sh, dashC, script.data(), nullptr};
+    for (const Row &r : rows) {
+        setenv("ZEPH_TRACE", r.text, 1);
+        setenv("ZEPH_TRACE_EVENT", r.event, 1);
+        ASSERT_EQ(PosixRunProgram("sh", argv, 20000, nullptr), 0);
+        std::string env = "\n" + Slurp(out);
+        EXPECT_EQ(env.find("\nZEPH_TRACE=" + std::string(r.text) + "\n") != std::string::npos,
+                  r.textKept)
+            << r.text;
+        EXPECT_EQ(env.find("\nZEPH_TRACE_EVENT=" + std::string(r.event) + "\n") !=
+                      std::string::npos,
+                  r.eventKept)
+            << r.event;
+        EXPECT_NE(env.find("\nPATH="), std::string::npos); // the rest as it is
+    }
+    unsetenv("ZEPH_TRACE");
+    unsetenv("ZEPH_TRACE_EVENT");
+    zephtest::RemoveTree(dir);
+}
+
+} // namespace
