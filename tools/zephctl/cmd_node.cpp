@@ -451,8 +451,10 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
     Describe(status,
              "Shows whether the node is stopped, starting or active, the configuration\n"
              "directory the library uses (its own QV.INI lookup), the default, prepared and\n"
-             "active configurations and the LUs defined at the node. Exit status, as service\n"
-             "managers read it: 0 active, 3 stopped or starting, 4 no usable node home.");
+             "active configurations, the running control point, its alias and domain suffix,\n"
+             "the local address the wildcards are filled from, and the LUs defined at the\n"
+             "node. Exit status, as service managers read it: 0 active, 3 stopped or\n"
+             "starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
 
