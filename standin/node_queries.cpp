@@ -1,11 +1,16 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // The stand-in node behind the node seam: each member passes the call on
-// to the node home's own routine (standin/node_home.h).
+// to the node home's own routine (standin/node_home.h). libqvnode.so
+// exports the record (QvnNodeQueries); the stand-in's own tests link it as
+// the default record.
 #include "nodeview/node_queries.h"
+
+#include "node/APPCDEF.h"
 
 #include "standin/node_codes.h"
 #include "standin/node_home.h"
+#include "standin/node_log.h"
 
 namespace {
 
@@ -35,15 +40,25 @@ int Init(void *, const char *dir, const char *defaultConfigName,
 }
 
 int Reset(void *, const char *home) {
-    return ResetNode(home);
+    int rc = ResetNode(home);
+    if (rc == NODE_HOME_OK) NodeLog(home, "reset: stopped, definitions and prepared state erased");
+    return rc;
 }
 
 int DeleteLocal(void *, const char *home, const char *luName, int *deleted) {
-    return DeleteLocalLu(home, luName, deleted);
+    int rc = DeleteLocalLu(home, luName, deleted);
+    if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted local LU %s", luName);
+    return rc;
 }
 
 int DeletePartner(void *, const char *home, const char *fqpluName, int *deleted) {
-    return DeletePartnerLu(home, fqpluName, deleted);
+    int rc = DeletePartnerLu(home, fqpluName, deleted);
+    if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted partner LU %s", fqpluName);
+    return rc;
+}
+
+int LogPath(void *, const char *home, char *path, size_t size) {
+    return GetNodeLogPath(home, path, size);
 }
 
 const char *Describe(void *, int rc) {
@@ -63,13 +78,86 @@ const char *DescribeQuery(void *, uint32_t rc) {
     }
 }
 
+int FindLocal(void *, const char *home, const char *luName, NODE_LOCAL_LU *lu, int *found) {
+    return FindLocalLu(home, luName, lu, found);
+}
+
+int FindLocalByAlias(void *, const char *home, const char *alias, NODE_LOCAL_LU *lu, int *found) {
+    return FindLocalLuByAlias(home, alias, lu, found);
+}
+
+int FindPartner(void *, const char *home, const char *fqpluName, NODE_PARTNER_LU *lu, int *found) {
+    return FindPartnerLu(home, fqpluName, lu, found);
+}
+
+int FindPartnerByAlias(void *, const char *home, const char *alias, NODE_PARTNER_LU *lu,
+                       int *found) {
+    return FindPartnerLuByAlias(home, alias, lu, found);
+}
+
+int Trial(void *, const char *home, const std::vector<NODE_LU_STEP> &steps,
+          std::vector<int> *results) {
+    return TrialLuSteps(home, steps, results);
+}
+
+// The names of a batch for its log line, which the log cuts at its length.
+std::string Listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &n : names) {
+        if (text.size() > NODE_LOG_LINE_MAX) break;
+        text += " " + n;
+    }
+    return text;
+}
+
+int DeleteMany(void *, const char *home, const std::vector<std::string> &localNames,
+               const std::vector<std::string> &partnerNames, int *deleted) {
+    int rc = DeleteLus(home, localNames, partnerNames, deleted);
+    if (rc == NODE_HOME_OK && *deleted)
+        NodeLog(home, "deleted %d LUs in one batch, of local LUs%s; partner LUs%s", *deleted,
+                Listed(localNames).c_str(), Listed(partnerNames).c_str());
+    return rc;
+}
+
+int Hold(void *, const char *home, int waitMs, void **hold) {
+    return HoldNodeHome(home, waitMs, hold);
+}
+
+void Release(void *, void *hold) {
+    ReleaseNodeHome(hold);
+}
+
 const NODE_QUERIES standinQueries = {
-    nullptr, FindHome, Status,      Locals,        Partners, Dropped,
-    Init,    Reset,    DeleteLocal, DeletePartner, Describe, DescribeQuery,
+    .context = nullptr,
+    .find_home = FindHome,
+    .get_status = Status,
+    .list_local_lus = Locals,
+    .list_partner_lus = Partners,
+    .get_dropped_alt_aliases = Dropped,
+    .init_home = Init,
+    .reset = Reset,
+    .delete_local_lu = DeleteLocal,
+    .delete_partner_lu = DeletePartner,
+    .describe_result = Describe,
+    .describe_query_result = DescribeQuery,
+    .find_local_lu = FindLocal,
+    .find_local_lu_by_alias = FindLocalByAlias,
+    .find_partner_lu = FindPartner,
+    .find_partner_lu_by_alias = FindPartnerByAlias,
+    .trial_lu_steps = Trial,
+    .delete_lus = DeleteMany,
+    .hold_home = Hold,
+    .release_home = Release,
+    .get_log = LogPath,
 };
 
 } // namespace
 
 const NODE_QUERIES *GetDefaultNodeQueries(void) {
     return &standinQueries;
+}
+
+// The node library's entry for tools that bind the view at run time.
+extern "C" QVNODE_EXPORT const NODE_QUERIES *QvnNodeQueries(size_t recordSize) {
+    return recordSize == sizeof(NODE_QUERIES) ? &standinQueries : nullptr;
 }

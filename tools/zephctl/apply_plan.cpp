@@ -47,7 +47,7 @@ std::vector<FieldDifference> LocalDifferences(const NODE_LOCAL_LU &node, const N
 
 std::string AliasList(const NODE_PARTNER_LU &lu) {
     std::string s;
-    for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
+    for (size_t i = 0; i < lu.alt_aliases.size(); i++)
         s += (i ? " " : "") + Printable(lu.alt_aliases[i]);
     return "[" + s + "]";
 }

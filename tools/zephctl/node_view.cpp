@@ -54,6 +54,12 @@ int NodeDeletePartnerLu(const char *home, const char *fqpluName, int *deleted) {
     return q->delete_partner_lu(q->context, home, fqpluName, deleted);
 }
 
+int NodeLogPath(const char *home, char *path, size_t size) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    if (!q->get_log) return NODE_HOME_NOT_FOUND;
+    return q->get_log(q->context, home, path, size);
+}
+
 const char *NodeResultMeaning(int rc) {
     const NODE_QUERIES *q = GetNodeQueries();
     return q->describe_result(q->context, rc);
@@ -101,12 +107,9 @@ bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b) {
 
 bool SamePartnerLu(const NODE_PARTNER_LU &a, const NODE_PARTNER_LU &b) {
     if (strcmp(a.fqplu_name, b.fqplu_name) != 0 || strcmp(a.plu_alias, b.plu_alias) != 0 ||
-        a.default_routing_preference != b.default_routing_preference ||
-        a.num_of_alt_aliases != b.num_of_alt_aliases)
+        a.default_routing_preference != b.default_routing_preference)
         return false;
-    for (unsigned i = 0; i < a.num_of_alt_aliases; i++)
-        if (strcmp(a.alt_aliases[i], b.alt_aliases[i]) != 0) return false;
-    return true;
+    return a.alt_aliases == b.alt_aliases;
 }
 
 // The node keeps one definition a name; a redefinition may move it in

@@ -29,6 +29,9 @@ int NodeDeletePartnerLu(const char *home, const char *fqpluName, int *deleted);
 const char *NodeResultMeaning(int rc);
 // The node's text for a failed kernel query, or null when it has none.
 const char *NodeQueryResultText(uint32_t rc);
+// Where the node's log is: its file, or "" for the system journal.
+// NODE_HOME_NOT_FOUND when the node keeps no log.
+int NodeLogPath(const char *home, char *path, size_t size);
 
 struct NodeView {
     bool found = false;  // a node home along DPATH whose state could be read

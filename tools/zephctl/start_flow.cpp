@@ -8,6 +8,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/interrupt_note.h"
 #include "tools/zephctl/progress.h"
 #include "tools/zephctl/start_phase.h"
 #include "tools/zephctl/stop_flow.h"
@@ -97,6 +98,7 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     }
 
     s.result = IssueVerb(call, [](const std::function<void()> &issue) {
+        InterruptNote note("START_ZEPH");
         // The watch reads the node's state: only for a line that is shown.
         if (!ProgressLine::Wanted()) return issue();
         StartPhaseWatch watch;

@@ -176,7 +176,8 @@ cause:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, option_list, track_events)
+    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, option_list, option_terms,
+    rsp_diff, track_events)
 
 TIMERS = ('connection_retry_secs', 'unacked_dg_retry_secs', 'unsent_dg_retry_secs',
           'inactivity_timer_secs', 'conwait_secs')
@@ -208,13 +209,6 @@ def running(plan):
 def describe(differences):
     return ', '.join('%s (running %r, requested %r)' % (d['field'], d['running'], d['requested'])
                      for d in differences)
-
-
-def rsp_diff(plan):
-    before = plan.get('rsp_before') or ''
-    after = plan.get('rsp_after') or before
-    path = plan.get('rsp_path') or 'ZEPH.RSP'
-    return dict(before=before, after=after, before_header=path, after_header=path)
 
 
 def verb_branch(report):
@@ -289,7 +283,7 @@ def main():
     track_events(module)
     check_mask(module, 'ip_address_mask')
     check_ranges(module, [(t, 0, 65535) for t in TIMERS] + [('update_cfg_file', 0, 255)])
-    zephctl = Zephctl(module)
+    zephctl = Zephctl(module, option_terms(START_OPTIONS + [('restart_on_change', '--restart')]))
     if module.params['state'] == 'started':
         started(module, zephctl)
     else:
