@@ -39,6 +39,19 @@ TEST(VerbEvents, BranchAndFailureComeFromTheirEvents) {
     EXPECT_EQ(v.malformedLines, 0u);
 }
 
+// A path that is not UTF-8 comes as lone surrogates (the library's
+// escaping, which the JSON parser refuses): the event is kept and its
+// string holds the bytes again.
+TEST(VerbEvents, LoneSurrogatesGiveTheirBytesBack) {
+    std::string text =
+        Line(R"("event":"failure","message":"m\\udc80","file":"/c/caf\udce9 \ud83d\ude00.RSP")");
+    VerbEvents v = ParseVerbEvents(text);
+    EXPECT_EQ(v.malformedLines, 0u);
+    ASSERT_TRUE(v.failure.is_object());
+    EXPECT_EQ(v.failure["file"], "/c/caf\xe9 \xf0\x9f\x98\x80.RSP");
+    EXPECT_EQ(v.failure["message"], "m\\udc80"); // an escaped backslash, then text
+}
+
 TEST(VerbEvents, OddStreams) {
     struct Case {
         const char *what;

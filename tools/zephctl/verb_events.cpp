@@ -47,6 +47,55 @@ std::vector<std::string> Details(const Json &f) {
     return d;
 }
 
+// The library writes a byte of no UTF-8 character as the lone surrogate
+// \udcXX, which the JSON parser refuses. Each is read as the private
+// character U+F7XX, and that character made the byte again once parsed:
+// the event's strings hold the bytes the library saw.
+constexpr char loneEscape[] = "\\udc";
+
+std::string WithoutLoneSurrogates(const std::string &line) {
+    std::string out;
+    bool afterHigh = false; // the escape before was a high surrogate's
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] != '\\' || i + 1 >= line.size()) {
+            out += line[i++];
+            afterHigh = false;
+            continue;
+        }
+        // An escape, taken whole: "\\" never starts one of its own.
+        size_t len = line[i + 1] == 'u' ? 6 : 2;
+        std::string esc = line.substr(i, len);
+        bool low =
+            esc.size() == 6 && esc.compare(0, 4, loneEscape) == 0 && esc[4] >= '8' && esc[4] <= 'f';
+        if (low && !afterHigh) esc = "\\uf7" + esc.substr(4);
+        afterHigh =
+            esc.size() == 6 && esc.compare(0, 3, "\\ud") == 0 && esc[3] >= '8' && esc[3] <= 'b';
+        out += esc;
+        i += len;
+    }
+    return out;
+}
+
+// U+F780..U+F7FF (EF 9E 80 .. EF 9F BF) back to the bytes 0x80..0xFF.
+void RestoreBytes(Json &j) {
+    if (j.is_string()) {
+        std::string &s = j.get_ref<std::string &>(), out;
+        for (size_t i = 0; i < s.size();) {
+            unsigned char a = (unsigned char)s[i];
+            if (a == 0xEF && i + 2 < s.size() && ((unsigned char)s[i + 1] & 0xFE) == 0x9E) {
+                out += (char)(0x80 | ((s[i + 1] & 1) << 6) | (s[i + 2] & 0x3F));
+                i += 3;
+            } else {
+                out += s[i++];
+            }
+        }
+        s = out;
+    } else if (j.is_structured()) {
+        for (Json &v : j)
+            RestoreBytes(v);
+    }
+}
+
 std::string Message(const Json &f) {
     std::string m = Text(f, "message");
     return m.empty() ? "the verb gave no reason" : m;
@@ -65,6 +114,10 @@ VerbEvents ParseVerbEvents(const std::string &text) {
         pos = end + 1;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Json e = Json::parse(line, nullptr, false);
+        if (e.is_discarded() && line.find(loneEscape) != std::string::npos) {
+            e = Json::parse(WithoutLoneSurrogates(line), nullptr, false);
+            if (!e.is_discarded()) RestoreBytes(e);
+        }
         if (e.is_discarded() || !e.is_object()) {
             v.malformedLines++;
             continue;
