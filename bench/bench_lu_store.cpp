@@ -9,7 +9,9 @@
 // home of 22 000 and 20 appends, so a change in the machine's load falls
 // on all three alike. The counters are medians over the rounds (µs) and their
 // ratios; the targets are at_22000 / at_2200 <= 1.5 and at_22000 / append
-// <= 4. bytes_per_lu is what a list of the 22 000 partner LUs takes in
+// <= 4. find_*_us is a lookup by alternate alias in each home (no
+// target: it shows the lookups' cost with the LUs held). bytes_per_lu is
+// what a list of the 22 000 partner LUs takes in
 // memory, each with one alternate alias (mallinfo2, allocated bytes).
 #include <benchmark/benchmark.h>
 
@@ -110,6 +112,19 @@ double DefineOne(const std::string &home, int i) {
     return PrimaryRc(vcb.data()) == PRC_OK ? (double)(t1 - t0) : -1.0;
 }
 
+// One lookup of a partner LU held, by its alternate alias (the longer of
+// the node's lookups: alias first, then alternate alias); its time in µs.
+double FindOne(const std::string &home, int i) {
+    char name[18], alias[9], alt[9];
+    Names(i, name, alias, alt);
+    NODE_PARTNER_LU lu;
+    int found = 0;
+    uint64_t t0 = MonotonicUs();
+    int rc = FindPartnerLuByAlias(home.c_str(), alt, &lu, &found);
+    uint64_t t1 = MonotonicUs();
+    return rc == NODE_HOME_OK && found ? (double)(t1 - t0) : -1.0;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -129,13 +144,17 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
     // A block of defines in one home, then one in the other: a process
     // that defines many LUs (zephctl apply) does so in one home.
     const int perBlock = 20;
-    std::vector<double> atSmall, atLarge, append;
+    std::vector<double> atSmall, atLarge, append, findSmall, findLarge;
     int next = large;
     for (auto _ : state) {
         for (int i = 0; i < perBlock; ++i)
             atSmall.push_back(DefineOne(homeSmall, next + i));
         for (int i = 0; i < perBlock; ++i)
             atLarge.push_back(DefineOne(homeLarge, next + i));
+        for (int i = 0; i < perBlock; ++i)
+            findSmall.push_back(FindOne(homeSmall, (next + 7 * i) % small));
+        for (int i = 0; i < perBlock; ++i)
+            findLarge.push_back(FindOne(homeLarge, (next + 7 * i) % large));
         next += perBlock;
         for (int i = 0; i < perBlock; ++i) {
             uint64_t t0 = MonotonicUs();
@@ -145,7 +164,9 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
         }
         if (*std::min_element(atSmall.begin(), atSmall.end()) < 0 ||
             *std::min_element(atLarge.begin(), atLarge.end()) < 0 ||
-            *std::min_element(append.begin(), append.end()) < 0) {
+            *std::min_element(append.begin(), append.end()) < 0 ||
+            *std::min_element(findSmall.begin(), findSmall.end()) < 0 ||
+            *std::min_element(findLarge.begin(), findLarge.end()) < 0) {
             state.SkipWithError("a define or the append failed");
             break;
         }
@@ -168,6 +189,8 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
     state.counters["append_us"] = a;
     state.counters["large_over_small"] = s > 0 ? l / s : 0.0;
     state.counters["large_over_append"] = a > 0 ? l / a : 0.0;
+    state.counters["find_2200_us"] = Median(findSmall);
+    state.counters["find_22000_us"] = Median(findLarge);
 }
 BENCHMARK(BM_StandinDefinePartnerLu)->Iterations(30)->Unit(benchmark::kMillisecond);
 

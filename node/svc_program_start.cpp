@@ -370,6 +370,7 @@ static void KillWaiter(WATCHED_PROGRAM *w) {
 }
 
 void DropWatchedProgram(WATCHED_PROGRAM *w) {
+    ForgetWatch(w); // its numbers are no longer the watch's once closed
     CloseFd(&w->waiterFd);
     CloseFd(&w->reportFd);
     CloseFd(&w->controlFd);

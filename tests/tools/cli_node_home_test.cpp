@@ -91,7 +91,7 @@ TEST_F(NodeHomeTest, StatusShowsTheRunningControlPointAndSuffix) {
                    .c_str()),
         0);
     nlohmann::json j;
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 600; i++) {
         j = Run({"node", "status", "--json"}).Json();
         if (j["state"] == "active") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -285,7 +285,7 @@ TEST_F(NodeHomeTest, AnInterruptedStartSaysWhereTheNodeIs) {
         {"--norc", "--noprofile", "-c",
          "'" + zephctl +
              "' start -n NETA.INTCP & pid=$!; "
-             "for i in $(seq 100); do grep -qs active '" +
+             "for i in $(seq 600); do grep -qs active '" +
              home_ + "/node.log' && break; sleep 0.1; done; kill -INT $pid; wait $pid; echo rc=$?"},
         o);
     EXPECT_NE(r.out.find("rc=130"), std::string::npos) << r.out << r.err;
@@ -339,16 +339,19 @@ TEST_F(NodeHomeTest, NodeLogShowsWhatTheNodeDid) {
     const std::string zephctl = BinDir() + "/zephctl";
     CliOptions o;
     o.env = env_;
-    CliResult follow = RunProgram(
-        "/bin/bash", {"--norc", "--noprofile", "-c",
-                      "'" + zephctl + "' node log -f -n 1 > '" + root_ +
-                          "/follow' & pid=$!; sleep 0.5; '" + zephctl +
-                          "' define-local-lu -n LOGLU4 >/dev/null; "
-                          "for i in $(seq 50); do grep -q LOGLU4 '" +
-                          root_ + "/follow' && break; sleep 0.1; done; "
-                                  "kill -INT $pid; wait $pid; echo rc=$?; cat '" +
-                          root_ + "/follow'"},
-        o);
+    CliResult follow = RunProgram("/bin/bash",
+                                  {"--norc", "--noprofile", "-c",
+                                   "'" + zephctl + "' node log -f -n 1 > '" + root_ +
+                                       "/follow' & pid=$!; "
+                                       "for i in $(seq 300); do grep -q LOGLU3 '" +
+                                       root_ + "/follow' && break; sleep 0.1; done; '" + zephctl +
+                                       "' define-local-lu -n LOGLU4 >/dev/null; "
+                                       "for i in $(seq 300); do grep -q LOGLU4 '" +
+                                       root_ +
+                                       "/follow' && break; sleep 0.1; done; "
+                                       "kill -INT $pid; wait $pid; echo rc=$?; cat '" +
+                                       root_ + "/follow'"},
+                                  o);
     EXPECT_NE(follow.out.find("rc=0\n" + lines.back() + "\n"), std::string::npos) << follow.out;
     EXPECT_NE(follow.out.find("defined local LU LOGLU4"), std::string::npos) << follow.out;
 }

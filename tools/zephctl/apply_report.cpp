@@ -153,7 +153,11 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
     const std::string as = "the node is as " + Printable(rep.file) + " says";
     if (failed)
         std::cout << failures << (failures == 1 ? " part" : " parts")
-                  << " failed (see FAILED above)" << (changes ? "; the others were applied" : "")
+                  << " failed (see FAILED above)"
+                  << (!changes     ? ""
+                      : rep.dryRun ? "; the others would be applied; nothing was created or "
+                                     "changed, no program was run"
+                                   : "; the others were applied")
                   << "\n";
     else if (rep.dryRun)
         std::cout << (changed ? "dry run: " + std::to_string(changes) + " change" +

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // zephctl define-partner-lu: DEFINE_PARTNER_LU in its ZEPH form, with the
 // alternate aliases and the overlay behind the fixed part.
-#include <iostream>
 #include <memory>
 
 #include "api/ZEPHAPI.h"
@@ -34,9 +33,6 @@ struct PartnerLuOptions {
     bool dryRun = false;
 };
 
-// The fixed part, then the aliases, then the overlay.
-const size_t maxAltAliases = 255;
-
 int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     WarnIfNonContiguous("--mask", o.mask);
     const unsigned n = (unsigned)o.altAliases.size();
@@ -64,7 +60,7 @@ int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
     DefineSteps steps;
     steps.complete = [](unsigned char *raw) {
-        CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(raw));
+        return CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(raw));
     };
     steps.wouldChange = [](const NodeLus &now, const unsigned char *raw) {
         return WouldChange(now, PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(raw)));
@@ -129,18 +125,12 @@ void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx) {
     cmd->add_option("--max-mc-ll-send-size", o->maxMcLlSendSize,
                     "Node's max_mc_ll_send_size (0-4294967295)")
         ->check(CLI::Range(0ul, 4294967295ul));
-    cmd->add_option("--conv-security-ver", o->convSecurityVer,
-                    "Node's conv_security_ver byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
-    cmd->add_option("--parallel-sess-supp", o->parallelSessSupp,
-                    "Node's parallel_sess_supp byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
-    cmd->add_option("--default-routing-preference", o->defaultRoutingPreference,
-                    "default_routing_preference byte (0-255); the library always sends 1")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+    AddByteOption(cmd, "--conv-security-ver", o->convSecurityVer,
+                  "Node's conv_security_ver byte (0-255)");
+    AddByteOption(cmd, "--parallel-sess-supp", o->parallelSessSupp,
+                  "Node's parallel_sess_supp byte (0-255)");
+    AddByteOption(cmd, "--default-routing-preference", o->defaultRoutingPreference,
+                  "default_routing_preference byte (0-255); the library always sends 1");
     cmd->add_flag("--dry-run", o->dryRun,
                   "Complete the name and alias as the verb would and tell whether the "
                   "definition would change the node's; the node is not called");

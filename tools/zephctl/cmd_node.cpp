@@ -22,8 +22,7 @@
 
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
-#include "config/config.h"
-#include "names/names.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_check.h"
@@ -209,12 +208,11 @@ std::string Since(int64_t started) {
 // The configuration directory by the library's own profile lookup.
 std::string LibraryConfigDir(std::string *why) {
     char value[ZEPH_PATH_MAX] = "";
-    uint32_t rc = GetINIValue("QVCONFIGPATH", value);
+    uint32_t rc = LookUpConfigDir(value);
     if (rc != INI_OK) {
         *why = DescribeIniResult(rc);
         return "";
     }
-    value[sizeof value - 1] = '\0';
     return value;
 }
 
@@ -236,7 +234,7 @@ RunningNames ReadRunningNames(const std::string &configDir, const NODE_STATUS &s
     }
     START_ZEPH scratch;
     std::memset(&scratch, 0, sizeof scratch);
-    ParseConfig(&scratch, configDir.c_str(), st.active_config, RSP_READ, nullptr);
+    ReadResponseFile(configDir.c_str(), st.active_config, &scratch);
     if (scratch.primary_rc != PRC_OK) {
         n.why = "its response file cannot be read";
         return n;
@@ -453,8 +451,10 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
     Describe(status,
              "Shows whether the node is stopped, starting or active, the configuration\n"
              "directory the library uses (its own QV.INI lookup), the default, prepared and\n"
-             "active configurations and the LUs defined at the node. Exit status, as service\n"
-             "managers read it: 0 active, 3 stopped or starting, 4 no usable node home.");
+             "active configurations, the running control point, its alias and domain suffix,\n"
+             "the local address the wildcards are filled from, and the LUs defined at the\n"
+             "node. Exit status, as service managers read it: 0 active, 3 stopped or\n"
+             "starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
 

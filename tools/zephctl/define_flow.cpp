@@ -12,24 +12,28 @@ namespace {
 int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     VerbResult r;
     r.before = call.block;
-    steps.complete(call.block.data());
+    r.trace = steps.complete(call.block.data());
     ReadVerbCodes(call.block, &r);
     if (r.primaryRc == PRC_OK)
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
 
     ReportExtras extras;
-    bool changed = false;
+    // Not known (null) when the node's definitions cannot be read.
+    nlohmann::ordered_json changed = false;
     if (r.primaryRc == PRC_OK) {
         std::optional<NodeLus> now = TakeLuSnapshot();
-        // Without readable definitions the verb would define it anew, if
-        // the node takes it at all.
-        changed = !now || steps.wouldChange(*now, call.block.data());
         std::string what = steps.describe(call.block.data());
-        extras.lines.push_back(changed ? "the verb would define " + what
-                                       : what + " is defined so already: the verb would change "
-                                                "nothing");
-        if (!now)
-            extras.lines.push_back("  (the node's definitions could not be read along DPATH)");
+        if (!now) {
+            changed = nullptr;
+            extras.lines.push_back("the verb would hand " + what +
+                                   " to the node; whether that changes its definitions is not "
+                                   "known: they could not be read along DPATH");
+        } else if (steps.wouldChange(*now, call.block.data())) {
+            changed = true;
+            extras.lines.push_back("the verb would define " + what);
+        } else {
+            extras.lines.push_back(what + " is defined so already: the verb would change nothing");
+        }
     } else {
         extras.lines.push_back("dry run: the library refuses the request; the node was not called");
     }
@@ -45,11 +49,18 @@ int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &ste
     std::optional<NodeLus> before = TakeLuSnapshot();
     VerbResult r = IssueVerb(call);
     std::optional<NodeLus> after = TakeLuSnapshot();
-    const bool changed = before && after && LusDiffer(*before, *after);
+    const bool seen = before && after;
+    const bool changed = seen && LusDiffer(*before, *after);
     ReportExtras extras;
-    extras.json["changed"] = changed;
+    // A verb that succeeded without the node's definitions seen before and
+    // after: whether it changed them is not known (null), never "unchanged".
+    const bool unknown = !seen && r.primaryRc == PRC_OK;
+    extras.json["changed"] = unknown ? nlohmann::ordered_json() : nlohmann::ordered_json(changed);
     extras.json["dry_run"] = false;
-    if (r.primaryRc == PRC_OK)
+    if (unknown)
+        extras.lines.push_back("whether the node's definitions changed is not known: they could "
+                               "not be read along DPATH");
+    else if (r.primaryRc == PRC_OK)
         extras.lines.push_back(changed ? "changed: the node's definitions changed"
                                        : "unchanged: the node had this definition already");
     if (json && steps.addToReport) steps.addToReport(call.block, &extras.json);

@@ -16,7 +16,8 @@ namespace zephctl {
 
 struct DefineSteps {
     // Completes the block as the verb would, without calling the node.
-    std::function<void(unsigned char *block)> complete;
+    // Returns the library's account of the completion.
+    std::function<VerbEvents(unsigned char *block)> complete;
     // Whether the completed block would change the node's definitions.
     std::function<bool(const NodeLus &now, const unsigned char *block)> wouldChange;
     // "LU02D (alias LU02D)": the definition a completed block makes.

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "base/sleep_ms.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 

@@ -5,12 +5,12 @@
 // (planner_template.h, planner_walk.h).
 #include "tools/zephctl/planner.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "names/names.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/planner_template.h"
 #include "tools/zephctl/planner_threads.h"
 #include "tools/zephctl/planner_walk.h"

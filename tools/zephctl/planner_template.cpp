@@ -3,11 +3,11 @@
 // Preparing a template and filling names from wildcard values.
 #include "tools/zephctl/planner_template.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstring>
 
-#include "names/names.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 

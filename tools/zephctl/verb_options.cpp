@@ -3,7 +3,7 @@
 // Shared option helpers.
 #include "tools/zephctl/verb_options.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <sstream>
 
@@ -33,8 +33,9 @@ CLI::Validator FitsField(size_t width) {
         "");
 }
 
-CLI::Validator DottedIpv4() {
-    return Ipv4Address();
+CLI::Option *AddByteOption(CLI::App *cmd, const std::string &name, unsigned &value,
+                           const std::string &help) {
+    return cmd->add_option(name, value, help)->type_name("BYTE")->check(CLI::Range(0, 255));
 }
 
 CLI::Validator Ipv4Address() {
