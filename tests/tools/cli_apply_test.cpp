@@ -157,7 +157,8 @@ TEST_F(ApplyTest, AnAddedPartnerChangesThatItemAlone) {
     EXPECT_EQ(d["partner_lus"][2]["action"], "differs");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["field"], "plu_alias");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["node"], "PLU2");
-    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER");
+    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["requested"], "OTHER");
+    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER") << "the older name";
 }
 
 TEST_F(ApplyTest, PruneDeletesWhatTheFileDropped) {

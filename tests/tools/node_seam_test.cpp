@@ -84,12 +84,14 @@ TEST(NodeSeam, ZephctlSeesTheNodeOnlyThroughTheRecord) {
     ASSERT_TRUE(v.found) << v.problem;
     EXPECT_STREQ(v.status.home, "/fake/default");
     EXPECT_TRUE(v.Running());
-    std::optional<zephctl::NodeLus> lus = zephctl::TakeLuSnapshot();
-    ASSERT_TRUE(lus.has_value());
-    ASSERT_EQ(lus->locals.size(), 1u);
-    EXPECT_STREQ(lus->locals[0].lu_name, "DEFLU");
+    const zephctl::NodeHome home = zephctl::NodeHome::Find();
+    EXPECT_EQ(home.Path(), "/fake/default");
+    zephctl::NodeLus lus;
+    ASSERT_EQ(home.ReadLus(&lus), NODE_HOME_OK);
+    ASSERT_EQ(lus.locals.size(), 1u);
+    EXPECT_STREQ(lus.locals[0].lu_name, "DEFLU");
     std::vector<std::string> dropped;
-    EXPECT_EQ(zephctl::NodeDroppedAltAliases("/fake/default", "NETA.P", &dropped), NODE_HOME_OK);
+    EXPECT_EQ(home.DroppedAltAliases("NETA.P", &dropped), NODE_HOME_OK);
     EXPECT_EQ(dropped, std::vector<std::string>{"OLDALT"});
     EXPECT_STREQ(zephctl::NodeQueryResultText(77), "the fake node's query text");
     EXPECT_EQ(zephctl::NodeQueryResultText(1), nullptr);
@@ -100,7 +102,8 @@ TEST(NodeSeam, ZephctlSeesTheNodeOnlyThroughTheRecord) {
     v = zephctl::LookAtNode();
     EXPECT_STREQ(v.status.home, "/fake/other");
     EXPECT_FALSE(v.Running());
-    EXPECT_STREQ(zephctl::TakeLuSnapshot()->locals[0].lu_name, "OTHERLU");
+    ASSERT_EQ(zephctl::NodeHome::Find().ReadLus(&lus), NODE_HOME_OK);
+    EXPECT_STREQ(lus.locals[0].lu_name, "OTHERLU");
     SetNodeQueries(nullptr);
     EXPECT_STREQ(zephctl::LookAtNode().status.home, "/fake/default");
 }

@@ -16,52 +16,6 @@ namespace zephctl {
 
 namespace {
 
-// A raw text field of the node's record, as people read it.
-std::string RawText(const unsigned char *p, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; i++) {
-        if (p[i] != ' ' && p[i] != 0) return Printable(std::string((const char *)p, n));
-    }
-    return "";
-}
-
-void Differ(std::vector<FieldDifference> *out, const char *field, const std::string &node,
-            const std::string &file) {
-    if (node != file) out->push_back({field, node, file});
-}
-
-std::vector<FieldDifference> LocalDifferences(const NODE_LOCAL_LU &node, const NODE_LOCAL_LU &f) {
-    std::vector<FieldDifference> d;
-    Differ(&d, "lu_alias", node.lu_alias, f.lu_alias);
-    Differ(&d, "nau_address", std::to_string(node.nau_address), std::to_string(f.nau_address));
-    Differ(&d, "external_support", std::to_string(node.external_support),
-           std::to_string(f.external_support));
-    Differ(&d, "host_link_name", RawText(node.host_link_name, sizeof node.host_link_name),
-           RawText(f.host_link_name, sizeof f.host_link_name));
-    Differ(&d, "lu_model_name", RawText(node.lu_model_name, sizeof node.lu_model_name),
-           RawText(f.lu_model_name, sizeof f.lu_model_name));
-    Differ(&d, "register_to_dns", std::to_string(node.register_to_dns),
-           std::to_string(f.register_to_dns));
-    return d;
-}
-
-std::string AliasList(const NODE_PARTNER_LU &lu) {
-    std::string s;
-    for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-        s += (i ? " " : "") + Printable(lu.alt_aliases[i]);
-    return "[" + s + "]";
-}
-
-std::vector<FieldDifference> PartnerDifferences(const NODE_PARTNER_LU &node,
-                                                const NODE_PARTNER_LU &f) {
-    std::vector<FieldDifference> d;
-    Differ(&d, "plu_alias", node.plu_alias, f.plu_alias);
-    Differ(&d, "default_routing_preference", std::to_string(node.default_routing_preference),
-           std::to_string(f.default_routing_preference));
-    Differ(&d, "alt_aliases", AliasList(node), AliasList(f));
-    return d;
-}
-
 // The library's refusal of a name, as the file's problem at the name's key.
 void NameProblem(const ApplyState &state, const ApplyItem &item, const char *key,
                  const VerbResult &r, std::vector<ApplyProblem> *problems) {
@@ -142,7 +96,7 @@ void DecideActions(const NodeLus *now, std::vector<ItemPlan> *plans) {
                 PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(p.completed.data()));
             for (const NODE_PARTNER_LU &d : now->partners)
                 if (p.name == d.fqplu_name) {
-                    p.differences = PartnerDifferences(d, lu);
+                    p.differences = LuDifferences(d, lu);
                     p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
                 }
         } else {
@@ -150,7 +104,7 @@ void DecideActions(const NodeLus *now, std::vector<ItemPlan> *plans) {
                 LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(p.completed.data()));
             for (const NODE_LOCAL_LU &d : now->locals)
                 if (p.name == d.lu_name) {
-                    p.differences = LocalDifferences(d, lu);
+                    p.differences = LuDifferences(d, lu);
                     p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
                 }
         }

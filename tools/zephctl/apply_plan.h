@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "tools/zephctl/apply_state.h"
+#include "tools/zephctl/lu_compare.h"
 #include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
 enum class ItemAction { Create, Unchanged, Differs };
-
-// A field whose definition at the node differs from the file's.
-struct FieldDifference {
-    std::string field, node, file;
-};
 
 struct ItemPlan {
     const ApplyItem *item = nullptr;

@@ -28,7 +28,7 @@ const char *ActionName(ItemAction a) {
 std::string Differences(const std::vector<FieldDifference> &d) {
     std::string s;
     for (const FieldDifference &x : d)
-        s += (s.empty() ? "" : ", ") + x.field + " (node " + x.node + ", file " + x.file + ")";
+        s += (s.empty() ? "" : ", ") + x.field + " (node " + x.node + ", file " + x.requested + ")";
     return s;
 }
 
@@ -50,7 +50,11 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     }
     nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
     for (const FieldDifference &d : p.differences)
-        diffs.push_back({{"field", d.field}, {"node", d.node}, {"file", d.file}});
+        // "file" is the older name of "requested", kept for the scripts that read it.
+        diffs.push_back({{"field", d.field},
+                         {"node", d.node},
+                         {"requested", d.requested},
+                         {"file", d.requested}});
     j["differences"] = diffs;
     j["issued"] = o.issued;
     j["verb"] = p.item->call.verb;

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "api/ZEPHAPI.h"
-#include "tools/zephctl/apply_node.h"
 #include "tools/zephctl/apply_plan.h"
 #include "tools/zephctl/apply_report.h"
 #include "tools/zephctl/apply_start.h"
@@ -31,7 +30,7 @@ struct ApplyOptions {
 };
 
 // One LU: the verb when the node's definition is missing or different.
-ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
+ItemOutcome ApplyItemPlan(const NodeHome &home, ItemPlan plan, bool dryRun) {
     ItemOutcome o;
     o.plan = std::move(plan);
     const ItemPlan &p = o.plan;
@@ -62,11 +61,12 @@ ItemOutcome ApplyItemPlan(ItemPlan plan, bool dryRun) {
             o.message += "; cause: " + CauseSummary(o.result.trace.failure);
         o.message += " (" + p.item->where + ", line " + std::to_string(p.item->line) + ")";
     }
-    if (p.partner) ReportDroppedAltAliases(o.call.block, &o.extra);
+    if (p.partner) ReportDroppedAltAliases(home, o.call.block, &o.extra);
     return o;
 }
 
-void Prune(const NodeLus &now, const std::vector<ItemPlan> &plans, bool dryRun, ApplyReport *rep) {
+void Prune(const NodeHome &home, const NodeLus &now, const std::vector<ItemPlan> &plans,
+           bool dryRun, ApplyReport *rep) {
     for (const ItemPlan &p : plans)
         if (!Completed(p)) {
             rep->pruneSkipped = "the name of " + p.item->where +
@@ -75,7 +75,10 @@ void Prune(const NodeLus &now, const std::vector<ItemPlan> &plans, bool dryRun, 
         }
     for (const PruneItem &item : PlanPrune(now, plans)) {
         PruneOutcome o{item, true, ""};
-        if (!dryRun) o.failure = DeleteDefinedLu(item.partner, item.name, &o.deleted);
+        if (!dryRun) {
+            int rc = home.DeleteLu(item.partner, item.name, &o.deleted);
+            if (rc != NODE_HOME_OK) o.failure = NodeResultMeaning(rc);
+        }
         rep->pruned.push_back(o);
     }
 }
@@ -94,17 +97,19 @@ int RunApply(const ApplyOptions &o, bool json) {
     rep.prune = o.prune;
     rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key);
 
+    const NodeHome home = NodeHome::Find();
     NodeLus now;
-    std::string why;
-    const bool known = ReadDefinedLus(&now, &why);
+    const int rc = home.ReadLus(&now);
+    const bool known = rc == NODE_HOME_OK;
     DecideActions(known ? &now : nullptr, &plans);
     for (const ItemPlan &p : plans)
-        (p.partner ? rep.partners : rep.locals).push_back(ApplyItemPlan(p, o.dryRun));
+        (p.partner ? rep.partners : rep.locals).push_back(ApplyItemPlan(home, p, o.dryRun));
     if (o.prune) {
         if (!known)
-            rep.pruneSkipped = "the node's definitions cannot be read: " + why;
+            rep.pruneSkipped =
+                std::string("the node's definitions cannot be read: ") + NodeResultMeaning(rc);
         else
-            Prune(now, plans, o.dryRun, &rep);
+            Prune(home, now, plans, o.dryRun, &rep);
     }
     return PrintApplyReport(rep, json);
 }

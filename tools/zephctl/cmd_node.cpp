@@ -209,8 +209,10 @@ std::string LibraryConfigDir(std::string *why) {
 }
 
 int RunStatus(const Context &ctx) {
-    std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, StatusNoHome, why);
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, StatusNoHome, why);
+    const std::string &home = node.Path();
     NODE_STATUS st;
     errno = 0;
     int rc = NodeStatus(home.c_str(), &st);
@@ -219,7 +221,7 @@ int RunStatus(const Context &ctx) {
                            NodeResultText("cannot read the node home", home, rc, errno));
     NodeLus lus;
     errno = 0;
-    if ((rc = ReadNodeLus(home, &lus)) != NODE_HOME_OK)
+    if ((rc = node.ReadLus(&lus)) != NODE_HOME_OK)
         return ReportError(ctx.json, StatusNoHome,
                            NodeResultText("cannot read the LU definitions of", home, rc, errno));
     std::string dirWhy;
@@ -263,10 +265,12 @@ int RunStatus(const Context &ctx) {
 }
 
 int RunReset(const Context &ctx) {
-    std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
+    const std::string &home = node.Path();
     errno = 0;
-    int rc = NodeReset(home.c_str());
+    int rc = node.Reset();
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));
