@@ -37,6 +37,7 @@
 #define NODE_HOME_NAME_DEFINED 8       /* the name is defined with another alias */
 #define NODE_HOME_ALT_ALIAS_IS_ALIAS 9 /* an alternate alias is the LU's own alias */
 #define NODE_HOME_ALT_ALIAS_IN_USE 10  /* an alternate alias names another partner LU */
+#define NODE_HOME_NO_VIEW 11           /* the node offers no view of its state */
 
 /* Sizes: paths, configuration names (8 characters and a NUL). */
 #define NODE_PATH_LEN 4096
@@ -74,14 +75,31 @@ typedef struct node_local_lu {
 } NODE_LOCAL_LU;
 
 /* A partner LU definition: fully qualified name NETID.NAME, alias and the
-   alternate aliases (each without trailing blanks; may be empty). */
+   alternate aliases (each without trailing blanks; may be empty; at most
+   255, as the verb's block counts them). Only the aliases it has take
+   room: a listed partner without any costs a few dozen bytes. */
 typedef struct node_partner_lu {
     char fqplu_name[18];
     char plu_alias[9];
     uint8_t default_routing_preference;
-    uint8_t num_of_alt_aliases;
-    char alt_aliases[255][9];
+    std::vector<std::string> alt_aliases;
 } NODE_PARTNER_LU;
+
+/* The most alternate aliases a partner LU has (the block's count is a byte). */
+#define NODE_MAX_ALT_ALIASES 255
+
+/* One step of a trial (trial_lu_steps): a definition as the node's APPC
+   verb makes it, or a deletion as delete_local_lu/delete_partner_lu makes
+   it (of local.lu_name, of partner.fqplu_name). */
+#define NODE_STEP_DEFINE_LOCAL 1
+#define NODE_STEP_DEFINE_PARTNER 2
+#define NODE_STEP_DELETE_LOCAL 3
+#define NODE_STEP_DELETE_PARTNER 4
+typedef struct node_lu_step {
+    int action;              /* NODE_STEP_* */
+    NODE_LOCAL_LU local;     /* the local steps' LU */
+    NODE_PARTNER_LU partner; /* the partner steps' LU */
+} NODE_LU_STEP;
 
 typedef struct node_queries {
     void *context;
@@ -112,10 +130,51 @@ typedef struct node_queries {
     /* A text for a failed kernel query's result (QvkQueryServices,
        QvkQueryStatus), or NULL when the node does not know it. */
     const char *(*describe_query_result)(void *context, uint32_t rc);
+
+    /* Lookups, O(log n) in the LUs held. *found is 1 and lu the definition
+       when there is one, else *found is 0. By alias, a partner LU is the one
+       whose alias or one of whose alternate aliases is alias (the caller
+       tells which by comparing); an empty alias finds nothing. */
+    int (*find_local_lu)(void *context, const char *home, const char *luName, NODE_LOCAL_LU *lu,
+                         int *found);
+    int (*find_local_lu_by_alias)(void *context, const char *home, const char *alias,
+                                  NODE_LOCAL_LU *lu, int *found);
+    int (*find_partner_lu)(void *context, const char *home, const char *fqpluName,
+                           NODE_PARTNER_LU *lu, int *found);
+    int (*find_partner_lu_by_alias)(void *context, const char *home, const char *alias,
+                                    NODE_PARTNER_LU *lu, int *found);
+    /* Tries the steps in order by the node's own rules and changes nothing:
+       (*results)[i] is the NODE_HOME_* code the node would give step i after
+       the steps before it (NODE_HOME_OK, NODE_HOME_NAME_DEFINED,
+       NODE_HOME_ALIAS_IN_USE, NODE_HOME_ALT_ALIAS_IS_ALIAS,
+       NODE_HOME_ALT_ALIAS_IN_USE, NODE_HOME_BAD_ARGUMENT, ...). A refused step
+       changes nothing for the steps after it; deleting a name not defined is
+       NODE_HOME_OK. The return is NODE_HOME_OK when the trial could be made
+       (results then has one code per step), else the store's error. */
+    int (*trial_lu_steps)(void *context, const char *home, const std::vector<NODE_LU_STEP> &steps,
+                          std::vector<int> *results);
+    /* Removes these definitions all at once or none: *deleted receives the
+       number there were (names not defined are passed over). */
+    int (*delete_lus)(void *context, const char *home, const std::vector<std::string> &localNames,
+                      const std::vector<std::string> &partnerNames, int *deleted);
+    /* An administrator's exclusive hold on the node home, beside the node's
+       own per-verb locking (the holder's own definition verbs still run):
+       waits up to waitMs, then NODE_HOME_BUSY. *hold is the holder's token
+       for release_home; a second hold, even in the same process, waits. */
+    int (*hold_home)(void *context, const char *home, int waitMs, void **hold);
+    void (*release_home)(void *context, void *hold);
+
+    /* The node's log. */
 } NODE_QUERIES;
 
 /* The node's own record, provided by the node's implementation. */
 const NODE_QUERIES *GetDefaultNodeQueries(void);
+
+/* The C-linkage entry by which a node's library offers its record at run
+   time: the record when recordSize is sizeof(NODE_QUERIES) as the caller
+   was built, NULL when the node's record has another layout. */
+#define NODE_QUERIES_ENTRY "QvnNodeQueries"
+typedef const NODE_QUERIES *(*NODE_QUERIES_ENTRY_FN)(size_t recordSize);
 
 /* The record installed over the default; the header holds it, so that the
    seam is this header and the node's implementation, nothing else. */

@@ -13,8 +13,7 @@
 APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
     DEFINE_PARTNER_LU vcb;
     memcpy(&vcb, block, sizeof vcb);
-    NODE_PARTNER_LU lu;
-    memset(&lu, 0, sizeof lu);
+    NODE_PARTNER_LU lu{};
 
     unsigned char name[17], netId[8], luName[8];
     Bcd2Asc(name, vcb.fqplu_name, sizeof name);
@@ -26,11 +25,13 @@ APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
     if (TakeAlias(vcb.plu_alias, sizeof vcb.plu_alias, lu.plu_alias, 0) != 0)
         return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_ALIAS};
     lu.default_routing_preference = vcb.default_routing_preference;
-    lu.num_of_alt_aliases = vcb.num_of_alt_aliases;
     const unsigned char *alt = block + sizeof vcb;
-    for (unsigned i = 0; i < lu.num_of_alt_aliases; ++i, alt += DEFINE_PARTNER_LU_ALIAS_LEN)
-        if (TakeAlias(alt, DEFINE_PARTNER_LU_ALIAS_LEN, lu.alt_aliases[i], 1) != 0)
+    for (unsigned i = 0; i < vcb.num_of_alt_aliases; ++i, alt += DEFINE_PARTNER_LU_ALIAS_LEN) {
+        char text[DEFINE_PARTNER_LU_ALIAS_LEN + 1];
+        if (TakeAlias(alt, DEFINE_PARTNER_LU_ALIAS_LEN, text, 1) != 0)
             return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_ALIAS};
+        lu.alt_aliases.push_back(text);
+    }
 
     char home[NODE_PATH_LEN];
     int rc = FindNodeHome(home, sizeof home);

@@ -71,24 +71,24 @@ static STATE_RECORD PartnerToRecord(const NODE_PARTNER_LU &lu) {
     r["name"] = lu.fqplu_name;
     r["alias"] = lu.plu_alias;
     r["routing"] = std::to_string(lu.default_routing_preference);
-    r["alts"] = std::to_string(lu.num_of_alt_aliases);
-    for (unsigned i = 0; i < lu.num_of_alt_aliases; ++i)
+    r["alts"] = std::to_string(lu.alt_aliases.size());
+    for (unsigned i = 0; i < lu.alt_aliases.size(); ++i)
         r[AltKey(i)] = lu.alt_aliases[i];
     return r;
 }
 
 static int RecordToPartner(const STATE_RECORD &r, NODE_PARTNER_LU *lu) {
-    memset(lu, 0, sizeof *lu);
+    *lu = NODE_PARTNER_LU{};
+    uint8_t alts = 0;
     if (CopyString(lu->fqplu_name, sizeof lu->fqplu_name, GetStateField(r, "name")) != 0 ||
         CopyString(lu->plu_alias, sizeof lu->plu_alias, GetStateField(r, "alias")) != 0 ||
         DecodeByte(GetStateField(r, "routing"), &lu->default_routing_preference) != 0 ||
-        DecodeByte(GetStateField(r, "alts"), &lu->num_of_alt_aliases) != 0)
+        DecodeByte(GetStateField(r, "alts"), &alts) != 0)
         return NODE_HOME_CORRUPT;
-    for (unsigned i = 0; i < lu->num_of_alt_aliases; ++i) {
+    for (unsigned i = 0; i < alts; ++i) {
         std::string key = AltKey(i);
-        if (!r.count(key) ||
-            CopyString(lu->alt_aliases[i], sizeof lu->alt_aliases[i], r.at(key)) != 0)
-            return NODE_HOME_CORRUPT;
+        if (!r.count(key) || r.at(key).size() > 8) return NODE_HOME_CORRUPT;
+        lu->alt_aliases.push_back(r.at(key));
     }
     return NODE_HOME_OK;
 }
@@ -198,8 +198,8 @@ static void NoteDroppedAliases(STATE_RECORD *record, const STATE_RECORD &previou
 }
 
 int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu) {
-    for (unsigned i = 0; i < lu->num_of_alt_aliases; ++i)
-        if (strcmp(lu->alt_aliases[i], lu->plu_alias) == 0) return NODE_HOME_ALT_ALIAS_IS_ALIAS;
+    for (const std::string &alt : lu->alt_aliases)
+        if (alt == lu->plu_alias) return NODE_HOME_ALT_ALIAS_IS_ALIAS;
     STATE_RECORD previous;
     return DefineLu<NODE_PARTNER_LU>(home, NODE_PARTNER_LUS_FILE, PartnerToRecord(*lu),
                                      RecordToPartner, CheckPartnerConflict, &previous,

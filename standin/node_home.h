@@ -79,6 +79,13 @@ int DeletePartnerLu(const char *dir, const char *fqpluName, int *deleted);
    dropped none or the LU is not defined. */
 int GetDroppedAltAliases(const char *dir, const char *fqpluName, std::vector<std::string> *dropped);
 
+/* The administrator's hold on the node home: an exclusive flock on
+   <home>/state/hold, apart from the state lock every verb takes, so the
+   holder's own definitions still run. Waits up to waitMs, then
+   NODE_HOME_BUSY; *hold is released by ReleaseNodeHome. */
+int HoldNodeHome(const char *dir, int waitMs, void **hold);
+void ReleaseNodeHome(void *hold);
+
 /* A short English text for a NODE_HOME_* code. */
 const char *DescribeNodeHomeResult(int rc);
 

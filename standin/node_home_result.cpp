@@ -27,6 +27,8 @@ const char *DescribeNodeHomeResult(int rc) {
         return "an alternate alias is the LU's own alias";
     case NODE_HOME_ALT_ALIAS_IN_USE:
         return "an alternate alias is an alias of another partner LU";
+    case NODE_HOME_NO_VIEW:
+        return "the node offers no view of its state";
     default:
         return "unknown result";
     }

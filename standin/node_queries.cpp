@@ -63,9 +63,56 @@ const char *DescribeQuery(void *, uint32_t rc) {
     }
 }
 
+int FindLocal(void *, const char *, const char *, NODE_LOCAL_LU *, int *found) {
+    *found = 0;
+    return NODE_HOME_IO_ERROR;
+}
+
+int FindPartner(void *, const char *, const char *, NODE_PARTNER_LU *, int *found) {
+    *found = 0;
+    return NODE_HOME_IO_ERROR;
+}
+
+int Trial(void *, const char *, const std::vector<NODE_LU_STEP> &, std::vector<int> *results) {
+    results->clear();
+    return NODE_HOME_IO_ERROR;
+}
+
+int DeleteMany(void *, const char *, const std::vector<std::string> &,
+               const std::vector<std::string> &, int *deleted) {
+    *deleted = 0;
+    return NODE_HOME_IO_ERROR;
+}
+
+int Hold(void *, const char *home, int waitMs, void **hold) {
+    return HoldNodeHome(home, waitMs, hold);
+}
+
+void Release(void *, void *hold) {
+    ReleaseNodeHome(hold);
+}
+
 const NODE_QUERIES standinQueries = {
-    nullptr, FindHome, Status,      Locals,        Partners, Dropped,
-    Init,    Reset,    DeleteLocal, DeletePartner, Describe, DescribeQuery,
+    .context = nullptr,
+    .find_home = FindHome,
+    .get_status = Status,
+    .list_local_lus = Locals,
+    .list_partner_lus = Partners,
+    .get_dropped_alt_aliases = Dropped,
+    .init_home = Init,
+    .reset = Reset,
+    .delete_local_lu = DeleteLocal,
+    .delete_partner_lu = DeletePartner,
+    .describe_result = Describe,
+    .describe_query_result = DescribeQuery,
+    .find_local_lu = FindLocal,
+    .find_local_lu_by_alias = FindLocal,
+    .find_partner_lu = FindPartner,
+    .find_partner_lu_by_alias = FindPartner,
+    .trial_lu_steps = Trial,
+    .delete_lus = DeleteMany,
+    .hold_home = Hold,
+    .release_home = Release,
 };
 
 } // namespace

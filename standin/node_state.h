@@ -25,6 +25,7 @@
 #define NODE_PARTNER_LUS_FILE "partner_lus"
 #define NODE_STATE_LOCK_FILE "lock"
 #define NODE_PROCESS_LOCK_FILE "node.lock"
+#define NODE_HOLD_FILE "hold"
 #define NODE_PROFILE "QV.INI"
 #define NODE_PROFILE_KEY "QVCONFIGPATH"
 

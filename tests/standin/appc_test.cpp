@@ -125,9 +125,7 @@ TEST(Appc, RecordsPartnerLuWithAlternateAliasesBehindTheFixedPart) {
     EXPECT_STREQ(lus[0].fqplu_name, "NETA.PLU1");
     EXPECT_STREQ(lus[0].plu_alias, "PALIAS");
     EXPECT_EQ(lus[0].default_routing_preference, 1);
-    ASSERT_EQ(lus[0].num_of_alt_aliases, 255);
-    for (int i = 0; i < 255; ++i)
-        EXPECT_EQ(std::string(lus[0].alt_aliases[i]), alts[i]) << i;
+    EXPECT_EQ(lus[0].alt_aliases, alts);
 }
 
 struct ConflictCase {

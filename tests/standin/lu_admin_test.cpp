@@ -20,13 +20,10 @@
 namespace {
 
 NODE_PARTNER_LU Partner(const char *name, const char *alias, std::vector<std::string> alts = {}) {
-    NODE_PARTNER_LU lu;
-    memset(&lu, 0, sizeof lu);
+    NODE_PARTNER_LU lu{};
     strcpy(lu.fqplu_name, name);
     strcpy(lu.plu_alias, alias);
-    lu.num_of_alt_aliases = (uint8_t)alts.size();
-    for (size_t i = 0; i < alts.size(); ++i)
-        strcpy(lu.alt_aliases[i], alts[i].c_str());
+    lu.alt_aliases = alts;
     return lu;
 }
 

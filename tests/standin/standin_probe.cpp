@@ -66,8 +66,8 @@ static int List() {
         printf("L %s %s\n", lu.lu_name, lu.lu_alias);
     for (const NODE_PARTNER_LU &lu : partners) {
         std::string alts;
-        for (unsigned i = 0; i < lu.num_of_alt_aliases; ++i)
-            alts += (i ? "," : "") + std::string(lu.alt_aliases[i]);
+        for (size_t i = 0; i < lu.alt_aliases.size(); ++i)
+            alts += (i ? "," : "") + lu.alt_aliases[i];
         printf("P %s %s %s\n", lu.fqplu_name, lu.plu_alias, alts.c_str());
     }
     return 0;

@@ -67,8 +67,20 @@ FakeNode defaultNode = {"/fake/default", NODE_PHASE_ACTIVE, "DEFLU"};
 FakeNode otherNode = {"/fake/other", NODE_PHASE_STOPPED, "OTHERLU"};
 
 NODE_QUERIES Record(FakeNode *n) {
-    return {n,    FindHome, Status, Locals, Partners, Dropped,
-            Init, Reset,    Delete, Delete, Describe, DescribeQuery};
+    NODE_QUERIES q{};
+    q.context = n;
+    q.find_home = FindHome;
+    q.get_status = Status;
+    q.list_local_lus = Locals;
+    q.list_partner_lus = Partners;
+    q.get_dropped_alt_aliases = Dropped;
+    q.init_home = Init;
+    q.reset = Reset;
+    q.delete_local_lu = Delete;
+    q.delete_partner_lu = Delete;
+    q.describe_result = Describe;
+    q.describe_query_result = DescribeQuery;
+    return q;
 }
 
 const NODE_QUERIES defaultRecord = Record(&defaultNode);

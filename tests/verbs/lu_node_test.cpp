@@ -113,8 +113,8 @@ TEST_F(LuThroughNode, DefinitionsAreRecordedConflictsRefusedAndSeenByAnotherProc
                 out += std::string("L ") + l.lu_name + " " + l.lu_alias + "\n";
             for (const auto &q : partners) {
                 out += std::string("P ") + q.fqplu_name + " " + q.plu_alias;
-                for (unsigned i = 0; i < q.num_of_alt_aliases; ++i)
-                    out += std::string(" ") + q.alt_aliases[i];
+                for (const std::string &a : q.alt_aliases)
+                    out += " " + a;
                 out += "\n";
             }
         }

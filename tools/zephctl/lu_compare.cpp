@@ -31,7 +31,7 @@ void Differ(std::vector<FieldDifference> *out, const char *field, const std::str
 } // namespace
 
 std::vector<std::string> AltAliasesOf(const NODE_PARTNER_LU &lu) {
-    return std::vector<std::string>(lu.alt_aliases, lu.alt_aliases + lu.num_of_alt_aliases);
+    return lu.alt_aliases;
 }
 
 std::vector<FieldDifference> LuDifferences(const NODE_LOCAL_LU &node,

@@ -64,16 +64,17 @@ NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &b) {
 }
 
 NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *b) {
-    NODE_PARTNER_LU lu;
-    memset(&lu, 0, sizeof lu);
+    NODE_PARTNER_LU lu{};
     CopyText(lu.fqplu_name, sizeof lu.fqplu_name, GetEbcdic(b->fqplu_name, sizeof b->fqplu_name));
     CopyText(lu.plu_alias, sizeof lu.plu_alias, GetAscii(b->plu_alias, sizeof b->plu_alias));
     lu.default_routing_preference = b->default_routing_preference;
-    lu.num_of_alt_aliases = b->num_of_alt_aliases;
     const unsigned char *alt = reinterpret_cast<const unsigned char *>(b) + sizeof *b;
-    for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-        CopyText(lu.alt_aliases[i], sizeof lu.alt_aliases[i],
+    for (unsigned i = 0; i < b->num_of_alt_aliases; i++) {
+        char text[DEFINE_PARTNER_LU_ALIAS_LEN + 1];
+        CopyText(text, sizeof text,
                  GetAscii(alt + DEFINE_PARTNER_LU_ALIAS_LEN * i, DEFINE_PARTNER_LU_ALIAS_LEN));
+        lu.alt_aliases.push_back(text);
+    }
     return lu;
 }
 

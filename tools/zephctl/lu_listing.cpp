@@ -35,8 +35,8 @@ nlohmann::ordered_json PartnerLusJson(const std::vector<NODE_PARTNER_LU> &lus) {
     nlohmann::ordered_json p = nlohmann::ordered_json::array();
     for (const NODE_PARTNER_LU &lu : lus) {
         nlohmann::ordered_json alt = nlohmann::ordered_json::array();
-        for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-            alt.push_back(lu.alt_aliases[i]);
+        for (const std::string &a : lu.alt_aliases)
+            alt.push_back(a);
         p.push_back({{"fqplu_name", lu.fqplu_name},
                      {"plu_alias", lu.plu_alias},
                      {"default_routing_preference", lu.default_routing_preference},
@@ -52,10 +52,10 @@ void PrintLusText(std::ostream &out, const NodeLus &lus) {
     out << "partner LUs      " << lus.partners.size() << "\n";
     for (const NODE_PARTNER_LU &lu : lus.partners) {
         out << "  " << Printable(lu.fqplu_name) << "  alias " << Printable(lu.plu_alias);
-        if (lu.num_of_alt_aliases) {
+        if (!lu.alt_aliases.empty()) {
             out << "  alternate:";
-            for (unsigned i = 0; i < lu.num_of_alt_aliases; i++)
-                out << " " << (lu.alt_aliases[i][0] ? Printable(lu.alt_aliases[i]) : "\"\"");
+            for (const std::string &a : lu.alt_aliases)
+                out << " " << (!a.empty() ? Printable(a) : "\"\"");
         }
         out << "\n";
     }
