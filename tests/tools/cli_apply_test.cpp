@@ -226,9 +226,11 @@ TEST_F(ApplyTest, YamlAndJsonOfOneStateAreTheSame) {
 TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
     Apply({Write("start.yml", "local_lus:\n  - lu_name: LU0\n")});
     struct Case {
-        const char *name, *file, *text;
+        const char *name, *file;
+        std::string text;
         int line;
         const char *key;
+        const char *says = ""; // in the message
     };
     const Case cases[] = {
         {"unknown key", "a.yml", "local_lus:\n  - lu_name: LU1\n    lu_nam: X\n", 3,
@@ -255,12 +257,24 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
         {"the key in the file", "k.yml", "local_lus:\n  - lu_name: LU2\n    key: SECRET\n", 3,
          "local_lus[0].key"},
         {"not JSON", "l.json", "{\"local_lus\": [\n  {\"lu_name\": \"LU2\",}\n]}\n", 2, ""},
+        // The second document's items would be lost, and --prune delete them.
+        {"two YAML documents", "m.yml",
+         "local_lus:\n  - lu_name: LU0\n---\nlocal_lus:\n  - lu_name: LU2\n", 4, "",
+         "holds 2 YAML documents"},
+        {"a YAML tag", "n.yml", "local_lus:\n  - lu_name: !!binary TFUy\n", 2,
+         "local_lus[0].lu_name", "a YAML tag (!!binary)"},
+        {"nested too deep (JSON)", "o.json",
+         "{\"local_lus\":\n" + std::string(100, '[') + std::string(100, ']') + "}", 2, "",
+         "nested too deeply"},
+        {"nested too deep (YAML)", "p.yml",
+         "local_lus:\n  - lu_name: " + std::string(1000, '[') + std::string(1000, ']'), 2, "",
+         "nested too deeply"},
     };
     auto before = Snapshot(home_);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Write(c.file, c.text);
-        CliResult r = Run({"apply", path, "--json"});
+        CliResult r = Run({"apply", path, "--json", "--prune"});
         EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
         std::string where = path + ":" + std::to_string(c.line) + ": " + c.key;
         EXPECT_NE(r.err.find(where), std::string::npos) << where << "\n" << r.err;
@@ -269,6 +283,7 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
         EXPECT_EQ(p["line"], c.line);
         EXPECT_EQ(p["key"], c.key);
         EXPECT_EQ(p["file"], path);
+        EXPECT_NE(p["message"].get<std::string>().find(c.says), std::string::npos) << p;
         EXPECT_EQ(Snapshot(home_), before);
         EXPECT_EQ(r.err.find("SECRET"), std::string::npos);
     }

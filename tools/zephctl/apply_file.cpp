@@ -17,6 +17,7 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include "api/ZEPHAPI.h"
@@ -31,6 +32,10 @@ namespace {
 
 // A state file is a few kilobytes; this bounds what a wrong file costs.
 const size_t maxStateFileBytes = 16u << 20;
+
+// No state file nests deeper than a few levels; deeper text is refused
+// before any tree is built from it.
+const int maxNesting = 64;
 
 const char restartKey[] = "restart_on_change";
 const char altAliasesKey[] = "alt_aliases";
@@ -93,6 +98,141 @@ bool LooksLikeJson(const std::string &path, const std::string &text) {
 int LineAt(const std::string &text, size_t byte) {
     byte = std::min(byte, text.size());
     return 1 + (int)std::count(text.begin(), text.begin() + (long)byte, '\n');
+}
+
+// Checks JSON with its own parser, which names the line of a syntax error,
+// without building a tree, and bounds the nesting.
+class JsonCheck : public nlohmann::json::json_sax_t {
+  public:
+    std::string problem;
+    size_t problemByte = 0;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return Deeper(); }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override { return Deeper(); }
+    bool end_array() override { return --depth_, true; }
+    bool parse_error(std::size_t byte, const std::string &,
+                     const nlohmann::json::exception &e) override {
+        std::string msg = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+        size_t colon = msg.find(": ");
+        problem = "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2));
+        problemByte = byte ? byte - 1 : 0;
+        return false;
+    }
+
+  private:
+    int depth_ = 0;
+    bool Deeper() {
+        if (++depth_ <= maxNesting) return true;
+        problem = "nested too deeply: more than " + std::to_string(maxNesting) +
+                  " levels of objects and arrays (a state file needs four)";
+        return false;
+    }
+};
+
+// The line of the first bracket past maxNesting levels, for the message.
+size_t DeepestOpening(const std::string &text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                i++;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxNesting) return i;
+        } else if (c == '}' || c == ']') {
+            depth--;
+        }
+    }
+    return 0;
+}
+
+bool CheckJsonText(const ApplyState &state, const std::string &text,
+                   std::vector<ApplyProblem> *problems) {
+    JsonCheck check;
+    if (nlohmann::json::sax_parse(text, &check)) return true;
+    size_t byte = check.problemByte;
+    if (check.problem.empty()) check.problem = "not valid JSON";
+    if (check.problem.rfind("nested", 0) == 0) byte = DeepestOpening(text);
+    problems->push_back({state.file, LineAt(text, byte), "", check.problem});
+    return false;
+}
+
+// The file's one YAML document. A stream of several is refused: reading
+// only the first would drop the others' items (and --prune delete them).
+bool LoadOneDocument(const ApplyState &state, const std::string &text, bool json, YAML::Node *root,
+                     std::vector<ApplyProblem> *problems) {
+    std::vector<YAML::Node> docs;
+    try {
+        docs = YAML::LoadAll(text);
+    } catch (const YAML::DeepRecursion &e) {
+        problems->push_back({state.file, e.mark.is_null() ? 0 : e.mark.line + 1, "",
+                             "nested too deeply: more than " + std::to_string(e.depth()) +
+                                 " levels (a state file needs four)"});
+        return false;
+    } catch (const YAML::Exception &e) {
+        // JSON that its own parser took: what the tree's reader refuses is
+        // a string, a \\u escape beyond what it reads.
+        std::string why = json ? "a JSON string zephctl cannot read (" + e.msg +
+                                     "); the values of a state file are ASCII"
+                               : "not valid YAML: " + e.msg;
+        problems->push_back({state.file, e.mark.is_null() ? 0 : e.mark.line + 1, "", why});
+        return false;
+    }
+    if (docs.size() > 1) {
+        YAML::Mark m = docs[1].Mark();
+        problems->push_back({state.file, m.is_null() || m.line < 0 ? 0 : m.line + 1, "",
+                             "the file holds " + std::to_string(docs.size()) +
+                                 " YAML documents; a state file is one document (remove "
+                                 "the '---' that starts the second, or split the file)"});
+        return false;
+    }
+    if (!docs.empty()) *root = docs[0];
+    return true;
+}
+
+// A tag is refused wherever it stands: "!!binary TFUx" would otherwise be
+// read as the text "TFUx". Plain scalars have the tag "?", quoted ones "!".
+bool CheckTags(const ApplyState &state, const YAML::Node &n, const std::string &path,
+               std::vector<ApplyProblem> *problems) {
+    bool ok = true;
+    const std::string &tag = n.Tag();
+    if (!tag.empty() && tag != "?" && tag != "!") {
+        const std::string core = "tag:yaml.org,2002:";
+        std::string shown = tag.rfind(core, 0) == 0 ? "!!" + tag.substr(core.size()) : tag;
+        YAML::Mark m = n.Mark();
+        problems->push_back({state.file, m.is_null() || m.line < 0 ? 0 : m.line + 1, path,
+                             "a YAML tag (" + Printable(shown) +
+                                 ") is not read in a state file; write the value plain or "
+                                 "quoted"});
+        ok = false;
+    }
+    if (n.IsMap()) {
+        for (auto it = n.begin(); it != n.end(); ++it) {
+            std::string k = it->first.IsScalar() ? it->first.Scalar() : "?";
+            std::string sub = path.empty() ? k : path + "." + k;
+            ok = CheckTags(state, it->first, sub, problems) && ok;
+            ok = CheckTags(state, it->second, sub, problems) && ok;
+        }
+    } else if (n.IsSequence()) {
+        for (size_t i = 0; i < n.size(); i++)
+            ok = CheckTags(state, n[i], path + "[" + std::to_string(i) + "]", problems) && ok;
+    }
+    return ok;
 }
 
 // Walks the tree, collecting every problem, filling the state.
@@ -356,28 +496,11 @@ bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *
         problems->push_back({state->file, 0, "", "cannot read the file: " + why});
         return false;
     }
-    if (LooksLikeJson(path, text)) {
-        try {
-            nlohmann::json checked = nlohmann::json::parse(text);
-            (void)checked;
-        } catch (const nlohmann::json::parse_error &e) {
-            std::string msg = e.what();
-            // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
-            size_t colon = msg.find(": ");
-            problems->push_back(
-                {state->file, LineAt(text, e.byte ? e.byte - 1 : 0), "",
-                 "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2))});
-            return false;
-        }
-    }
+    const bool json = LooksLikeJson(path, text);
+    if (json && !CheckJsonText(*state, text, problems)) return false;
     YAML::Node root;
-    try {
-        root = YAML::Load(text);
-    } catch (const YAML::Exception &e) {
-        problems->push_back(
-            {state->file, e.mark.is_null() ? 0 : e.mark.line + 1, "", "not valid YAML: " + e.msg});
-        return false;
-    }
+    if (!LoadOneDocument(*state, text, json, &root, problems)) return false;
+    if (!CheckTags(*state, root, "", problems)) return false;
     Walker(state, problems, key).Top(root);
     return problems->empty();
 }
