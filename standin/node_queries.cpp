@@ -5,6 +5,7 @@
 #include "nodeview/node_queries.h"
 
 #include "standin/node_codes.h"
+#include "standin/lu_file_queries.h"
 #include "standin/node_home.h"
 
 namespace {
@@ -63,25 +64,31 @@ const char *DescribeQuery(void *, uint32_t rc) {
     }
 }
 
-int FindLocal(void *, const char *, const char *, NODE_LOCAL_LU *, int *found) {
-    *found = 0;
-    return NODE_HOME_IO_ERROR;
+int FindLocal(void *, const char *home, const char *luName, NODE_LOCAL_LU *lu, int *found) {
+    return FindLocalLu(home, luName, lu, found);
 }
 
-int FindPartner(void *, const char *, const char *, NODE_PARTNER_LU *, int *found) {
-    *found = 0;
-    return NODE_HOME_IO_ERROR;
+int FindLocalByAlias(void *, const char *home, const char *alias, NODE_LOCAL_LU *lu, int *found) {
+    return FindLocalLuByAlias(home, alias, lu, found);
 }
 
-int Trial(void *, const char *, const std::vector<NODE_LU_STEP> &, std::vector<int> *results) {
-    results->clear();
-    return NODE_HOME_IO_ERROR;
+int FindPartner(void *, const char *home, const char *fqpluName, NODE_PARTNER_LU *lu, int *found) {
+    return FindPartnerLu(home, fqpluName, lu, found);
 }
 
-int DeleteMany(void *, const char *, const std::vector<std::string> &,
-               const std::vector<std::string> &, int *deleted) {
-    *deleted = 0;
-    return NODE_HOME_IO_ERROR;
+int FindPartnerByAlias(void *, const char *home, const char *alias, NODE_PARTNER_LU *lu,
+                       int *found) {
+    return FindPartnerLuByAlias(home, alias, lu, found);
+}
+
+int Trial(void *, const char *home, const std::vector<NODE_LU_STEP> &steps,
+          std::vector<int> *results) {
+    return TrialLuSteps(home, steps, results);
+}
+
+int DeleteMany(void *, const char *home, const std::vector<std::string> &localNames,
+               const std::vector<std::string> &partnerNames, int *deleted) {
+    return DeleteLus(home, localNames, partnerNames, deleted);
 }
 
 int Hold(void *, const char *home, int waitMs, void **hold) {
@@ -106,9 +113,9 @@ const NODE_QUERIES standinQueries = {
     .describe_result = Describe,
     .describe_query_result = DescribeQuery,
     .find_local_lu = FindLocal,
-    .find_local_lu_by_alias = FindLocal,
+    .find_local_lu_by_alias = FindLocalByAlias,
     .find_partner_lu = FindPartner,
-    .find_partner_lu_by_alias = FindPartner,
+    .find_partner_lu_by_alias = FindPartnerByAlias,
     .trial_lu_steps = Trial,
     .delete_lus = DeleteMany,
     .hold_home = Hold,

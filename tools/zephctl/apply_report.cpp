@@ -56,6 +56,12 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
                          {"requested", d.requested},
                          {"file", d.requested}});
     j["differences"] = diffs;
+    // The node's steps for the item: a changed alias is a delete and a define.
+    nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+    if (o.deletedFirst) steps.push_back("delete");
+    if (o.changed || (o.failed && p.action != ItemAction::Unchanged)) steps.push_back("define");
+    j["steps"] = steps;
+    j["skipped"] = o.skipped;
     j["issued"] = o.issued;
     j["verb"] = p.item->call.verb;
     j["primary_rc"] = r.primaryRc;
@@ -66,7 +72,7 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["meaning"] = r.codes.meaning;
     // The library's account: the cause of a failed verb, and its events.
     j["cause"] = o.issued ? o.result.trace.failure : nlohmann::ordered_json();
-    if (o.failed) j["message"] = o.message;
+    if (o.failed || o.skipped) j["message"] = o.message;
     if (o.issued) j["events"] = o.result.trace.events;
     for (const auto &[k, v] : o.extra.items())
         j[k] = v;
@@ -78,6 +84,12 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
     std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.name) +
                        " (alias " + Printable(p.alias) + "): ";
     if (o.failed) return head + "FAILED: " + o.message;
+    if (o.skipped) return head + o.message;
+    if (o.deletedFirst)
+        return head +
+               (dryRun ? "differs, would be deleted and defined anew: "
+                       : "deleted and defined anew: ") +
+               Differences(p.differences);
     switch (p.action) {
     case ItemAction::Create:
         return head + (dryRun ? "would be created" : "created");
@@ -108,6 +120,8 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
         failed = failed || !o.failure.empty();
         failures += !o.failure.empty();
     }
+    // A prune that could not run leaves the node other than the file says.
+    failed = failed || !rep.pruneSkipped.empty();
     const int exitCode = failed ? ExitFailure : ExitOk;
 
     if (json) {
@@ -153,8 +167,9 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
                                          : "not in the file, deleted (--prune)")
                   << "\n";
     if (!rep.pruneSkipped.empty())
-        std::cout << "--prune deleted nothing: " << rep.pruneSkipped << "\n";
+        std::cout << "--prune FAILED: it did not run: " << rep.pruneSkipped << "\n";
     const std::string as = "the node is as " + Printable(rep.file) + " says";
+    failures += !rep.pruneSkipped.empty();
     if (failed)
         std::cout << failures << (failures == 1 ? " part" : " parts")
                   << " failed (see FAILED above)" << (changes ? "; the others were applied" : "")

@@ -32,7 +32,9 @@ struct ItemOutcome {
     VerbResult result;
     bool changed = false;
     bool failed = false;
-    std::string message;                                             // when failed: why
+    bool skipped = false;      // not applied because another part failed
+    bool deletedFirst = false; // its old definition deleted before (or, dry run, would be)
+    std::string message;       // when failed or skipped: why
     nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // dropped aliases
 };
 
@@ -46,7 +48,8 @@ struct ApplyReport {
     std::string file;
     bool dryRun = false;
     bool prune = false;
-    std::string pruneSkipped; // why --prune deleted nothing, when it did not run
+    std::string
+        pruneSkipped; // why --prune did not run (a failure: the node is not as the file says)
     NodeOutcome node;
     std::vector<ItemOutcome> locals, partners;
     std::vector<PruneOutcome> pruned;

@@ -76,6 +76,16 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
 
 } // namespace
 
+NodeOutcome NodeNotRun(const ApplyState &state, const std::string &why) {
+    NodeOutcome o;
+    o.present = o.failed = state.hasNode;
+    if (!o.present) return o;
+    o.message = why;
+    o.json = {{"dry_run", false}, {"failed", true}, {"message", why}};
+    o.lines.push_back("node: FAILED: " + why);
+    return o;
+}
+
 NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
                           const std::string &key) {
     NodeOutcome o;

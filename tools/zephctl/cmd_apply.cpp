@@ -14,7 +14,7 @@
 #include "tools/zephctl/apply_state.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/context.h"
-#include "tools/zephctl/dropped_aliases.h"
+#include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/verb_options.h"
 
 namespace zephctl {
@@ -29,21 +29,54 @@ struct ApplyOptions {
     bool prune = false;
 };
 
-// One LU: the verb when the node's definition is missing or different.
-ItemOutcome ApplyItemPlan(const NodeHome &home, ItemPlan plan, bool dryRun) {
+std::string Where(const ItemPlan &p) {
+    return " (" + p.item->where + ", line " + std::to_string(p.item->line) + ")";
+}
+
+// An item that does not run: the reason, for each LU part.
+void NotRun(const std::vector<ItemPlan> &plans, const std::string &why, bool failed,
+            ApplyReport *rep) {
+    for (const ItemPlan &p : plans) {
+        ItemOutcome o;
+        o.plan = p;
+        o.failed = failed;
+        o.skipped = !failed;
+        o.message = why + Where(p);
+        (p.partner ? rep->partners : rep->locals).push_back(std::move(o));
+    }
+}
+
+// One LU as the plan has it; the verb in a real run. The node has answered
+// for the plan's steps already: an item it refuses is not issued, in a dry
+// run or not, so that both report the same.
+ItemOutcome ApplyItemPlan(const ItemPlan &plan, bool dryRun, bool deletedFirst) {
     ItemOutcome o;
-    o.plan = std::move(plan);
+    o.plan = plan;
     const ItemPlan &p = o.plan;
+    if (p.nodeAnswer != NODE_HOME_OK) {
+        o.failed = true;
+        o.message = p.item->call.verb +
+                    ": the node refuses the definition: " + NodeResultMeaning(p.nodeAnswer) +
+                    Where(p);
+        return o;
+    }
     // A name the library cannot complete (no address, say) fails the verb
     // too: it is issued, so that the report has the library's cause.
     if (!Completed(p) && dryRun) {
         o.failed = true;
         o.message = p.item->call.verb + " " + CodePairName(p.completion.codes) + ": " +
-                    p.completion.codes.meaning + " (" + p.item->where + ", line " +
-                    std::to_string(p.item->line) + ")";
+                    p.completion.codes.meaning + Where(p);
         return o;
     }
     if (Completed(p) && p.action == ItemAction::Unchanged) return o;
+    o.deletedFirst = deletedFirst;
+    if (p.partner) {
+        // What the redefinition drops, known from the plan, not re-read.
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const std::string &a : p.dropped)
+            list.push_back(a);
+        o.extra["dropped_alt_aliases"] = list;
+    }
     if (dryRun) {
         o.changed = true;
         return o;
@@ -51,36 +84,102 @@ ItemOutcome ApplyItemPlan(const NodeHome &home, ItemPlan plan, bool dryRun) {
     o.call = p.item->call;
     o.result = IssueVerb(o.call);
     o.issued = true;
-    o.changed = o.result.primaryRc == PRC_OK;
-    if (!Completed(p) && o.changed) o.plan.completion = o.result; // completed after all
+    o.changed = o.result.primaryRc == PRC_OK || deletedFirst;
+    if (!Completed(p) && o.result.primaryRc == PRC_OK) o.plan.completion = o.result;
     if (o.result.codes.exitCode != ExitOk) {
         o.failed = true;
         o.message = o.call.verb + " " + CodePairName(o.result.codes) +
                     (o.result.codes.fromNode ? " [node]" : "") + ": " + o.result.codes.meaning;
         if (o.result.trace.failure.is_object())
             o.message += "; cause: " + CauseSummary(o.result.trace.failure);
-        o.message += " (" + p.item->where + ", line " + std::to_string(p.item->line) + ")";
+        o.message += Where(p);
     }
-    if (p.partner) ReportDroppedAltAliases(home, o.call.block, &o.extra);
     return o;
 }
 
-void Prune(const NodeHome &home, const NodeLus &now, const std::vector<ItemPlan> &plans,
-           bool dryRun, ApplyReport *rep) {
-    for (const ItemPlan &p : plans)
-        if (!Completed(p)) {
+bool AnyFailed(const ApplyReport &rep) {
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list)
+            if (o.failed) return true;
+    return rep.node.failed;
+}
+
+// The LU parts, once the node part succeeded: the node's definitions read
+// once, the plan tried by the node, then (not in a dry run) the deletes that
+// free names and aliases as one batch, the definitions, and the prune as one
+// batch when every other part succeeded.
+void ApplyLus(const NodeHome &home, std::vector<ItemPlan> plans, const ApplyOptions &o,
+              ApplyReport *rep) {
+    LuPlan plan;
+    plan.items = std::move(plans);
+    bool prune = o.prune;
+    for (const ItemPlan &p : plan.items)
+        if (prune && !Completed(p)) {
+            prune = false;
             rep->pruneSkipped = "the name of " + p.item->where +
                                 " could not be completed, so what the file holds is not known";
+        }
+    NodeLus now;
+    int rc = home.ReadLus(&now);
+    if (rc != NODE_HOME_OK) {
+        const std::string why =
+            std::string("the node's definitions cannot be read: ") + NodeResultMeaning(rc);
+        NotRun(plan.items, why, true, rep);
+        if (o.prune) rep->pruneSkipped = why;
+        return;
+    }
+    DecideActions(now, prune, &plan);
+    now = NodeLus(); // the plan holds what it needs
+    rc = TryPlan(home, &plan);
+    if (rc != NODE_HOME_OK) {
+        const std::string why =
+            std::string("the node cannot answer for the definitions: ") + NodeResultMeaning(rc);
+        NotRun(plan.items, why, true, rep);
+        if (o.prune) rep->pruneSkipped = why;
+        return;
+    }
+    if (o.prune && !plan.prune && rep->pruneSkipped.empty()) rep->pruneSkipped = plan.pruneSkipped;
+
+    // Names and aliases that move are freed first, in one batch.
+    std::vector<std::string> first[2];
+    for (const ItemPlan &p : plan.items)
+        if (Defines(p) && p.deleteFirst) first[p.partner].push_back(p.name);
+    if (plan.prune)
+        for (const PruneItem &item : plan.pruned)
+            if (item.frees) first[item.partner].push_back(item.name);
+    if (!o.dryRun && (!first[0].empty() || !first[1].empty())) {
+        int deleted = 0;
+        rc = home.DeleteLus(first[0], first[1], &deleted);
+        if (rc != NODE_HOME_OK) {
+            NotRun(plan.items,
+                   std::string("the definitions to replace cannot be deleted: ") +
+                       NodeResultMeaning(rc),
+                   true, rep);
+            if (o.prune) rep->pruneSkipped = "a part failed, so the node is not as the file says";
             return;
         }
-    for (const PruneItem &item : PlanPrune(now, plans)) {
-        PruneOutcome o{item, true, ""};
-        if (!dryRun) {
-            int rc = home.DeleteLu(item.partner, item.name, &o.deleted);
-            if (rc != NODE_HOME_OK) o.failure = NodeResultMeaning(rc);
-        }
-        rep->pruned.push_back(o);
     }
+    for (const ItemPlan &p : plan.items)
+        (p.partner ? rep->partners : rep->locals)
+            .push_back(ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst));
+    if (!plan.prune) return;
+    for (const PruneItem &item : plan.pruned)
+        if (item.frees) rep->pruned.push_back({item, true, ""});
+    if (AnyFailed(*rep)) {
+        rep->pruneSkipped = "a part failed, so the node is not as the file says";
+        return;
+    }
+    std::vector<std::string> rest[2];
+    for (const PruneItem &item : plan.pruned)
+        if (!item.frees) rest[item.partner].push_back(item.name);
+    int deleted = 0;
+    rc = o.dryRun || (rest[0].empty() && rest[1].empty())
+             ? NODE_HOME_OK
+             : home.DeleteLus(rest[0], rest[1], &deleted);
+    for (const PruneItem &item : plan.pruned)
+        if (!item.frees)
+            rep->pruned.push_back(
+                {item, rc == NODE_HOME_OK, rc == NODE_HOME_OK ? "" : NodeResultMeaning(rc)});
 }
 
 int RunApply(const ApplyOptions &o, bool json) {
@@ -95,22 +194,35 @@ int RunApply(const ApplyOptions &o, bool json) {
     rep.file = state.file;
     rep.dryRun = o.dryRun;
     rep.prune = o.prune;
-    rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key);
 
+    // One hold on the node home from the first read to the last change:
+    // another apply, "lu delete" or define-* waits for it. A dry run
+    // changes nothing, not even the hold's file.
     const NodeHome home = NodeHome::Find();
-    NodeLus now;
-    const int rc = home.ReadLus(&now);
-    const bool known = rc == NODE_HOME_OK;
-    DecideActions(known ? &now : nullptr, &plans);
-    for (const ItemPlan &p : plans)
-        (p.partner ? rep.partners : rep.locals).push_back(ApplyItemPlan(home, p, o.dryRun));
-    if (o.prune) {
-        if (!known)
-            rep.pruneSkipped =
-                std::string("the node's definitions cannot be read: ") + NodeResultMeaning(rc);
-        else
-            Prune(home, now, plans, o.dryRun, &rep);
+    NodeHome::Hold hold;
+    std::string blocked;
+    if (!home.Found())
+        blocked = NodeResultMeaning(home.FindResult());
+    else if (!o.dryRun)
+        if (int rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
+            blocked = "the node home cannot be held (" + std::string(NodeResultMeaning(rc)) +
+                      "; another apply or administrator may hold it)";
+    if (!blocked.empty()) {
+        rep.node = NodeNotRun(state, blocked);
+        NotRun(plans, blocked, true, &rep);
+        if (o.prune) rep.pruneSkipped = blocked;
+        return PrintApplyReport(rep, json);
     }
+
+    rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key);
+    if (rep.node.failed) {
+        // The LUs stay as they are: no node half in the old state, half in
+        // the new.
+        NotRun(plans, "not applied: the node part failed", false, &rep);
+        if (o.prune) rep.pruneSkipped = "the node part failed";
+        return PrintApplyReport(rep, json);
+    }
+    ApplyLus(home, std::move(plans), o, &rep);
     return PrintApplyReport(rep, json);
 }
 

@@ -113,6 +113,13 @@ int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
     int rc = CompleteName(o, partner, ctx.json, &name);
     if (rc != ExitOk) return rc;
 
+    // Not between the steps of an apply that holds the home.
+    NodeHome::Hold hold;
+    if (!o.dryRun)
+        if (rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
+            return ReportError(ctx.json, ExitFailure,
+                               "lu delete: cannot hold the node home '" + Printable(home.Path()) +
+                                   "': " + NodeResultMeaning(rc));
     bool deleted = false;
     if (o.dryRun) {
         NODE_LOCAL_LU local;

@@ -63,20 +63,47 @@ int NodeHome::DroppedAltAliases(const std::string &fqpluName,
 
 int NodeHome::FindLocal(const std::string &luName, NODE_LOCAL_LU *lu, bool *found) const {
     *found = false;
-    NodeLus lus;
-    if (int rc = ReadLus(&lus); rc != NODE_HOME_OK) return rc;
-    for (const NODE_LOCAL_LU &d : lus.locals)
-        if (luName == d.lu_name) *lu = d, *found = true;
-    return NODE_HOME_OK;
+    if (!Found()) return rc_;
+    int f = 0;
+    int rc = Q()->find_local_lu(Q()->context, path_.c_str(), luName.c_str(), lu, &f);
+    *found = rc == NODE_HOME_OK && f;
+    return rc;
 }
 
 int NodeHome::FindPartner(const std::string &fqpluName, NODE_PARTNER_LU *lu, bool *found) const {
     *found = false;
-    NodeLus lus;
-    if (int rc = ReadLus(&lus); rc != NODE_HOME_OK) return rc;
-    for (const NODE_PARTNER_LU &d : lus.partners)
-        if (fqpluName == d.fqplu_name) *lu = d, *found = true;
-    return NODE_HOME_OK;
+    if (!Found()) return rc_;
+    int f = 0;
+    int rc = Q()->find_partner_lu(Q()->context, path_.c_str(), fqpluName.c_str(), lu, &f);
+    *found = rc == NODE_HOME_OK && f;
+    return rc;
+}
+
+int NodeHome::DeleteLus(const std::vector<std::string> &localNames,
+                        const std::vector<std::string> &partnerNames, int *deleted) const {
+    *deleted = 0;
+    if (!Found()) return rc_;
+    return Q()->delete_lus(Q()->context, path_.c_str(), localNames, partnerNames, deleted);
+}
+
+int NodeHome::TrySteps(const std::vector<NODE_LU_STEP> &steps, std::vector<int> *answers) const {
+    answers->clear();
+    if (!Found()) return rc_;
+    int rc = Q()->trial_lu_steps(Q()->context, path_.c_str(), steps, answers);
+    // A node that answers for fewer steps than asked has not answered.
+    if (rc == NODE_HOME_OK && answers->size() != steps.size()) rc = NODE_HOME_IO_ERROR;
+    return rc;
+}
+
+int NodeHome::TakeHold(int waitMs, Hold *hold) const {
+    hold->Release();
+    if (!Found()) return rc_;
+    return Q()->hold_home(Q()->context, path_.c_str(), waitMs, &hold->token_);
+}
+
+void NodeHome::Hold::Release() {
+    if (token_) Q()->release_home(Q()->context, token_);
+    token_ = nullptr;
 }
 
 int NodeHome::DeleteLu(bool partner, const std::string &name, bool *deleted) const {

@@ -43,16 +43,47 @@ class NodeHome {
     int ReadLus(NodeLus *lus) const;
     int Reset() const;
     int DroppedAltAliases(const std::string &fqpluName, std::vector<std::string> *dropped) const;
-    // One LU by name: *found false when the node holds none.
+    // One LU by name, asked of the node (not a read of every LU): *found
+    // false when the node holds none.
     int FindLocal(const std::string &luName, NODE_LOCAL_LU *lu, bool *found) const;
     int FindPartner(const std::string &fqpluName, NODE_PARTNER_LU *lu, bool *found) const;
     // Deletes one definition; *deleted false when there was none.
     int DeleteLu(bool partner, const std::string &name, bool *deleted) const;
+    // Deletes these definitions all at once or none; *deleted the number
+    // there were.
+    int DeleteLus(const std::vector<std::string> &localNames,
+                  const std::vector<std::string> &partnerNames, int *deleted) const;
+    // The node's answer to each step, the steps before it made, nothing
+    // changed: (*answers)[i] a NODE_HOME_* code for steps[i].
+    int TrySteps(const std::vector<NODE_LU_STEP> &steps, std::vector<int> *answers) const;
+
+    // An administrator's hold on the home, kept until the HomeHold ends:
+    // two holders (two applies, an apply and an "lu delete") never
+    // interleave. Waits up to waitMs, then NODE_HOME_BUSY.
+    class Hold;
+    int TakeHold(int waitMs, Hold *hold) const;
 
   private:
     int rc_ = NODE_HOME_NOT_FOUND;
     std::string path_;
 };
+
+class NodeHome::Hold {
+  public:
+    Hold() = default;
+    ~Hold() { Release(); }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    void Release();
+
+  private:
+    friend class NodeHome;
+    void *token_ = nullptr;
+};
+
+// How long a command waits for another holder of the node home: an apply
+// of a large file takes minutes.
+constexpr int holdWaitMs = 300000;
 
 struct NodeView {
     bool found = false;  // a node home along DPATH whose state could be read
