@@ -21,6 +21,8 @@
 #include <string>
 
 #include "tests/hardening/hardening_support.h"
+#include "tests/support/fake_node.h"
+#include "tests/support/fake_node_home.h"
 #include "tests/support/services_fixture.h"
 
 using namespace hardening;
@@ -49,7 +51,6 @@ struct Injector {
     int calls[RENAME + 1] = {};
     FILE *temp = nullptr;
     FILE *failedStream = nullptr;
-    int queues = 0;
     int lastCallOf[RENAME + 1] = {};
 };
 Injector inj;
@@ -120,44 +121,7 @@ int FakeReplace(void *, const char *src, const char *dst) {
 
 // The node and the setup tool: the node runs no configuration, the tool
 // succeeds, the node comes up at once, and no one sleeps.
-uint32_t FakeQueryServices(void *, uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
-    memcpy(rec->DefCfgName, "BASE    ", 8);
-    memset(rec->ActCfgName, ' ', 8);
-    return 0;
-}
-uint32_t FakeQueryStatus(void *, uint32_t, uint32_t *status, char *) {
-    *status = 2;
-    return 0;
-}
-int FakeCreateQueue(void *, const char *, uint32_t, uintptr_t *q) {
-    inj.queues++;
-    *q = 1;
-    return 0;
-}
-int FakeCloseQueue(void *, uintptr_t) {
-    return 0;
-}
-int FakeStartSession(void *, const char *, char *const[], const char *, uint32_t *sid,
-                     uint32_t *pid) {
-    *sid = 3;
-    *pid = 1;
-    return 0;
-}
-int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length, SVC_PROGRAM_END *) {
-    QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
-    n->sid = 3;
-    n->rc = 0;
-    *data = n;
-    *length = sizeof *n;
-    return 0;
-}
-void FakeReleaseElement(void *, void *p) {
-    free(p);
-}
-int FakeStartDetached(void *, const char *, char *const[]) {
-    return 0;
-}
-void FakeSleep(void *, uint32_t) {}
+zephtest::NodeWorld node;
 
 // The default configuration: copied, replaced in places, KORVEL appended.
 const char baseRsp[] = "* base configuration\r\n"
@@ -180,23 +144,19 @@ std::map<std::string, std::string> ContentOf(const std::string &dir) {
     return content;
 }
 
-class Faults : public ::testing::TestWithParam<Fault> {
+class Faults : public ::testing::TestWithParam<Fault>, public zephtest::FakeNodeHome {
   protected:
     ScopedServices svc;
-    std::string home, savedDpath;
-    bool hadDpath = false;
 
     void SetUp() override {
         inj = Injector{};
-        home = MakeTempDir("faults");
-        ASSERT_FALSE(home.empty());
-        ASSERT_TRUE(WriteFile(home + "/QV.INI", "QVCONFIGPATH=" + home + "\r\n"));
-        ASSERT_TRUE(WriteFile(home + "/BASE.RSP", baseRsp));
-        const char *old = getenv("DPATH");
-        hadDpath = old != nullptr;
-        if (old) savedDpath = old;
-        setenv("DPATH", home.c_str(), 1);
+        node = zephtest::NodeWorld{};
+        node.defCfg = "BASE";
+        OpenHome("hardening-faults");
+        if (HasFatalFailure()) return;
+        WriteRspText("BASE", baseRsp);
         ZEPH_SERVICES &r = svc.record;
+        zephtest::FakeTheNode(r, node);
         r.open_read = FakeOpenRead;
         r.create_temp = FakeCreateTemp;
         r.read_line = FakeReadLine;
@@ -206,23 +166,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
         r.flush_to_disk = FakeFlush;
         r.close_stream = FakeClose;
         r.replace_file = FakeReplace;
-        r.query_services = FakeQueryServices;
-        r.query_status = FakeQueryStatus;
-        r.create_queue = FakeCreateQueue;
-        r.close_queue = FakeCloseQueue;
-        r.start_session = FakeStartSession;
-        r.read_queue = FakeReadQueue;
-        r.release_element = FakeReleaseElement;
-        r.start_detached = FakeStartDetached;
-        r.sleep_ms = FakeSleep;
         svc.Install();
-    }
-    void TearDown() override {
-        if (hadDpath)
-            setenv("DPATH", savedDpath.c_str(), 1);
-        else
-            unsetenv("DPATH");
-        RemoveTree(home);
     }
 
     // START_ZEPH under the current fault, with fresh call counts.
@@ -230,7 +174,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
         START_ZEPH b = StartBlock("NETA.CP1", alias, "sna.invalid");
         memset(inj.calls, 0, sizeof inj.calls);
         inj.temp = inj.failedStream = nullptr;
-        inj.queues = 0;
+        node.queuesCreated = 0;
         ZEPHAPI(&b);
         return b;
     }
@@ -245,7 +189,7 @@ TEST_P(Faults, FailedRewriteReportsAndLeavesTheDirectoryAsItWas) {
     ASSERT_EQ(first.secondary_rc, 0u);
     memcpy(inj.lastCallOf, inj.calls, sizeof inj.calls);
     bool ok = false;
-    const std::string earlier = ReadFile(home + "/ZEPH.RSP", &ok);
+    const std::string earlier = ReadFile(cfgDir + "/ZEPH.RSP", &ok);
     ASSERT_TRUE(ok);
     ASSERT_NE(earlier.find("CP_ALIAS = FIRST"), std::string::npos) << earlier;
 
@@ -254,23 +198,23 @@ TEST_P(Faults, FailedRewriteReportsAndLeavesTheDirectoryAsItWas) {
     ASSERT_GT(target, 0);
     inj.fault = fault;
     int fds = CountOpenFds();
-    const std::map<std::string, std::string> before = ContentOf(home);
+    const std::map<std::string, std::string> before = ContentOf(cfgDir);
     START_ZEPH failed = Start("SECOND");
     EXPECT_EQ(failed.primary_rc, PRC_ZEPH_FAILURE) << fault.name;
     EXPECT_EQ(failed.secondary_rc, SRC_CONFIG_FAILED) << fault.name;
-    EXPECT_EQ(inj.queues, 0) << "the setup tool ran after a failed rewrite";
+    EXPECT_EQ(node.queuesCreated, 0) << "the setup tool ran after a failed rewrite";
     if (fault.op == READ_LINE) {
         EXPECT_EQ(inj.calls[READ_LINE], target) << "the parse read on after a failed read";
     }
     EXPECT_EQ(CountOpenFds(), fds) << "a descriptor leaked when " << fault.name;
-    EXPECT_EQ(ReadFile(home + "/ZEPH.RSP"), earlier) << fault.name;
-    EXPECT_TRUE(ContentOf(home) == before) << "the directory changed when " << fault.name;
+    EXPECT_EQ(ReadFile(cfgDir + "/ZEPH.RSP"), earlier) << fault.name;
+    EXPECT_TRUE(ContentOf(cfgDir) == before) << "the directory changed when " << fault.name;
 
     // Nothing is wedged: the next START_ZEPH writes the new file.
     inj.fault = Fault{"none", OPEN_INPUT, 0};
     START_ZEPH again = Start("THIRD");
     EXPECT_EQ(again.primary_rc, PRC_OK);
-    EXPECT_NE(ReadFile(home + "/ZEPH.RSP").find("CP_ALIAS = THIRD"), std::string::npos);
+    EXPECT_NE(ReadFile(cfgDir + "/ZEPH.RSP").find("CP_ALIAS = THIRD"), std::string::npos);
 }
 
 const Fault faults[] = {

@@ -20,6 +20,8 @@
 
 #include "tests/hardening/hardening_support.h"
 #include "names/names.h"
+#include "tests/support/fake_node.h"
+#include "tests/support/fake_node_home.h"
 #include "tests/support/services_fixture.h"
 
 using namespace hardening;
@@ -28,96 +30,36 @@ namespace {
 
 std::atomic<int> inside{0};
 std::atomic<int> overlaps{0};
-std::atomic<int> nodeCalls{0};
 
-// Marks a fake as busy for its whole call; a second call that finds it
-// busy is an overlap. The pause widens the window a missing lock would
-// leave open.
-struct Busy {
-    Busy() {
-        if (inside.fetch_add(1) != 0) overlaps++;
-        for (int i = 0; i < 200; ++i)
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-        std::this_thread::yield();
-    }
-    ~Busy() { inside.fetch_sub(1); }
-};
-
-void FakeAppc(void *, void *vcb) {
-    Busy busy;
-    nodeCalls++;
-    uint16_t prc = 0x0042; // the node's own code, passed back unchanged
-    memcpy((char *)vcb + offsetof(ZEPH_HDR, primary_rc), &prc, 2);
+// Marks the fake node as busy for the whole of each call into it; a second
+// call that finds it busy is an overlap. The pause widens the window a
+// missing lock would leave open.
+void Enter() {
+    if (inside.fetch_add(1) != 0) overlaps++;
+    for (int i = 0; i < 200; ++i)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::this_thread::yield();
+}
+void Leave() {
+    inside.fetch_sub(1);
 }
 
-int FakeHostName(void *, char *name, size_t size) {
-    Busy busy;
-    snprintf(name, size, "ws-threads");
-    return 0;
-}
-
-int FakeResolve(void *, const char *name, uint32_t *addrs, size_t, size_t *count) {
-    Busy busy;
-    if (strcmp(name, "ws-threads") != 0) return 1;
-    addrs[0] = Ip("192.168.5.77");
-    *count = 1;
-    return 0;
-}
-
-int FakeRunProgram(void *, const char *, char *const[], uint32_t, SVC_PROGRAM_END *) {
-    Busy busy;
-    return 0;
-}
+// The node (its APPC entry answers with its own code, passed back
+// unchanged), the resolver, the setup tool and the node's start: the tool
+// succeeds at once, the node is active at once, nobody sleeps.
+zephtest::NodeWorld node;
 
 // Whether this thread's next START_ZEPH finds the node running (and so
 // compares) or stopped (and so rewrites ZEPH.RSP and starts it).
 thread_local bool nodeRunning = true;
 
 uint32_t FakeQueryServices(void *, uint32_t, uint32_t, QVKKERNELQSERV *rec, uint32_t *) {
-    Busy busy;
+    Enter();
     memcpy(rec->DefCfgName, "BASE    ", 8);
     memcpy(rec->ActCfgName, nodeRunning ? "ACTIVE  " : "        ", 8);
+    Leave();
     return 0;
 }
-
-// The setup tool and the node's start for the start branch: the tool
-// succeeds at once, the node is active at once, nobody sleeps.
-int FakeCreateQueue(void *, const char *, uint32_t, uintptr_t *q) {
-    Busy busy;
-    *q = 1;
-    return 0;
-}
-int FakeCloseQueue(void *, uintptr_t) {
-    return 0;
-}
-int FakeStartSession(void *, const char *, char *const[], const char *, uint32_t *sid,
-                     uint32_t *pid) {
-    Busy busy;
-    *sid = 9;
-    *pid = 1;
-    return 0;
-}
-int FakeReadQueue(void *, uintptr_t, uint32_t, void **data, uint32_t *length, SVC_PROGRAM_END *) {
-    QUEUEDATA *n = (QUEUEDATA *)malloc(sizeof(QUEUEDATA));
-    n->sid = 9;
-    n->rc = 0;
-    *data = n;
-    *length = sizeof *n;
-    return 0;
-}
-void FakeReleaseElement(void *, void *p) {
-    free(p);
-}
-int FakeStartDetached(void *, const char *, char *const[]) {
-    Busy busy;
-    return 0;
-}
-uint32_t FakeQueryStatus(void *, uint32_t, uint32_t *status, char *) {
-    Busy busy;
-    *status = 2;
-    return 0;
-}
-void FakeSleep(void *, uint32_t) {}
 
 // The running configuration every START_ZEPH is compared with.
 const char activeRsp[] = "LOCAL_CP=(\r\n"
@@ -133,44 +75,23 @@ const char activeRsp[] = "LOCAL_CP=(\r\n"
                          "  INACTIVITY_TIMER_SECS=32\r\n"
                          ")\r\n";
 
-class Threads : public ::testing::Test {
+class Threads : public ::testing::Test, public zephtest::FakeNodeHome {
   protected:
     ScopedServices svc;
-    std::string home;
-    std::string savedDpath;
-    bool hadDpath = false;
 
     void SetUp() override {
-        home = MakeTempDir("threads");
-        ASSERT_FALSE(home.empty());
-        ASSERT_TRUE(WriteFile(home + "/QV.INI", "QVCONFIGPATH=" + home + "\r\n"));
-        ASSERT_TRUE(WriteFile(home + "/ACTIVE.RSP", activeRsp));
-        ASSERT_TRUE(WriteFile(home + "/BASE.RSP", "LOCAL_CP=(\r\n  NAME=NETA.OLD\r\n)\r\n"));
-        const char *old = getenv("DPATH");
-        hadDpath = old != nullptr;
-        if (old) savedDpath = old;
-        setenv("DPATH", home.c_str(), 1);
-        svc.record.appc = FakeAppc;
-        svc.record.get_host_name = FakeHostName;
-        svc.record.resolve_ipv4 = FakeResolve;
-        svc.record.run_program = FakeRunProgram;
+        node = zephtest::NodeWorld{};
+        node.appcPrimaryRc = 0x0042;
+        node.localAddr = Ip("192.168.5.77");
+        node.enter = Enter;
+        node.leave = Leave;
+        OpenHome("hardening-threads");
+        if (HasFatalFailure()) return;
+        WriteRspText("ACTIVE", activeRsp);
+        WriteRspText("BASE", "LOCAL_CP=(\r\n  NAME=NETA.OLD\r\n)\r\n");
+        zephtest::FakeTheNode(svc.record, node);
         svc.record.query_services = FakeQueryServices;
-        svc.record.query_status = FakeQueryStatus;
-        svc.record.create_queue = FakeCreateQueue;
-        svc.record.close_queue = FakeCloseQueue;
-        svc.record.start_session = FakeStartSession;
-        svc.record.read_queue = FakeReadQueue;
-        svc.record.release_element = FakeReleaseElement;
-        svc.record.start_detached = FakeStartDetached;
-        svc.record.sleep_ms = FakeSleep;
         svc.Install();
-    }
-    void TearDown() override {
-        if (hadDpath)
-            setenv("DPATH", savedDpath.c_str(), 1);
-        else
-            unsetenv("DPATH");
-        RemoveTree(home);
     }
 };
 
@@ -240,7 +161,6 @@ int RunVerbs(int thread, int rounds) {
 TEST_F(Threads, OverlappingCallsAreSerialisedAndKeepTheirOwnResults) {
     const int threads = 6, rounds = 60;
     overlaps = 0;
-    nodeCalls = 0;
     std::vector<std::thread> pool;
     std::vector<int> wrong(threads, 0);
     std::atomic<bool> go{false};
@@ -255,7 +175,7 @@ TEST_F(Threads, OverlappingCallsAreSerialisedAndKeepTheirOwnResults) {
         th.join();
 
     EXPECT_EQ(overlaps.load(), 0) << "two verbs were inside the node's services at once";
-    EXPECT_EQ(nodeCalls.load(), threads * rounds * 2);
+    EXPECT_EQ(node.appcCalls, threads * rounds * 2);
     for (int t = 0; t < threads; ++t)
         EXPECT_EQ(wrong[t], 0) << "thread " << t << " got results that are not its own";
 }

@@ -12,122 +12,33 @@
 #include <vector>
 
 #include "config/config.h"
+#include "tests/support/fake_node.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"
 
 namespace {
 
+using zephtest::fakeQueue;
+using zephtest::NodeWorld;
+using zephtest::NOTICE_FOREIGN_SID;
+using zephtest::NOTICE_NULL_DATA;
+using zephtest::NOTICE_OK;
+using zephtest::NOTICE_SHORT;
+using zephtest::SetupNotice;
+
 // The rewrite's ZEPH.RSP, as the start verb hands it to the launch.
 char outputFileName[RSP_PATH_SIZE];
 
-enum NoticeKind { NOTICE_OK, NOTICE_NULL_DATA, NOTICE_SHORT, NOTICE_FOREIGN_SID };
-
-struct LaunchLog {
-    std::vector<std::string> calls;
-    // create_queue
-    int createRc = 0;
-    std::string createdName;
-    uint32_t createdFlags = 99;
-    // start_session
-    int startRc = SVC_SESSION_STARTED;
-    uint32_t sid = 0x1234;
-    std::string program, termQueue;
-    std::vector<std::string> argv;
-    // read_queue
-    int readRc = 0;
-    uint32_t timeoutMs = 0;
-    NoticeKind notice = NOTICE_OK;
-    uint16_t toolRc = 0;
-    void *handedOut = nullptr;
-    void *released = nullptr;
-    // end_session, close_queue
-    uint32_t endedSid = 0;
-    uintptr_t closedQueue = 0;
-};
-LaunchLog launch;
-const uintptr_t queueHandle = 0x51;
-
-int FakeCreateQueue(void *, const char *name, uint32_t flags, uintptr_t *queue) {
-    launch.calls.push_back("create");
-    launch.createdName = name;
-    launch.createdFlags = flags;
-    if (launch.createRc != 0) return launch.createRc;
-    *queue = queueHandle;
-    return 0;
-}
-
-int FakeCloseQueue(void *, uintptr_t queue) {
-    launch.calls.push_back("close");
-    launch.closedQueue = queue;
-    return 0;
-}
-
-int FakeStartSession(void *, const char *program, char *const argv[], const char *termQueue,
-                     uint32_t *sid, uint32_t *pid) {
-    launch.calls.push_back("start");
-    launch.program = program;
-    launch.termQueue = termQueue;
-    launch.argv.clear();
-    for (int i = 0; argv[i]; ++i)
-        launch.argv.push_back(argv[i]);
-    *sid = launch.sid;
-    *pid = 4242;
-    return launch.startRc;
-}
-
-int FakeEndSession(void *, uint32_t sid) {
-    launch.calls.push_back("end");
-    launch.endedSid = sid;
-    return 0;
-}
-
-int FakeReadQueue(void *, uintptr_t queue, uint32_t timeoutMs, void **data, uint32_t *length,
-                  SVC_PROGRAM_END *) {
-    launch.calls.push_back("read");
-    launch.timeoutMs = timeoutMs;
-    if (queue != queueHandle) return 1;
-    if (launch.readRc != 0) return launch.readRc;
-    QUEUEDATA *q = (QUEUEDATA *)malloc(sizeof *q);
-    q->sid = (uint16_t)launch.sid;
-    q->rc = launch.toolRc;
-    *length = sizeof *q;
-    switch (launch.notice) {
-    case NOTICE_OK:
-        break;
-    case NOTICE_NULL_DATA:
-        free(q);
-        q = nullptr;
-        break;
-    case NOTICE_SHORT:
-        *length = 3;
-        break;
-    case NOTICE_FOREIGN_SID:
-        q->sid = (uint16_t)(launch.sid + 1);
-        break;
-    }
-    *data = q;
-    launch.handedOut = q;
-    return 0;
-}
-
-void FakeReleaseElement(void *, void *data) {
-    launch.calls.push_back("release");
-    launch.released = data;
-    free(data);
-}
+// The setup tool's session and queue as the fake node world has them.
+NodeWorld launch;
 
 class Launch : public ::testing::Test {
   protected:
     ScopedServices svc;
     void SetUp() override {
-        launch = LaunchLog{};
+        launch = NodeWorld{};
         snprintf(outputFileName, sizeof outputFileName, "%s", "/cfg/ZEPH.RSP");
-        svc.record.create_queue = FakeCreateQueue;
-        svc.record.close_queue = FakeCloseQueue;
-        svc.record.start_session = FakeStartSession;
-        svc.record.end_session = FakeEndSession;
-        svc.record.read_queue = FakeReadQueue;
-        svc.record.release_element = FakeReleaseElement;
+        zephtest::FakeTheNode(svc.record, launch);
         svc.Install();
     }
 };
@@ -135,25 +46,25 @@ class Launch : public ::testing::Test {
 TEST_F(Launch, StartsTheToolWithThreeSeparateArgumentsAndItsQueue) {
     std::string path = "/tmp/conf dir; $(touch x) 'q' \"d\"/ZEPH.RSP";
     snprintf(outputFileName, sizeof outputFileName, "%s", path.c_str());
-    launch.toolRc = 4;
+    launch.setupRc = 4;
     EXPECT_EQ(LaunchQVSETUP(outputFileName), 4);
-    EXPECT_EQ(launch.createdName, "\\QUEUES\\MORVA.QUE");
-    EXPECT_EQ(launch.createdFlags, 0u);
-    EXPECT_EQ(launch.program, "QVSETUP.EXE");
-    EXPECT_EQ(launch.argv, (std::vector<std::string>{"QVSETUP.EXE", "/R", path, "/Q"}));
+    EXPECT_EQ(launch.queueName, "\\QUEUES\\MORVA.QUE");
+    EXPECT_EQ(launch.queueFlags, 0u);
+    EXPECT_EQ(launch.setupProgram, "QVSETUP.EXE");
+    EXPECT_EQ(launch.setupArgv, (std::vector<std::string>{"QVSETUP.EXE", "/R", path, "/Q"}));
     EXPECT_EQ(launch.termQueue, "\\QUEUES\\MORVA.QUE");
-    EXPECT_EQ(launch.timeoutMs, 10u * 60u * 1000u);
-    EXPECT_EQ(launch.calls,
+    EXPECT_EQ(launch.readTimeoutMs, 10u * 60u * 1000u);
+    EXPECT_EQ(launch.setupCalls,
               (std::vector<std::string>{"create", "start", "read", "release", "close"}));
     EXPECT_EQ(launch.released, launch.handedOut);
-    EXPECT_EQ(launch.closedQueue, queueHandle);
+    EXPECT_EQ(launch.closedQueue, fakeQueue);
 }
 
 struct OutcomeCase {
     const char *what;
     int startRc;
     int readRc;
-    NoticeKind notice;
+    SetupNotice notice;
     uint16_t toolRc;
     uint16_t expect;
     std::vector<std::string> calls;
@@ -184,31 +95,31 @@ TEST_F(Launch, OutcomesAndCleanUp) {
     };
     for (const OutcomeCase &c : cases) {
         SCOPED_TRACE(c.what);
-        launch = LaunchLog{};
-        launch.startRc = c.startRc;
-        launch.readRc = c.readRc;
+        launch = NodeWorld{};
+        launch.sessionRc = c.startRc;
+        launch.readQueueRc = c.readRc;
         launch.notice = c.notice;
-        launch.toolRc = c.toolRc;
+        launch.setupRc = c.toolRc;
         EXPECT_EQ(LaunchQVSETUP(outputFileName), c.expect);
-        EXPECT_EQ(launch.calls, c.calls);
-        EXPECT_EQ(launch.closedQueue, queueHandle);
+        EXPECT_EQ(launch.setupCalls, c.calls);
+        EXPECT_EQ(launch.closedQueue, fakeQueue);
         if (c.calls.size() > 3 && c.calls[3] == "end") {
-            EXPECT_EQ(launch.endedSid, launch.sid);
+            EXPECT_EQ(launch.endedSid, launch.setupSid);
         }
         EXPECT_EQ(launch.released, launch.handedOut);
     }
 }
 
 TEST_F(Launch, QueueThatCannotBeCreatedStartsNothing) {
-    launch.createRc = 1;
+    launch.createQueueRc = 1;
     EXPECT_EQ(LaunchQVSETUP(outputFileName), 2);
-    EXPECT_EQ(launch.calls, (std::vector<std::string>{"create"}));
+    EXPECT_EQ(launch.setupCalls, (std::vector<std::string>{"create"}));
 }
 
 TEST_F(Launch, UnterminatedOutputFileNameStartsNothing) {
     memset(outputFileName, 'A', sizeof outputFileName);
     EXPECT_EQ(LaunchQVSETUP(outputFileName), 2);
-    EXPECT_TRUE(launch.calls.empty());
+    EXPECT_TRUE(launch.setupCalls.empty());
     outputFileName[0] = '\0';
 }
 

@@ -7,6 +7,7 @@ zeph_add_test(launch_test
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_sigchld_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_caller_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/launch_no_pidfd_test.cpp)
+target_link_libraries(launch_test PRIVATE zeph_fake_node)
 
 # The start verb against a fake node and fake program services.
 zeph_add_test(start_test
@@ -16,6 +17,7 @@ zeph_add_test(start_test
   ${CMAKE_CURRENT_SOURCE_DIR}/start_branch_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/start_shell_chars_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/start_plan_test.cpp)
+target_link_libraries(start_test PRIVATE zeph_fake_node)
 
 # START_ZEPH end to end through the stand-in node (takes half a minute).
 zeph_add_test(start_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/start_e2e_test.cpp)
@@ -28,4 +30,4 @@ zeph_add_test(verb_trace_test
   ${CMAKE_CURRENT_SOURCE_DIR}/start_fixture.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/trace_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/program_events_test.cpp)
-target_link_libraries(verb_trace_test PRIVATE nlohmann_json::nlohmann_json)
+target_link_libraries(verb_trace_test PRIVATE zeph_fake_node nlohmann_json::nlohmann_json)
