@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // Reading a state file. JSON is checked by nlohmann-json, which names the
-// line of a syntax error; then both forms are walked as one tree through
-// yaml-cpp (JSON is YAML's flow style), whose nodes know their lines, so
-// that every message names the file, the line and the key.
+// line of a syntax error; then both forms are read into one small tree from
+// yaml-cpp's events (JSON is YAML's flow style; state_tree.h), whose nodes
+// know their lines, so that every message names the file, the line and the
+// key.
 #include "tools/zephctl/apply_state.h"
 
 #include <fcntl.h>
@@ -17,14 +18,13 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/yaml.h>
 
 #include "api/ZEPHAPI.h"
 #include "base/regular_file.h"
 #include "tools/zephctl/apply_fields.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_words.h"
+#include "tools/zephctl/state_tree.h"
 
 namespace zephctl {
 
@@ -36,6 +36,9 @@ const size_t maxStateFileBytes = 16u << 20;
 // No state file nests deeper than a few levels; deeper text is refused
 // before any tree is built from it.
 const int maxNesting = 64;
+
+// The problems named before the check gives up.
+const size_t maxProblems = 100;
 
 const char restartKey[] = "restart_on_change";
 const char altAliasesKey[] = "alt_aliases";
@@ -172,76 +175,13 @@ bool CheckJsonText(const ApplyState &state, const std::string &text,
     return false;
 }
 
-// The file's one YAML document. A stream of several is refused: reading
-// only the first would drop the others' items (and --prune delete them).
-bool LoadOneDocument(const ApplyState &state, const std::string &text, bool json, YAML::Node *root,
-                     std::vector<ApplyProblem> *problems) {
-    std::vector<YAML::Node> docs;
-    try {
-        docs = YAML::LoadAll(text);
-    } catch (const YAML::DeepRecursion &e) {
-        problems->push_back({state.file, e.mark.is_null() ? 0 : e.mark.line + 1, "",
-                             "nested too deeply: more than " + std::to_string(e.depth()) +
-                                 " levels (a state file needs four)"});
-        return false;
-    } catch (const YAML::Exception &e) {
-        // JSON that its own parser took: what the tree's reader refuses is
-        // a string, a \\u escape beyond what it reads.
-        std::string why = json ? "a JSON string zephctl cannot read (" + e.msg +
-                                     "); the values of a state file are ASCII"
-                               : "not valid YAML: " + e.msg;
-        problems->push_back({state.file, e.mark.is_null() ? 0 : e.mark.line + 1, "", why});
-        return false;
-    }
-    if (docs.size() > 1) {
-        YAML::Mark m = docs[1].Mark();
-        problems->push_back({state.file, m.is_null() || m.line < 0 ? 0 : m.line + 1, "",
-                             "the file holds " + std::to_string(docs.size()) +
-                                 " YAML documents; a state file is one document (remove "
-                                 "the '---' that starts the second, or split the file)"});
-        return false;
-    }
-    if (!docs.empty()) *root = docs[0];
-    return true;
-}
-
-// A tag is refused wherever it stands: "!!binary TFUx" would otherwise be
-// read as the text "TFUx". Plain scalars have the tag "?", quoted ones "!".
-bool CheckTags(const ApplyState &state, const YAML::Node &n, const std::string &path,
-               std::vector<ApplyProblem> *problems) {
-    bool ok = true;
-    const std::string &tag = n.Tag();
-    if (!tag.empty() && tag != "?" && tag != "!") {
-        const std::string core = "tag:yaml.org,2002:";
-        std::string shown = tag.rfind(core, 0) == 0 ? "!!" + tag.substr(core.size()) : tag;
-        YAML::Mark m = n.Mark();
-        problems->push_back({state.file, m.is_null() || m.line < 0 ? 0 : m.line + 1, path,
-                             "a YAML tag (" + Printable(shown) +
-                                 ") is not read in a state file; write the value plain or "
-                                 "quoted"});
-        ok = false;
-    }
-    if (n.IsMap()) {
-        for (auto it = n.begin(); it != n.end(); ++it) {
-            std::string k = it->first.IsScalar() ? it->first.Scalar() : "?";
-            std::string sub = path.empty() ? k : path + "." + k;
-            ok = CheckTags(state, it->first, sub, problems) && ok;
-            ok = CheckTags(state, it->second, sub, problems) && ok;
-        }
-    } else if (n.IsSequence()) {
-        for (size_t i = 0; i < n.size(); i++)
-            ok = CheckTags(state, n[i], path + "[" + std::to_string(i) + "]", problems) && ok;
-    }
-    return ok;
-}
-
 // Walks the tree, collecting every problem, filling the state.
 class Walker {
   public:
     Walker(ApplyState *state, std::vector<ApplyProblem> *problems, const std::string &key)
         : state_(state), problems_(problems), key_(key) {}
 
-    void Top(const YAML::Node &root) {
+    void Top(const StateNode &root) {
         if (!root.IsMap()) {
             Problem(Line(root, 1), "",
                     "the file must hold a mapping of node, local_lus and "
@@ -250,19 +190,20 @@ class Walker {
             return;
         }
         std::set<std::string> seen;
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            std::string k = KeyText(it->first);
-            int line = Line(it->first, 1);
+        for (size_t i = 0; i < root.size() && !Full(); i++) {
+            const StateNode &key = root.Key(i), &value = root.Value(i);
+            std::string k = KeyText(key);
+            int line = Line(key, 1);
             if (!seen.insert(k).second) {
                 Problem(line, k, "the key is given twice");
                 continue;
             }
             if (k == "node")
-                Node(it->second, line);
+                Node(value, line);
             else if (k == "local_lus")
-                List(it->second, k, line, false);
+                List(value, k, line, false);
             else if (k == "partner_lus")
-                List(it->second, k, line, true);
+                List(value, k, line, true);
             else
                 Unknown(line, k, k, {"node", "local_lus", "partner_lus"});
         }
@@ -274,26 +215,31 @@ class Walker {
     const std::string &key_;
 
     void Problem(int line, const std::string &key, const std::string &message) {
+        if (Full()) return;
         problems_->push_back({state_->file, line, key, message});
+        if (Full())
+            problems_->push_back(
+                {state_->file, 0, "",
+                 "and more: the check stops after " + std::to_string(maxProblems) + " problems"});
+    }
+    // Enough is said: a file of a million wrong items (or of aliases to a
+    // wrong item) is not walked to its end.
+    bool Full() const { return problems_->size() >= maxProblems; }
+
+    static int Line(const StateNode &n, int fallback) { return n.line > 0 ? n.line : fallback; }
+
+    static std::string KeyText(const StateNode &k) {
+        return k.IsScalar() ? k.text : "(a " + What(k) + " as a key)";
     }
 
-    static int Line(const YAML::Node &n, int fallback) {
-        YAML::Mark m = n.Mark();
-        return m.is_null() || m.line < 0 ? fallback : m.line + 1;
-    }
-
-    static std::string KeyText(const YAML::Node &k) {
-        return k.IsScalar() ? k.Scalar() : "(a " + What(k) + " as a key)";
-    }
-
-    static std::string What(const YAML::Node &n) {
-        switch (n.Type()) {
-        case YAML::NodeType::Map:
+    static std::string What(const StateNode &n) {
+        switch (n.kind) {
+        case StateNode::Kind::Map:
             return "a mapping";
-        case YAML::NodeType::Sequence:
+        case StateNode::Kind::Sequence:
             return "a list";
-        case YAML::NodeType::Scalar:
-            return "the value '" + Printable(n.Scalar()) + "'";
+        case StateNode::Kind::Scalar:
+            return "the value '" + Printable(n.text) + "'";
         default:
             return "nothing";
         }
@@ -324,7 +270,7 @@ class Walker {
         return item;
     }
 
-    void Node(const YAML::Node &n, int line) {
+    void Node(const StateNode &n, int line) {
         state_->hasNode = true;
         state_->node = NewItem("node", line, "START_ZEPH", StartZephFields(), sizeof(START_ZEPH),
                                OP_START_ZEPH);
@@ -332,7 +278,7 @@ class Walker {
         std::vector<FieldInfo> fields = Settable(item.call.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(restartKey);
-        Fields(n, item, fields, known, [&](const std::string &k, const YAML::Node &v, int kl) {
+        Fields(n, item, fields, known, [&](const std::string &k, const StateNode &v, int kl) {
             if (k != restartKey) return false;
             ScalarValue s;
             if (!Scalar(v, &s) || !ParseBool(s, &state_->restartOnChange))
@@ -344,13 +290,13 @@ class Walker {
                     "missing: the node needs its control-point name (for example NETA.CP***)");
     }
 
-    void List(const YAML::Node &n, const std::string &k, int line, bool partner) {
+    void List(const StateNode &n, const std::string &k, int line, bool partner) {
         if (n.IsNull()) return; // "local_lus:" with nothing: none
         if (!n.IsSequence()) {
             Problem(line, k, "not a list of LUs (it is " + What(n) + ")");
             return;
         }
-        for (size_t i = 0; i < n.size(); i++) {
+        for (size_t i = 0; i < n.size() && !Full(); i++) {
             std::string where = k + "[" + std::to_string(i) + "]";
             if (partner)
                 Partner(n[i], where, Line(n[i], line));
@@ -359,7 +305,7 @@ class Walker {
         }
     }
 
-    void Local(const YAML::Node &n, const std::string &where, int line) {
+    void Local(const StateNode &n, const std::string &where, int line) {
         ApplyItem item = NewItem(where, line, "DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
                                  sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH);
         std::vector<FieldInfo> fields = Settable(item.call.fields);
@@ -369,15 +315,15 @@ class Walker {
         state_->locals.push_back(std::move(item));
     }
 
-    void Partner(const YAML::Node &n, const std::string &where, int line) {
+    void Partner(const StateNode &n, const std::string &where, int line) {
         // The alternate aliases fix where the overlay lies: read them first.
         std::vector<std::string> alt;
         int altLine = line;
         if (n.IsMap())
-            for (auto it = n.begin(); it != n.end(); ++it)
-                if (KeyText(it->first) == altAliasesKey) {
-                    altLine = Line(it->first, line);
-                    AltAliases(it->second, where + "." + altAliasesKey, altLine, &alt);
+            for (size_t i = 0; i < n.size(); i++)
+                if (KeyText(n.Key(i)) == altAliasesKey) {
+                    altLine = Line(n.Key(i), line);
+                    AltAliases(n.Value(i), where + "." + altAliasesKey, altLine, &alt);
                 }
         const unsigned count = (unsigned)alt.size();
         ApplyItem item = NewItem(where, line, "DEFINE_PARTNER_LU", DefinePartnerLuFields(count),
@@ -391,7 +337,7 @@ class Walker {
         std::vector<FieldInfo> fields = Settable(item.call.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(altAliasesKey);
-        Fields(n, item, fields, known, [](const std::string &k, const YAML::Node &, int) {
+        Fields(n, item, fields, known, [](const std::string &k, const StateNode &, int) {
             return k == altAliasesKey; // read above
         });
         if (n.IsMap() && !item.keyLines.count("fqplu_name"))
@@ -399,7 +345,7 @@ class Walker {
         state_->partners.push_back(std::move(item));
     }
 
-    void AltAliases(const YAML::Node &n, const std::string &path, int line,
+    void AltAliases(const StateNode &n, const std::string &path, int line,
                     std::vector<std::string> *out) {
         if (n.IsNull()) return;
         if (!n.IsSequence()) {
@@ -423,30 +369,30 @@ class Walker {
         }
     }
 
-    static bool Scalar(const YAML::Node &n, ScalarValue *s) {
+    static bool Scalar(const StateNode &n, ScalarValue *s) {
         if (n.IsNull()) {
             *s = {"", false};
             return true;
         }
         if (!n.IsScalar()) return false;
-        // Plain scalars have the tag "?"; quoted ones "!".
-        *s = {n.Scalar(), n.Tag() != "?"};
+        *s = {n.text, !n.plain};
         return true;
     }
 
     // The keys of an item's mapping: each a field of fields, or one that
     // other takes (it returns true for those).
     template <typename Other>
-    void Fields(const YAML::Node &n, ApplyItem &item, const std::vector<FieldInfo> &fields,
+    void Fields(const StateNode &n, ApplyItem &item, const std::vector<FieldInfo> &fields,
                 const std::vector<std::string> &known, Other other) {
         if (!n.IsMap()) {
             Problem(item.line, item.where,
                     "not a mapping of the block's fields (it is " + What(n) + ")");
             return;
         }
-        for (auto it = n.begin(); it != n.end(); ++it) {
-            std::string k = KeyText(it->first);
-            int line = Line(it->first, item.line);
+        for (size_t i = 0; i < n.size() && !Full(); i++) {
+            const StateNode &key = n.Key(i), &value = n.Value(i);
+            std::string k = KeyText(key);
+            int line = Line(key, item.line);
             std::string path = item.where + "." + k;
             if (item.keyLines.count(k)) {
                 Problem(line, path, "the key is given twice");
@@ -454,7 +400,7 @@ class Walker {
             }
             item.keyLines[k] = line;
             if constexpr (!std::is_same_v<Other, std::nullptr_t>)
-                if (other(k, it->second, line)) continue;
+                if (other(k, value, line)) continue;
             auto f = std::find_if(fields.begin(), fields.end(),
                                   [&](const FieldInfo &x) { return x.name == k; });
             if (f == fields.end()) {
@@ -467,9 +413,8 @@ class Walker {
                 continue;
             }
             ScalarValue s;
-            std::string why = Scalar(it->second, &s)
-                                  ? PutFieldValue(*f, item.call.block.data(), s)
-                                  : "not a single value (it is " + What(it->second) + ")";
+            std::string why = Scalar(value, &s) ? PutFieldValue(*f, item.call.block.data(), s)
+                                                : "not a single value (it is " + What(value) + ")";
             if (!why.empty()) Problem(line, path, why);
         }
     }
@@ -496,12 +441,23 @@ bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *
         problems->push_back({state->file, 0, "", "cannot read the file: " + why});
         return false;
     }
+    return CheckApplyText(path, text, key, state, problems);
+}
+
+bool CheckApplyText(const std::string &path, const std::string &text, const std::string &key,
+                    ApplyState *state, std::vector<ApplyProblem> *problems) {
+    if (state->file.empty()) state->file = path == "-" ? "(standard input)" : path;
     const bool json = LooksLikeJson(path, text);
     if (json && !CheckJsonText(*state, text, problems)) return false;
-    YAML::Node root;
-    if (!LoadOneDocument(*state, text, json, &root, problems)) return false;
-    if (!CheckTags(*state, root, "", problems)) return false;
-    Walker(state, problems, key).Top(root);
+    StateTree tree;
+    std::vector<StateTextProblem> found;
+    if (!ReadStateTree(text, json, &tree, &found)) {
+        for (StateTextProblem &p : found)
+            problems->push_back({state->file, p.line, p.key, std::move(p.message)});
+        return false;
+    }
+    static const StateNode nothing{};
+    Walker(state, problems, key).Top(tree.root ? *tree.root : nothing);
     return problems->empty();
 }
 

@@ -45,5 +45,10 @@ struct ApplyState {
 // block. False, with every problem found, when the file is not valid.
 bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,
                    std::vector<ApplyProblem> *problems);
+// The same check of a file's text already read; path only names it (and
+// tells JSON by its extension). Outside input: no text crashes it, hangs
+// it or makes it take more than a bounded multiple of the text's size.
+bool CheckApplyText(const std::string &path, const std::string &text, const std::string &key,
+                    ApplyState *state, std::vector<ApplyProblem> *problems);
 
 } // namespace zephctl
