@@ -258,23 +258,34 @@ class Walker {
 
     // A part of the file and its verb's block: zeroed, the opcode and the
     // key (the command line's, never the file's) set.
-    ApplyItem NewItem(const std::string &where, int line, const char *verb,
-                      std::vector<FieldInfo> fields, size_t size, uint16_t opcode) {
+    ApplyItem NewItem(const std::string &where, int line, const char *verb, int table, size_t size,
+                      uint16_t opcode) {
         ApplyItem item;
         item.where = where;
         item.line = line;
-        item.call = {verb, std::move(fields), std::vector<unsigned char>(size)};
+        item.fields = &Table(table);
+        item.call = {verb, {}, std::vector<unsigned char>(size)};
         auto *h = reinterpret_cast<ZEPH_HDR *>(item.call.block.data());
         h->opcode = opcode;
         PutAscii(h->key, sizeof h->key, key_);
         return item;
     }
 
+    // The field list of a block, made once: -2 the node's, -1 a local LU's,
+    // n a partner LU's with n alternate aliases.
+    const std::vector<FieldInfo> &Table(int table) {
+        auto it = state_->fieldTables.find(table);
+        if (it != state_->fieldTables.end()) return it->second;
+        return state_->fieldTables[table] = table == -2   ? StartZephFields()
+                                            : table == -1 ? DefineLocalLuFields()
+                                                          : DefinePartnerLuFields((unsigned)table);
+    }
+
     void Node(const StateNode &n, int line) {
         state_->hasNode = true;
-        state_->node = NewItem("node", line, "START_ZEPH", StartZephFields(), sizeof(START_ZEPH),
-                               OP_START_ZEPH);
+        state_->node = NewItem("node", line, "START_ZEPH", -2, sizeof(START_ZEPH), OP_START_ZEPH);
         ApplyItem &item = state_->node;
+        item.call.fields = *item.fields;
         std::vector<FieldInfo> fields = Settable(item.call.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(restartKey);
@@ -306,9 +317,9 @@ class Walker {
     }
 
     void Local(const StateNode &n, const std::string &where, int line) {
-        ApplyItem item = NewItem(where, line, "DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
+        ApplyItem item = NewItem(where, line, "DEFINE_LOCAL_LU_ZEPH", -1,
                                  sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH);
-        std::vector<FieldInfo> fields = Settable(item.call.fields);
+        std::vector<FieldInfo> fields = Settable(*item.fields);
         Fields(n, item, fields, Names(fields), nullptr);
         if (n.IsMap() && !item.keyLines.count("lu_name"))
             Problem(line, where + ".lu_name", "missing: every local LU needs its lu_name");
@@ -326,7 +337,7 @@ class Walker {
                     AltAliases(n.Value(i), where + "." + altAliasesKey, altLine, &alt);
                 }
         const unsigned count = (unsigned)alt.size();
-        ApplyItem item = NewItem(where, line, "DEFINE_PARTNER_LU", DefinePartnerLuFields(count),
+        ApplyItem item = NewItem(where, line, "DEFINE_PARTNER_LU", (int)count,
                                  DEFINE_PARTNER_LU_SIZE(count), OP_DEFINE_PARTNER_LU);
         unsigned char *raw = item.call.block.data();
         auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw);
@@ -334,7 +345,7 @@ class Walker {
         for (unsigned i = 0; i < count; i++)
             PutAscii(raw + sizeof(DEFINE_PARTNER_LU) + DEFINE_PARTNER_LU_ALIAS_LEN * i,
                      DEFINE_PARTNER_LU_ALIAS_LEN, alt[i]);
-        std::vector<FieldInfo> fields = Settable(item.call.fields);
+        std::vector<FieldInfo> fields = Settable(*item.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(altAliasesKey);
         Fields(n, item, fields, known, [](const std::string &k, const StateNode &, int) {

@@ -28,7 +28,12 @@ void NameProblem(const ApplyState &state, const ApplyItem &item, const char *key
 } // namespace
 
 bool Completed(const ItemPlan &p) {
-    return p.completion.primaryRc == PRC_OK;
+    return p.completionPrc == PRC_OK;
+}
+
+CodeDescription CompletionCodes(const ItemPlan &p) {
+    const auto *h = reinterpret_cast<const ZEPH_HDR *>(p.item->call.block.data());
+    return DescribeVerbCodes(h->opcode, p.completionPrc, p.completionSrc);
 }
 
 bool Defines(const ItemPlan &p) {
@@ -46,7 +51,6 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
             p.item = &item;
             p.partner = partner;
             p.completed = item.call.block;
-            p.completion.before = item.call.block;
             const char *key = partner ? "fqplu_name" : "lu_name";
             std::vector<std::pair<std::string, const char *>> taken; // alias, its key
             if (partner) {
@@ -66,9 +70,14 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
                 p.alias = p.local.lu_alias;
                 taken.push_back({p.alias, "lu_alias"});
             }
-            ReadVerbCodes(p.completed, &p.completion);
-            if (p.completion.primaryRc == PRC_PARAMETER_CHECK) {
-                NameProblem(state, item, key, p.completion, problems);
+            VerbResult completion;
+            completion.before = item.call.block;
+            ReadVerbCodes(p.completed, &completion);
+            p.completionPrc = completion.primaryRc;
+            p.completionSrc = completion.secondaryRc;
+            if (!partner) p.completed = std::vector<unsigned char>(); // the definition says it all
+            if (completion.primaryRc == PRC_PARAMETER_CHECK) {
+                NameProblem(state, item, key, completion, problems);
             } else if (Completed(p)) {
                 auto [it, fresh] = names.emplace(p.name, &item);
                 if (!fresh)

@@ -17,11 +17,13 @@ namespace zephctl {
 
 enum class ItemAction { Create, Unchanged, Differs };
 
+// Kept for every LU of a file at once: a few hundred bytes each.
 struct ItemPlan {
     const ApplyItem *item = nullptr;
     bool partner = false;
-    VerbResult completion;                // the library's codes for the completion
-    std::vector<unsigned char> completed; // the block as the verb completes it
+    uint16_t completionPrc = 0; // the library's codes for the completion
+    uint32_t completionSrc = 0;
+    std::vector<unsigned char> completed; // a partner's block as the verb completes it
     std::string name, alias;              // completed
     NODE_LOCAL_LU local{};                // the definition the block makes
     NODE_PARTNER_LU partnerLu{};
@@ -50,6 +52,8 @@ void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *proble
 
 // The completion succeeded: the verb would be issued with this block.
 bool Completed(const ItemPlan &p);
+// The completion's codes described.
+CodeDescription CompletionCodes(const ItemPlan &p);
 // The item changes the node: it is defined (after its delete).
 bool Defines(const ItemPlan &p);
 

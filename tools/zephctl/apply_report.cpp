@@ -33,8 +33,10 @@ std::string Differences(const std::vector<FieldDifference> &d) {
 }
 
 nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
-    const ItemPlan &p = o.plan;
-    const VerbResult &r = o.issued ? o.result : p.completion;
+    const ItemPlan &p = *o.plan;
+    const CodeDescription codes = o.issued ? o.result.codes : CompletionCodes(p);
+    const uint16_t primaryRc = o.issued ? o.result.primaryRc : p.completionPrc;
+    const uint32_t secondaryRc = o.issued ? o.result.secondaryRc : p.completionSrc;
     nlohmann::ordered_json j;
     j["changed"] = o.changed;
     j["failed"] = o.failed;
@@ -43,8 +45,8 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.name);
     j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.alias);
     if (p.partner) {
-        const std::vector<unsigned char> &b = o.issued ? o.call.block : p.completed;
-        for (const FieldInfo &f : p.item->call.fields)
+        const std::vector<unsigned char> &b = o.issued ? o.issuedBlock : p.completed;
+        for (const FieldInfo &f : *p.item->fields)
             if (f.name == "partner_hostname" || f.name == "partner_ip_addr")
                 j[f.name] = FieldJson(f, b.data());
     }
@@ -64,12 +66,12 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["skipped"] = o.skipped;
     j["issued"] = o.issued;
     j["verb"] = p.item->call.verb;
-    j["primary_rc"] = r.primaryRc;
-    j["primary_rc_name"] = r.codes.primaryName;
-    j["secondary_rc"] = r.secondaryRc;
-    j["secondary_rc_name"] = r.codes.secondaryName;
-    j["codes_from"] = r.codes.fromNode ? "node" : "library";
-    j["meaning"] = r.codes.meaning;
+    j["primary_rc"] = primaryRc;
+    j["primary_rc_name"] = codes.primaryName;
+    j["secondary_rc"] = secondaryRc;
+    j["secondary_rc_name"] = codes.secondaryName;
+    j["codes_from"] = codes.fromNode ? "node" : "library";
+    j["meaning"] = codes.meaning;
     // The library's account: the cause of a failed verb, and its events.
     j["cause"] = o.issued ? o.result.trace.failure : nlohmann::ordered_json();
     if (o.failed || o.skipped) j["message"] = o.message;
@@ -80,7 +82,7 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
 }
 
 std::string ItemLine(const ItemOutcome &o, bool dryRun) {
-    const ItemPlan &p = o.plan;
+    const ItemPlan &p = *o.plan;
     std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.name) +
                        " (alias " + Printable(p.alias) + "): ";
     if (o.failed) return head + "FAILED: " + o.message;
@@ -125,31 +127,49 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
     const int exitCode = failed ? ExitFailure : ExitOk;
 
     if (json) {
-        nlohmann::ordered_json j;
-        j["changed"] = changed;
-        j["dry_run"] = rep.dryRun;
-        j["failed"] = failed;
-        j["file"] = Printable(rep.file);
-        j["node"] = rep.node.present ? rep.node.json : nlohmann::ordered_json();
-        for (const auto &[key, list] :
-             {std::pair{"local_lus", &rep.locals}, std::pair{"partner_lus", &rep.partners}}) {
-            nlohmann::ordered_json items = nlohmann::ordered_json::array();
-            for (const ItemOutcome &o : *list)
-                items.push_back(ItemJson(o));
-            j[key] = items;
+        // Printed a part at a time, each as PrintJson prints it: the whole
+        // report of a large file is never held as one tree, nor as one text.
+        nlohmann::ordered_json head;
+        head["changed"] = changed;
+        head["dry_run"] = rep.dryRun;
+        head["failed"] = failed;
+        head["file"] = Printable(rep.file);
+        head["node"] = rep.node.present ? rep.node.json : nlohmann::ordered_json();
+        std::cout << "{";
+        const char *sep = "\n";
+        for (const auto &[k, v] : head.items()) {
+            std::cout << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);
+            sep = ",\n";
         }
-        nlohmann::ordered_json pruned = nlohmann::ordered_json::array();
-        for (const PruneOutcome &o : rep.pruned) {
+        auto list = [&](const char *key, size_t n, auto entry) {
+            std::cout << sep << "  " << JsonText(key) << ": ";
+            if (n == 0) {
+                std::cout << "[]";
+                return;
+            }
+            std::cout << "[";
+            for (size_t i = 0; i < n; i++)
+                std::cout << (i ? ",\n    " : "\n    ") << JsonText(entry(i), 2);
+            std::cout << "\n  ]";
+        };
+        list("local_lus", rep.locals.size(), [&](size_t i) { return ItemJson(rep.locals[i]); });
+        list("partner_lus", rep.partners.size(),
+             [&](size_t i) { return ItemJson(rep.partners[i]); });
+        list("pruned", rep.pruned.size(), [&](size_t i) {
+            const PruneOutcome &o = rep.pruned[i];
             nlohmann::ordered_json e = {{"kind", o.item.partner ? "partner" : "local"},
                                         {"name", Printable(o.item.name)},
                                         {"deleted", o.deleted}};
             if (!o.failure.empty()) e["message"] = o.failure;
-            pruned.push_back(e);
-        }
-        j["pruned"] = pruned;
-        if (!rep.pruneSkipped.empty()) j["prune_skipped"] = rep.pruneSkipped;
-        j["exit_code"] = exitCode;
-        PrintJson(j);
+            return e;
+        });
+        nlohmann::ordered_json tail;
+        if (!rep.pruneSkipped.empty()) tail["prune_skipped"] = rep.pruneSkipped;
+        tail["exit_code"] = exitCode;
+        for (const auto &[k, v] : tail.items())
+            std::cout << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);
+        std::cout << "\n}\n";
+        std::cout.flush();
         return exitCode;
     }
 

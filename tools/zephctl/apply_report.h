@@ -26,9 +26,9 @@ struct NodeOutcome {
 };
 
 struct ItemOutcome {
-    ItemPlan plan;
+    const ItemPlan *plan = nullptr; // the report's plan holds it
     bool issued = false; // the verb was issued (not with --dry-run, nor for unchanged ones)
-    VerbCall call;       // as issued
+    std::vector<unsigned char> issuedBlock; // a partner's block as the verb left it
     VerbResult result;
     bool changed = false;
     bool failed = false;
@@ -45,6 +45,7 @@ struct PruneOutcome {
 };
 
 struct ApplyReport {
+    LuPlan plan; // what the outcomes point into
     std::string file;
     bool dryRun = false;
     bool prune = false;

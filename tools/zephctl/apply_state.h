@@ -25,15 +25,19 @@ struct ApplyProblem {
 
 // One item of the file: the verb's block filled from its keys.
 struct ApplyItem {
-    std::string where;                        // "local_lus[1]", "node"
-    int line = 0;                             // where the item begins
-    std::map<std::string, int> keyLines;      // each key given, and its line
-    VerbCall call;                            // the block as the file fills it
-    int LineOf(const std::string &key) const; // the key's line, else the item's
+    std::string where;                   // "local_lus[1]", "node"
+    int line = 0;                        // where the item begins
+    std::map<std::string, int> keyLines; // each key given, and its line
+    VerbCall call; // the block as the file fills it (call.fields: the node part's alone)
+    const std::vector<FieldInfo> *fields = nullptr; // the block's fields, held by the state
+    int LineOf(const std::string &key) const;       // the key's line, else the item's
 };
 
 struct ApplyState {
     std::string file; // as the messages name it ("-" is "(standard input)")
+    // Each block's field list once, not once an item: the node's (key -2),
+    // the local LU's (-1), the partner LU's by its number of alternate aliases.
+    std::map<int, std::vector<FieldInfo>> fieldTables;
     bool hasNode = false;
     ApplyItem node;
     bool restartOnChange = false; // node.restart_on_change

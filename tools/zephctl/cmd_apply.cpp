@@ -38,7 +38,7 @@ void NotRun(const std::vector<ItemPlan> &plans, const std::string &why, bool fai
             ApplyReport *rep) {
     for (const ItemPlan &p : plans) {
         ItemOutcome o;
-        o.plan = p;
+        o.plan = &p;
         o.failed = failed;
         o.skipped = !failed;
         o.message = why + Where(p);
@@ -49,10 +49,9 @@ void NotRun(const std::vector<ItemPlan> &plans, const std::string &why, bool fai
 // One LU as the plan has it; the verb in a real run. The node has answered
 // for the plan's steps already: an item it refuses is not issued, in a dry
 // run or not, so that both report the same.
-ItemOutcome ApplyItemPlan(const ItemPlan &plan, bool dryRun, bool deletedFirst) {
+ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, bool keepEvents) {
     ItemOutcome o;
-    o.plan = plan;
-    const ItemPlan &p = o.plan;
+    o.plan = &p;
     if (p.nodeAnswer != NODE_HOME_OK) {
         o.failed = true;
         o.message = p.item->call.verb +
@@ -64,8 +63,8 @@ ItemOutcome ApplyItemPlan(const ItemPlan &plan, bool dryRun, bool deletedFirst) 
     // too: it is issued, so that the report has the library's cause.
     if (!Completed(p) && dryRun) {
         o.failed = true;
-        o.message = p.item->call.verb + " " + CodePairName(p.completion.codes) + ": " +
-                    p.completion.codes.meaning + Where(p);
+        const CodeDescription codes = CompletionCodes(p);
+        o.message = p.item->call.verb + " " + CodePairName(codes) + ": " + codes.meaning + Where(p);
         return o;
     }
     if (Completed(p) && p.action == ItemAction::Unchanged) return o;
@@ -81,14 +80,18 @@ ItemOutcome ApplyItemPlan(const ItemPlan &plan, bool dryRun, bool deletedFirst) 
         o.changed = true;
         return o;
     }
-    o.call = p.item->call;
-    o.result = IssueVerb(o.call);
+    VerbCall call = p.item->call;
+    o.result = IssueVerb(call);
     o.issued = true;
+    // What the report shows of the call, and no more: it is kept for
+    // every LU of the file.
+    o.result.before = std::vector<unsigned char>();
+    if (!keepEvents) o.result.trace.events = nlohmann::ordered_json::array();
+    if (p.partner) o.issuedBlock = std::move(call.block);
     o.changed = o.result.primaryRc == PRC_OK || deletedFirst;
-    if (!Completed(p) && o.result.primaryRc == PRC_OK) o.plan.completion = o.result;
     if (o.result.codes.exitCode != ExitOk) {
         o.failed = true;
-        o.message = o.call.verb + " " + CodePairName(o.result.codes) +
+        o.message = call.verb + " " + CodePairName(o.result.codes) +
                     (o.result.codes.fromNode ? " [node]" : "") + ": " + o.result.codes.meaning;
         if (o.result.trace.failure.is_object())
             o.message += "; cause: " + CauseSummary(o.result.trace.failure);
@@ -108,10 +111,8 @@ bool AnyFailed(const ApplyReport &rep) {
 // once, the plan tried by the node, then (not in a dry run) the deletes that
 // free names and aliases as one batch, the definitions, and the prune as one
 // batch when every other part succeeded.
-void ApplyLus(const NodeHome &home, std::vector<ItemPlan> plans, const ApplyOptions &o,
-              ApplyReport *rep) {
-    LuPlan plan;
-    plan.items = std::move(plans);
+void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyReport *rep) {
+    LuPlan &plan = rep->plan;
     bool prune = o.prune;
     for (const ItemPlan &p : plan.items)
         if (prune && !Completed(p)) {
@@ -161,7 +162,7 @@ void ApplyLus(const NodeHome &home, std::vector<ItemPlan> plans, const ApplyOpti
     }
     for (const ItemPlan &p : plan.items)
         (p.partner ? rep->partners : rep->locals)
-            .push_back(ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst));
+            .push_back(ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst, json));
     if (!plan.prune) return;
     for (const PruneItem &item : plan.pruned)
         if (item.frees) rep->pruned.push_back({item, true, ""});
@@ -186,11 +187,12 @@ int RunApply(const ApplyOptions &o, bool json) {
     ApplyState state;
     std::vector<ApplyProblem> problems;
     if (!LoadApplyFile(o.file, o.key, &state, &problems)) return ReportInvalidFile(problems, json);
-    std::vector<ItemPlan> plans = CompleteItems(state, &problems);
+    ApplyReport rep;
+    rep.plan.items = CompleteItems(state, &problems);
+    const std::vector<ItemPlan> &plans = rep.plan.items;
     CheckNodeRequest(state, &problems);
     if (!problems.empty()) return ReportInvalidFile(problems, json);
 
-    ApplyReport rep;
     rep.file = state.file;
     rep.dryRun = o.dryRun;
     rep.prune = o.prune;
@@ -222,7 +224,7 @@ int RunApply(const ApplyOptions &o, bool json) {
         if (o.prune) rep.pruneSkipped = "the node part failed";
         return PrintApplyReport(rep, json);
     }
-    ApplyLus(home, std::move(plans), o, &rep);
+    ApplyLus(home, o, json, &rep);
     return PrintApplyReport(rep, json);
 }
 
