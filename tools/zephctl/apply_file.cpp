@@ -296,7 +296,7 @@ class Walker {
                 Problem(kl, "node." + k, "not true or false (it is " + What(v) + ")");
             return true;
         });
-        if (!item.keyLines.count("fqcp_name"))
+        if (!item.Has("fqcp_name"))
             Problem(line, "node.fqcp_name",
                     "missing: the node needs its control-point name (for example NETA.CP***)");
     }
@@ -321,7 +321,7 @@ class Walker {
                                  sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH);
         std::vector<FieldInfo> fields = Settable(*item.fields);
         Fields(n, item, fields, Names(fields), nullptr);
-        if (n.IsMap() && !item.keyLines.count("lu_name"))
+        if (n.IsMap() && !item.Has("lu_name"))
             Problem(line, where + ".lu_name", "missing: every local LU needs its lu_name");
         state_->locals.push_back(std::move(item));
     }
@@ -351,7 +351,7 @@ class Walker {
         Fields(n, item, fields, known, [](const std::string &k, const StateNode &, int) {
             return k == altAliasesKey; // read above
         });
-        if (n.IsMap() && !item.keyLines.count("fqplu_name"))
+        if (n.IsMap() && !item.Has("fqplu_name"))
             Problem(line, where + ".fqplu_name", "missing: every partner LU needs its fqplu_name");
         state_->partners.push_back(std::move(item));
     }
@@ -405,11 +405,11 @@ class Walker {
             std::string k = KeyText(key);
             int line = Line(key, item.line);
             std::string path = item.where + "." + k;
-            if (item.keyLines.count(k)) {
+            if (item.Has(k)) {
                 Problem(line, path, "the key is given twice");
                 continue;
             }
-            item.keyLines[k] = line;
+            item.keyLines.emplace_back(k, line);
             if constexpr (!std::is_same_v<Other, std::nullptr_t>)
                 if (other(k, value, line)) continue;
             auto f = std::find_if(fields.begin(), fields.end(),
@@ -440,8 +440,15 @@ std::string ApplyProblem::Text() const {
 }
 
 int ApplyItem::LineOf(const std::string &key) const {
-    auto it = keyLines.find(key);
-    return it == keyLines.end() ? line : it->second;
+    for (const auto &[k, l] : keyLines)
+        if (k == key) return l;
+    return line;
+}
+
+bool ApplyItem::Has(const std::string &key) const {
+    for (const auto &kl : keyLines)
+        if (kl.first == key) return true;
+    return false;
 }
 
 bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,

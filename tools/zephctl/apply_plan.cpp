@@ -25,7 +25,20 @@ void NameProblem(const ApplyState &state, const ApplyItem &item, const char *key
          "refused by the library (" + CodePairName(r.codes) + "): " + r.codes.meaning});
 }
 
+bool AddressChanged(const std::vector<FieldInfo> &fields, const std::vector<unsigned char> &given,
+                    const std::vector<unsigned char> &completed) {
+    for (const FieldInfo &f : fields)
+        if (IsAddressField(f) &&
+            memcmp(given.data() + f.offset, completed.data() + f.offset, f.width) != 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool IsAddressField(const FieldInfo &f) {
+    return f.name == "partner_hostname" || f.name == "partner_ip_addr";
+}
 
 bool Completed(const ItemPlan &p) {
     return p.completionPrc == PRC_OK;
@@ -75,7 +88,10 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
             ReadVerbCodes(p.completed, &completion);
             p.completionPrc = completion.primaryRc;
             p.completionSrc = completion.secondaryRc;
-            if (!partner) p.completed = std::vector<unsigned char>(); // the definition says it all
+            // The report shows a partner's address fields from the completed
+            // block; kept only when the completion changed them.
+            if (!partner || !AddressChanged(*item.fields, item.call.block, p.completed))
+                p.completed = std::vector<unsigned char>();
             if (completion.primaryRc == PRC_PARAMETER_CHECK) {
                 NameProblem(state, item, key, completion, problems);
             } else if (Completed(p)) {

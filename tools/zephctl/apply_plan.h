@@ -23,9 +23,11 @@ struct ItemPlan {
     bool partner = false;
     uint16_t completionPrc = 0; // the library's codes for the completion
     uint32_t completionSrc = 0;
-    std::vector<unsigned char> completed; // a partner's block as the verb completes it
-    std::string name, alias;              // completed
-    NODE_LOCAL_LU local{};                // the definition the block makes
+    // A partner's block as the verb completes it, when that changed its
+    // address fields (else the item's block shows them).
+    std::vector<unsigned char> completed;
+    std::string name, alias; // completed
+    NODE_LOCAL_LU local{};   // the definition the block makes
     NODE_PARTNER_LU partnerLu{};
     ItemAction action = ItemAction::Create;
     std::vector<FieldDifference> differences; // Differs: the node's value, the file's
@@ -52,6 +54,9 @@ void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *proble
 
 // The completion succeeded: the verb would be issued with this block.
 bool Completed(const ItemPlan &p);
+// A partner's address fields, which the report shows.
+bool IsAddressField(const FieldInfo &f);
+
 // The completion's codes described.
 CodeDescription CompletionCodes(const ItemPlan &p);
 // The item changes the node: it is defined (after its delete).

@@ -34,9 +34,10 @@ std::string Differences(const std::vector<FieldDifference> &d) {
 
 nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     const ItemPlan &p = *o.plan;
-    const CodeDescription codes = o.issued ? o.result.codes : CompletionCodes(p);
-    const uint16_t primaryRc = o.issued ? o.result.primaryRc : p.completionPrc;
-    const uint32_t secondaryRc = o.issued ? o.result.secondaryRc : p.completionSrc;
+    const VerbResult *r = o.result.get();
+    const CodeDescription codes = r ? r->codes : CompletionCodes(p);
+    const uint16_t primaryRc = r ? r->primaryRc : p.completionPrc;
+    const uint32_t secondaryRc = r ? r->secondaryRc : p.completionSrc;
     nlohmann::ordered_json j;
     j["changed"] = o.changed;
     j["failed"] = o.failed;
@@ -45,10 +46,11 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.name);
     j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.alias);
     if (p.partner) {
-        const std::vector<unsigned char> &b = o.issued ? o.issuedBlock : p.completed;
+        const std::vector<unsigned char> &b = o.issued              ? o.issuedBlock
+                                              : p.completed.empty() ? p.item->call.block
+                                                                    : p.completed;
         for (const FieldInfo &f : *p.item->fields)
-            if (f.name == "partner_hostname" || f.name == "partner_ip_addr")
-                j[f.name] = FieldJson(f, b.data());
+            if (IsAddressField(f)) j[f.name] = FieldJson(f, b.data());
     }
     nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
     for (const FieldDifference &d : p.differences)
@@ -73,11 +75,16 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["codes_from"] = codes.fromNode ? "node" : "library";
     j["meaning"] = codes.meaning;
     // The library's account: the cause of a failed verb, and its events.
-    j["cause"] = o.issued ? o.result.trace.failure : nlohmann::ordered_json();
+    j["cause"] = r ? r->trace.failure : nlohmann::ordered_json();
     if (o.failed || o.skipped) j["message"] = o.message;
-    if (o.issued) j["events"] = o.result.trace.events;
-    for (const auto &[k, v] : o.extra.items())
-        j[k] = v;
+    if (r) j["events"] = r->trace.events;
+    // What a redefinition drops, known from the plan, not re-read.
+    if (p.partner && (o.changed || o.deletedFirst)) {
+        nlohmann::ordered_json dropped = nlohmann::ordered_json::array();
+        for (const std::string &a : p.dropped)
+            dropped.push_back(a);
+        j["dropped_alt_aliases"] = dropped;
+    }
     return j;
 }
 

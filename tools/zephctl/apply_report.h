@@ -5,6 +5,7 @@
 // {"changed", "dry_run", "node", "local_lus", "partner_lus", "pruned"}.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,12 @@ struct ItemOutcome {
     const ItemPlan *plan = nullptr; // the report's plan holds it
     bool issued = false; // the verb was issued (not with --dry-run, nor for unchanged ones)
     std::vector<unsigned char> issuedBlock; // a partner's block as the verb left it
-    VerbResult result;
+    std::unique_ptr<VerbResult> result;     // when issued
     bool changed = false;
     bool failed = false;
     bool skipped = false;      // not applied because another part failed
     bool deletedFirst = false; // its old definition deleted before (or, dry run, would be)
     std::string message;       // when failed or skipped: why
-    nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // dropped aliases
 };
 
 struct PruneOutcome {

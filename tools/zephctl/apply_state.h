@@ -25,9 +25,12 @@ struct ApplyProblem {
 
 // One item of the file: the verb's block filled from its keys.
 struct ApplyItem {
-    std::string where;                   // "local_lus[1]", "node"
-    int line = 0;                        // where the item begins
-    std::map<std::string, int> keyLines; // each key given, and its line
+    std::string where; // "local_lus[1]", "node"
+    int line = 0;      // where the item begins
+    // Each key given, and its line: a few, so a list (a map costs more
+    // than the item's block).
+    std::vector<std::pair<std::string, int>> keyLines;
+    bool Has(const std::string &key) const;
     VerbCall call; // the block as the file fills it (call.fields: the node part's alone)
     const std::vector<FieldInfo> *fields = nullptr; // the block's fields, held by the state
     int LineOf(const std::string &key) const;       // the key's line, else the item's

@@ -69,32 +69,25 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     }
     if (Completed(p) && p.action == ItemAction::Unchanged) return o;
     o.deletedFirst = deletedFirst;
-    if (p.partner) {
-        // What the redefinition drops, known from the plan, not re-read.
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const std::string &a : p.dropped)
-            list.push_back(a);
-        o.extra["dropped_alt_aliases"] = list;
-    }
     if (dryRun) {
         o.changed = true;
         return o;
     }
     VerbCall call = p.item->call;
-    o.result = IssueVerb(call);
+    o.result = std::make_unique<VerbResult>(IssueVerb(call));
     o.issued = true;
+    VerbResult &r = *o.result;
     // What the report shows of the call, and no more: it is kept for
     // every LU of the file.
-    o.result.before = std::vector<unsigned char>();
-    if (!keepEvents) o.result.trace.events = nlohmann::ordered_json::array();
+    r.before = std::vector<unsigned char>();
+    if (!keepEvents) r.trace.events = nlohmann::ordered_json::array();
     if (p.partner) o.issuedBlock = std::move(call.block);
-    o.changed = o.result.primaryRc == PRC_OK || deletedFirst;
-    if (o.result.codes.exitCode != ExitOk) {
+    o.changed = r.primaryRc == PRC_OK || deletedFirst;
+    if (r.codes.exitCode != ExitOk) {
         o.failed = true;
-        o.message = call.verb + " " + CodePairName(o.result.codes) +
-                    (o.result.codes.fromNode ? " [node]" : "") + ": " + o.result.codes.meaning;
-        if (o.result.trace.failure.is_object())
-            o.message += "; cause: " + CauseSummary(o.result.trace.failure);
+        o.message = call.verb + " " + CodePairName(r.codes) + (r.codes.fromNode ? " [node]" : "") +
+                    ": " + r.codes.meaning;
+        if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
         o.message += Where(p);
     }
     return o;

@@ -46,8 +46,7 @@ int RunList(const Context &ctx) {
                            "cannot read the LU definitions of '" + Printable(home.Path()) +
                                "': " + NodeResultMeaning(rc));
     if (ctx.json)
-        PrintJson({{"local_lus", LocalLusJson(lus.locals)},
-                   {"partner_lus", PartnerLusJson(lus.partners)}});
+        PrintLusJson(std::cout, nlohmann::ordered_json::object(), lus);
     else
         PrintLusText(std::cout, lus);
     return ExitOk;

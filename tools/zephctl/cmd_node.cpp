@@ -240,9 +240,7 @@ int RunStatus(const Context &ctx) {
                                     {"active_config", st.active_config},
                                     {"active_file", st.active_file}};
         if (!dirWhy.empty()) j["config_dir_error"] = dirWhy;
-        j["local_lus"] = LocalLusJson(lus.locals);
-        j["partner_lus"] = PartnerLusJson(lus.partners);
-        PrintJson(j);
+        PrintLusJson(std::cout, j, lus);
         return status;
     }
 
