@@ -260,7 +260,7 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
         // The second document's items would be lost, and --prune delete them.
         {"two YAML documents", "m.yml",
          "local_lus:\n  - lu_name: LU0\n---\nlocal_lus:\n  - lu_name: LU2\n", 4, "",
-         "holds 2 YAML documents"},
+         "holds more than one YAML document"},
         {"duplicate alias", "q.yml",
          "local_lus:\n  - lu_name: LU2\n    lu_alias: A\n  - lu_name: LU3\n    lu_alias: A\n", 5,
          "local_lus[1].lu_alias", "duplicate alias: A"},

@@ -21,10 +21,19 @@ int LineOf(const YAML::Mark &m) {
     return m.is_null() || m.line < 0 ? 0 : m.line + 1;
 }
 
+// The most nodes a tree holds: a file of 100 000 local and 100 000 partner
+// LUs takes about a million; each costs some 70 bytes.
+const size_t maxNodes = 2000000;
+
+// Thrown by the builder to stop the parser: enough nodes.
+struct Enough {
+    int line;
+};
+
 class Builder : public YAML::EventHandler {
   public:
-    Builder(StateTree *tree, std::vector<StateTextProblem> *problems)
-        : tree_(tree), problems_(problems) {}
+    Builder(StateTree *tree, std::vector<StateTextProblem> *problems, size_t limit)
+        : tree_(tree), problems_(problems), limit_(limit) {}
 
     void OnDocumentStart(const YAML::Mark &) override {}
     void OnDocumentEnd() override {}
@@ -60,6 +69,7 @@ class Builder : public YAML::EventHandler {
     };
     StateTree *tree_;
     std::vector<StateTextProblem> *problems_;
+    size_t limit_;
     std::vector<Frame> stack_;
     std::unordered_map<YAML::anchor_t, const StateNode *> anchors_;
 
@@ -88,6 +98,7 @@ class Builder : public YAML::EventHandler {
                                       ") is not read in a state file; write the value plain or "
                                       "quoted"});
         }
+        if (tree_->nodes.size() >= limit_) throw Enough{LineOf(mark)};
         StateNode &n = tree_->nodes.emplace_back();
         n.kind = kind;
         n.line = LineOf(mark);
@@ -138,24 +149,35 @@ bool ReadStateTree(const std::string &text, bool json, StateTree *tree,
     std::istringstream in(text);
     try {
         YAML::Parser parser(in);
-        Builder builder(tree, problems);
+        Builder builder(tree, problems, maxNodes);
         if (parser.HandleNextDocument(builder)) {
             // A second document is refused: reading only the first would
             // drop the other's items (and --prune delete them).
+            // Only its first node is read, for its line; nor are more
+            // documents counted: the parser may find them without end in
+            // some broken text.
             StateTree second;
             std::vector<StateTextProblem> ignored;
-            Builder rest(&second, &ignored);
-            if (parser.HandleNextDocument(rest)) {
-                int documents = 2;
-                while (parser.HandleNextDocument(rest))
-                    documents++;
-                int line = second.root ? second.root->line : 0;
-                problems->push_back({line, "",
-                                     "the file holds " + std::to_string(documents) +
-                                         " YAML documents; a state file is one document (remove "
-                                         "the '---' that starts the second, or split the file)"});
+            Builder rest(&second, &ignored, 1);
+            bool more = false;
+            int line = 0;
+            try {
+                more = parser.HandleNextDocument(rest);
+                if (second.root) line = second.root->line;
+            } catch (const Enough &e) {
+                more = true;
+                line = second.root ? second.root->line : e.line;
             }
+            if (more)
+                problems->push_back({line, "",
+                                     "the file holds more than one YAML document; a state file "
+                                     "is one document (remove the '---' that starts the second, "
+                                     "or split the file)"});
         }
+    } catch (const Enough &e) {
+        problems->push_back(
+            {e.line, "",
+             "more than " + std::to_string(maxNodes) + " values: larger than a state file can be"});
     } catch (const YAML::DeepRecursion &e) {
         problems->push_back({LineOf(e.mark), "",
                              "nested too deeply: more than " + std::to_string(e.depth()) +
