@@ -7,10 +7,10 @@
  * zephctl sees a node only through the record GetNodeQueries() returns:
  * where the node home is, the node's configurations, phase and pid, its
  * local and partner LU definitions, the alternate aliases a redefinition
- * dropped, and the node-home commands (init, reset, LU delete). The
- * stand-in node's implementation is linked as GetDefaultNodeQueries()
- * (standin/node_queries.cpp, library qvnode_queries); another node plugs
- * in its own query verbs by providing that function instead, and tests
+ * dropped, and the node-home commands (init, reset, LU delete). The record
+ * is bound at run time (GetDefaultNodeQueries below): the stand-in node's
+ * library exports its own (standin/node_queries.cpp); another node exports
+ * its record from its library or names a plugin in its profile; tests
  * install a record of their own with SetNodeQueries().
  *
  * Every member gets the record's context first and returns a NODE_HOME_*
@@ -167,14 +167,27 @@ typedef struct node_queries {
     /* The node's log. */
 } NODE_QUERIES;
 
-/* The node's own record, provided by the node's implementation. */
+/* The node's own record. A tool links the run-time binding
+   (nodeview/node_view_binding.cpp, library zeph_nodeview_binding): the
+   record of the node's library loaded in the process (its entry
+   NODE_QUERIES_ENTRY), else of the plugin the node's profile names, else a
+   record whose every member returns NODE_HOME_NO_VIEW. A node's own tests
+   may link the node's record as this function instead. */
 const NODE_QUERIES *GetDefaultNodeQueries(void);
 
-/* The C-linkage entry by which a node's library offers its record at run
-   time: the record when recordSize is sizeof(NODE_QUERIES) as the caller
-   was built, NULL when the node's record has another layout. */
+/* The C-linkage entry by which a node's library, or a plugin, offers its
+   record at run time: the record when recordSize is sizeof(NODE_QUERIES)
+   as the caller was built, NULL when the node's record has another layout. */
 #define NODE_QUERIES_ENTRY "QvnNodeQueries"
 typedef const NODE_QUERIES *(*NODE_QUERIES_ENTRY_FN)(size_t recordSize);
+
+/* The profile key (in QV.INI, found along DPATH) naming a plugin that
+   exports NODE_QUERIES_ENTRY, for a node whose library does not: an
+   absolute path to a regular file writable by its owner only, owned by
+   root or the user. Profiles larger than NODE_VIEW_PROFILE_MAX are not
+   searched for it. */
+#define NODE_VIEW_PROFILE_KEY "QVNODEVIEW"
+#define NODE_VIEW_PROFILE_MAX (1u << 20)
 
 /* The record installed over the default; the header holds it, so that the
    seam is this header and the node's implementation, nothing else. */

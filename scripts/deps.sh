@@ -7,7 +7,7 @@
 
 # Packages that build and test zeph (groff and mandoc check the manual
 # pages).
-ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev groff-base mandoc"
+ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libsqlite3-dev groff-base mandoc"
 
 # Packages that build and check the Debian packages (scripts/package) and
 # the manual pages.

@@ -1,277 +1,414 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// The node's LU definitions: one state-file line per definition, checked
-// against the others and appended under the state lock.
-#include <stdio.h>
-#include <stdlib.h>
+// The node's LU definitions and their rules, on the LU store: each verb one
+// transaction, each rule one indexed lookup. A trial runs the same steps
+// and rolls them back.
+#include "standin/lu_store.h"
+
 #include <string.h>
 
-#include "base/hex_text.h"
-#include "standin/lu_store.h"
+#include "standin/lu_db.h"
 #include "standin/node_state.h"
 
-static std::string HexEncode(const unsigned char *p, size_t n) {
-    std::string s(2 * n, '0');
-    for (size_t i = 0; i < n; ++i)
-        HexSpellByte(p[i], &s[2 * i]);
-    return s;
-}
+namespace {
 
-static int HexDecode(const std::string &s, unsigned char *p, size_t n) {
-    return HexReadBytes(s.data(), s.size(), p, n);
-}
+const char localColumns[] = "SELECT name, alias, nau, external, link, model, dns FROM local_lu";
+const char partnerColumns[] = "SELECT seq, name, alias, routing, alts FROM partner_lu";
 
-static int DecodeByte(const std::string &s, uint8_t *v) {
-    if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    unsigned long n = strtoul(s.c_str(), nullptr, 10);
-    if (n > 255) return -1;
-    *v = (uint8_t)n;
-    return 0;
-}
-
-static STATE_RECORD LocalToRecord(const NODE_LOCAL_LU &lu) {
-    STATE_RECORD r;
-    r["name"] = lu.lu_name;
-    r["alias"] = lu.lu_alias;
-    r["nau"] = std::to_string(lu.nau_address);
-    r["external"] = std::to_string(lu.external_support);
-    r["link"] = HexEncode(lu.host_link_name, sizeof lu.host_link_name);
-    r["model"] = HexEncode(lu.lu_model_name, sizeof lu.lu_model_name);
-    r["dns"] = std::to_string(lu.register_to_dns);
-    return r;
-}
-
-static int RecordToLocal(const STATE_RECORD &r, NODE_LOCAL_LU *lu) {
-    memset(lu, 0, sizeof *lu);
-    if (CopyString(lu->lu_name, sizeof lu->lu_name, GetStateField(r, "name")) != 0 ||
-        CopyString(lu->lu_alias, sizeof lu->lu_alias, GetStateField(r, "alias")) != 0 ||
-        DecodeByte(GetStateField(r, "nau"), &lu->nau_address) != 0 ||
-        DecodeByte(GetStateField(r, "external"), &lu->external_support) != 0 ||
-        HexDecode(GetStateField(r, "link"), lu->host_link_name, sizeof lu->host_link_name) != 0 ||
-        HexDecode(GetStateField(r, "model"), lu->lu_model_name, sizeof lu->lu_model_name) != 0 ||
-        DecodeByte(GetStateField(r, "dns"), &lu->register_to_dns) != 0)
+int TakeLocal(const LuStatement &st, NODE_LOCAL_LU *lu) {
+    *lu = NODE_LOCAL_LU{};
+    std::string link = st.ColumnBlob(4), model = st.ColumnBlob(5);
+    long long nau = st.ColumnInt(2), external = st.ColumnInt(3), dns = st.ColumnInt(6);
+    if (CopyString(lu->lu_name, sizeof lu->lu_name, st.ColumnText(0)) != 0 ||
+        CopyString(lu->lu_alias, sizeof lu->lu_alias, st.ColumnText(1)) != 0 ||
+        link.size() != sizeof lu->host_link_name || model.size() != sizeof lu->lu_model_name ||
+        nau < 0 || nau > 255 || external < 0 || external > 255 || dns < 0 || dns > 255)
         return NODE_HOME_CORRUPT;
+    lu->nau_address = (uint8_t)nau;
+    lu->external_support = (uint8_t)external;
+    lu->register_to_dns = (uint8_t)dns;
+    memcpy(lu->host_link_name, link.data(), link.size());
+    memcpy(lu->lu_model_name, model.data(), model.size());
     return NODE_HOME_OK;
 }
 
-// prefix and a three-digit index: alt_000, drop_000.
-static std::string NumberedKey(const char *prefix, unsigned i) {
-    char key[32];
-    snprintf(key, sizeof key, "%s%03u", prefix, i);
-    return key;
-}
-
-static std::string AltKey(unsigned i) {
-    return NumberedKey("alt_", i);
-}
-
-static STATE_RECORD PartnerToRecord(const NODE_PARTNER_LU &lu) {
-    STATE_RECORD r;
-    r["name"] = lu.fqplu_name;
-    r["alias"] = lu.plu_alias;
-    r["routing"] = std::to_string(lu.default_routing_preference);
-    r["alts"] = std::to_string(lu.alt_aliases.size());
-    for (unsigned i = 0; i < lu.alt_aliases.size(); ++i)
-        r[AltKey(i)] = lu.alt_aliases[i];
-    return r;
-}
-
-static int RecordToPartner(const STATE_RECORD &r, NODE_PARTNER_LU *lu) {
+// Column 0 is the row's seq, which *seq receives when asked.
+int TakePartner(const LuStatement &st, NODE_PARTNER_LU *lu, long long *seq = nullptr) {
     *lu = NODE_PARTNER_LU{};
-    uint8_t alts = 0;
-    if (CopyString(lu->fqplu_name, sizeof lu->fqplu_name, GetStateField(r, "name")) != 0 ||
-        CopyString(lu->plu_alias, sizeof lu->plu_alias, GetStateField(r, "alias")) != 0 ||
-        DecodeByte(GetStateField(r, "routing"), &lu->default_routing_preference) != 0 ||
-        DecodeByte(GetStateField(r, "alts"), &alts) != 0)
+    long long routing = st.ColumnInt(3);
+    if (seq) *seq = st.ColumnInt(0);
+    if (CopyString(lu->fqplu_name, sizeof lu->fqplu_name, st.ColumnText(1)) != 0 ||
+        CopyString(lu->plu_alias, sizeof lu->plu_alias, st.ColumnText(2)) != 0 || routing < 0 ||
+        routing > 255)
         return NODE_HOME_CORRUPT;
-    for (unsigned i = 0; i < alts; ++i) {
-        std::string key = AltKey(i);
-        if (!r.count(key) || r.at(key).size() > 8) return NODE_HOME_CORRUPT;
-        lu->alt_aliases.push_back(r.at(key));
-    }
-    return NODE_HOME_OK;
+    lu->default_routing_preference = (uint8_t)routing;
+    return DecodeAliasList(st.ColumnBlob(4), &lu->alt_aliases);
 }
 
-// Why a definition may not be added beside an existing one of another
-// name: NODE_HOME_OK when it may.
-typedef int (*CONFLICT_CHECK)(const STATE_RECORD &existing, const STATE_RECORD &wanted);
-
-static int CheckLocalConflict(const STATE_RECORD &existing, const STATE_RECORD &wanted) {
-    return GetStateField(existing, "alias") == GetStateField(wanted, "alias")
-               ? NODE_HOME_ALIAS_IN_USE
-               : NODE_HOME_OK;
+// The one row a query by key finds: *found 0 when none.
+template <typename LU, typename Take>
+int FindOne(LU_DB *store, const std::string &sql, const std::string &key, LU *lu, int *found,
+            Take take) {
+    *found = 0;
+    LuStatement st(store, sql.c_str());
+    st.Text(1, key);
+    int rc = st.Step();
+    if (rc < 0) return -rc;
+    if (rc == 0) return NODE_HOME_OK;
+    rc = take(st, lu);
+    *found = rc == NODE_HOME_OK;
+    return rc;
 }
 
-// The alternate aliases of a partner record, empty ones included.
-static std::vector<std::string> GetAltAliases(const STATE_RECORD &r, const char *countKey,
-                                              const char *keyPrefix) {
-    std::vector<std::string> alts;
-    uint8_t n = 0;
-    if (DecodeByte(GetStateField(r, countKey), &n) != 0) return alts;
-    for (unsigned i = 0; i < n; ++i)
-        alts.push_back(GetStateField(r, NumberedKey(keyPrefix, i).c_str()));
-    return alts;
+int FindLocalIn(LU_DB *store, const char *column, const std::string &key, NODE_LOCAL_LU *lu,
+                int *found) {
+    return FindOne(store, std::string(localColumns) + " WHERE " + column + " = ?1", key, lu, found,
+                   TakeLocal);
 }
 
-static bool HoldsAlias(const std::vector<std::string> &aliases, const std::string &alias) {
+int FindPartnerByNameIn(LU_DB *store, const std::string &name, NODE_PARTNER_LU *lu, long long *seq,
+                        int *found) {
+    return FindOne(
+        store, std::string(partnerColumns) + " WHERE name = ?1", name, lu, found,
+        [seq](const LuStatement &st, NODE_PARTNER_LU *p) { return TakePartner(st, p, seq); });
+}
+
+// The partner LU whose alias, or else one of whose alternate aliases, is
+// alias; an empty alias names none.
+int FindPartnerByAliasIn(LU_DB *store, const std::string &alias, NODE_PARTNER_LU *lu,
+                         long long *seq, int *found) {
+    *found = 0;
+    if (alias.empty()) return NODE_HOME_OK;
+    auto take = [seq](const LuStatement &st, NODE_PARTNER_LU *p) {
+        return TakePartner(st, p, seq);
+    };
+    int rc = FindOne(store, std::string(partnerColumns) + " WHERE alias = ?1 LIMIT 1", alias, lu,
+                     found, take);
+    if (rc != NODE_HOME_OK || *found) return rc;
+    return FindOne(store,
+                   std::string(partnerColumns) +
+                       " WHERE seq = (SELECT owner FROM partner_alt WHERE alias = ?1 LIMIT 1)",
+                   alias, lu, found, take);
+}
+
+bool Holds(const std::vector<std::string> &aliases, const std::string &alias) {
     for (const std::string &a : aliases)
         if (a == alias) return true;
     return false;
 }
 
-// One alias names one partner LU: its alias and its alternate aliases may
-// be no alias or alternate alias of another. Empty alternate aliases name
-// nothing.
-static int CheckPartnerConflict(const STATE_RECORD &existing, const STATE_RECORD &wanted) {
-    std::string alias = GetStateField(wanted, "alias");
-    std::vector<std::string> taken = GetAltAliases(existing, "alts", "alt_");
-    if (GetStateField(existing, "alias") == alias || HoldsAlias(taken, alias))
-        return NODE_HOME_ALIAS_IN_USE;
-    taken.push_back(GetStateField(existing, "alias"));
-    for (const std::string &alt : GetAltAliases(wanted, "alts", "alt_"))
-        if (!alt.empty() && HoldsAlias(taken, alt)) return NODE_HOME_ALT_ALIAS_IN_USE;
+// A name may be defined once, with one alias, and an alias belongs to one
+// name; the same name and alias again takes the other fields in place.
+int DefineLocalIn(LU_DB *store, const NODE_LOCAL_LU &lu) {
+    NODE_LOCAL_LU other;
+    int found;
+    int rc = FindLocalIn(store, "name", lu.lu_name, &other, &found);
+    if (rc != NODE_HOME_OK) return rc;
+    if (found && strcmp(other.lu_alias, lu.lu_alias) != 0) return NODE_HOME_NAME_DEFINED;
+    bool redefine = found;
+    if (!redefine) {
+        rc = FindLocalIn(store, "alias", lu.lu_alias, &other, &found);
+        if (rc != NODE_HOME_OK) return rc;
+        if (found) return NODE_HOME_ALIAS_IN_USE;
+    }
+    LuStatement st(store, redefine ? "UPDATE local_lu SET nau = ?3, external = ?4, link = ?5,"
+                                     " model = ?6, dns = ?7 WHERE name = ?1 AND alias = ?2"
+                                   : "INSERT INTO local_lu (name, alias, nau, external, link,"
+                                     " model, dns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    st.Text(1, lu.lu_name).Text(2, lu.lu_alias).Int(3, lu.nau_address).Int(4, lu.external_support);
+    st.Blob(5, lu.host_link_name, sizeof lu.host_link_name);
+    st.Blob(6, lu.lu_model_name, sizeof lu.lu_model_name).Int(7, lu.register_to_dns);
+    return st.Run();
+}
+
+// Among partner LUs an alias or alternate alias names one LU.
+int CheckPartnerAliases(LU_DB *store, const NODE_PARTNER_LU &lu, long long self) {
+    NODE_PARTNER_LU other;
+    long long otherSeq = 0;
+    int found;
+    int rc = FindPartnerByAliasIn(store, lu.plu_alias, &other, &otherSeq, &found);
+    if (rc != NODE_HOME_OK) return rc;
+    if (found && otherSeq != self) return NODE_HOME_ALIAS_IN_USE;
+    for (const std::string &alt : lu.alt_aliases) {
+        // The alias may be the LU's own alternate alias elsewhere, another
+        // LU's too: both lookups are needed.
+        LuStatement byAlias(store, "SELECT seq FROM partner_lu WHERE alias = ?1 AND seq <> ?2"
+                                   " UNION ALL SELECT owner FROM partner_alt"
+                                   " WHERE alias = ?1 AND owner <> ?2 LIMIT 1");
+        if (alt.empty()) continue;
+        rc = byAlias.Text(1, alt).Int(2, self).Step();
+        if (rc < 0) return -rc;
+        if (rc == 1) return NODE_HOME_ALT_ALIAS_IN_USE;
+    }
     return NODE_HOME_OK;
 }
 
-// Adds the definition, or replaces the one of the same name and alias,
-// under the state lock; every stored line is checked on the way. *previous
-// receives the replaced record (empty when the name is new).
-template <typename LU, typename FromRecord>
-static int DefineLu(const char *home, const char *file, STATE_RECORD record, FromRecord fromRecord,
-                    CONFLICT_CHECK conflict, STATE_RECORD *previous,
-                    void (*annotate)(STATE_RECORD *record, const STATE_RECORD &previous)) {
-    const std::string name = GetStateField(record, "name");
-    const std::string alias = GetStateField(record, "alias");
-    int lockFd;
-    int rc = LockNodeState(home, &lockFd);
+int DefinePartnerIn(LU_DB *store, const NODE_PARTNER_LU &lu) {
+    if (lu.alt_aliases.size() > NODE_MAX_ALT_ALIASES) return NODE_HOME_BAD_ARGUMENT;
+    for (const std::string &alt : lu.alt_aliases)
+        if (alt == lu.plu_alias) return NODE_HOME_ALT_ALIAS_IS_ALIAS;
+    NODE_PARTNER_LU previous;
+    long long self = 0;
+    int found;
+    int rc = FindPartnerByNameIn(store, lu.fqplu_name, &previous, &self, &found);
     if (rc != NODE_HOME_OK) return rc;
-    std::vector<STATE_RECORD> records;
-    rc = ReadStateFile(home, file, &records);
-    size_t same = records.size();
-    for (size_t i = 0; rc == NODE_HOME_OK && i < records.size(); ++i) {
-        LU existing;
-        rc = fromRecord(records[i], &existing);
-        if (rc != NODE_HOME_OK) break;
-        bool sameName = GetStateField(records[i], "name") == name;
-        bool sameAlias = GetStateField(records[i], "alias") == alias;
-        if (sameName && !sameAlias)
-            rc = NODE_HOME_NAME_DEFINED;
-        else if (sameName)
-            same = i;
-        else
-            rc = conflict(records[i], record);
+    if (found && strcmp(previous.plu_alias, lu.plu_alias) != 0) return NODE_HOME_NAME_DEFINED;
+    if (!found) self = 0; // no row has seq 0
+    if ((rc = CheckPartnerAliases(store, lu, self)) != NODE_HOME_OK) return rc;
+
+    // A redefinition keeps the alternate aliases it dropped beside it, so
+    // the definer can say which.
+    std::vector<std::string> dropped;
+    if (found)
+        for (const std::string &alt : previous.alt_aliases)
+            if (!alt.empty() && !Holds(lu.alt_aliases, alt) && !Holds(dropped, alt))
+                dropped.push_back(alt);
+    std::string alts = EncodeAliasList(lu.alt_aliases), drops = EncodeAliasList(dropped);
+    LuStatement st(store, found ? "UPDATE partner_lu SET routing = ?3, alts = ?4, dropped = ?5"
+                                  " WHERE name = ?1 AND alias = ?2"
+                                : "INSERT INTO partner_lu (name, alias, routing, alts, dropped)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.Text(1, lu.fqplu_name).Text(2, lu.plu_alias).Int(3, lu.default_routing_preference);
+    st.Blob(4, alts.data(), alts.size()).Blob(5, drops.data(), drops.size());
+    if ((rc = st.Run()) != NODE_HOME_OK) return rc;
+    if (!found) {
+        LuStatement last(store, "SELECT last_insert_rowid()");
+        if ((rc = last.Step()) != 1) return rc < 0 ? -rc : NODE_HOME_IO_ERROR;
+        self = last.ColumnInt(0);
+    } else {
+        LuStatement clear(store, "DELETE FROM partner_alt WHERE owner = ?1");
+        if ((rc = clear.Int(1, self).Run()) != NODE_HOME_OK) return rc;
     }
-    if (rc == NODE_HOME_OK) {
-        previous->clear();
-        if (same != records.size()) *previous = records[same];
-        if (annotate) annotate(&record, *previous);
-        if (same == records.size()) {
-            records.push_back(record);
-            rc = WriteStateFile(home, file, records);
-        } else if (records[same] != record) {
-            records[same] = record;
-            rc = WriteStateFile(home, file, records);
-        }
+    std::vector<std::string> added;
+    for (const std::string &alt : lu.alt_aliases) {
+        if (alt.empty() || Holds(added, alt)) continue;
+        added.push_back(alt);
+        LuStatement ins(store, "INSERT INTO partner_alt (alias, owner) VALUES (?1, ?2)");
+        if ((rc = ins.Text(1, alt).Int(2, self).Run()) != NODE_HOME_OK) return rc;
     }
-    UnlockNodeState(lockFd);
+    return NODE_HOME_OK;
+}
+
+int DeleteLocalIn(LU_DB *store, const std::string &name, int *deleted) {
+    LuStatement st(store, "DELETE FROM local_lu WHERE name = ?1");
+    int rc = st.Text(1, name).Run();
+    *deleted = rc == NODE_HOME_OK && LuStoreChanges(store) > 0;
     return rc;
 }
 
-int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu) {
-    STATE_RECORD previous;
-    return DefineLu<NODE_LOCAL_LU>(home, NODE_LOCAL_LUS_FILE, LocalToRecord(*lu), RecordToLocal,
-                                   CheckLocalConflict, &previous, nullptr);
+int DeletePartnerIn(LU_DB *store, const std::string &name, int *deleted) {
+    LuStatement alts(store, "DELETE FROM partner_alt WHERE owner IN"
+                            " (SELECT seq FROM partner_lu WHERE name = ?1)");
+    int rc = alts.Text(1, name).Run();
+    *deleted = 0;
+    if (rc != NODE_HOME_OK) return rc;
+    LuStatement st(store, "DELETE FROM partner_lu WHERE name = ?1");
+    rc = st.Text(1, name).Run();
+    *deleted = rc == NODE_HOME_OK && LuStoreChanges(store) > 0;
+    return rc;
 }
 
-// A redefinition records the alternate aliases it dropped beside the
-// definition ("dropped", "drop_NNN"), so that the definer can say which.
-static void NoteDroppedAliases(STATE_RECORD *record, const STATE_RECORD &previous) {
-    std::vector<std::string> kept = GetAltAliases(*record, "alts", "alt_");
-    std::vector<std::string> dropped;
-    for (const std::string &alt : GetAltAliases(previous, "alts", "alt_"))
-        if (!alt.empty() && !HoldsAlias(kept, alt) && !HoldsAlias(dropped, alt))
-            dropped.push_back(alt);
-    for (unsigned i = 0; i < dropped.size(); ++i)
-        (*record)[NumberedKey("drop_", i)] = dropped[i];
-    if (!dropped.empty()) (*record)["dropped"] = std::to_string(dropped.size());
+// One transaction around body: committed when body gives NODE_HOME_OK and
+// keep is set, else rolled back. A refusal by the node's rules is body's
+// result too; nothing of it stays.
+//
+// A transaction that is never kept makes no store: in a home without one it
+// runs on an empty store in memory, the node as it is.
+template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body body) {
+    LuStoreLease lease(dir, keep ? LU_STORE_WRITE : LU_STORE_READ);
+    LU_DB empty = {nullptr, 0};
+    int rc = lease.Status();
+    LU_DB *store = lease.Store();
+    if (rc == NODE_HOME_OK && !store) {
+        rc = OpenEmptyLuStore(&empty);
+        store = &empty;
+    }
+    if (rc == NODE_HOME_OK) rc = BeginLuWrite(store);
+    if (rc == NODE_HOME_OK) {
+        rc = body(store);
+        if (rc == NODE_HOME_OK && keep)
+            rc = CommitLuWrite(store);
+        else
+            RollbackLuWrite(store);
+    }
+    CloseLuStore(&empty);
+    lease.Finish(rc);
+    return rc;
+}
+
+// body on the store as one read; a home without a store yet holds no
+// definition, and body is not run.
+template <typename Body> int Reading(const char *dir, Body body) {
+    LuStoreLease lease(dir, LU_STORE_READ);
+    int rc = lease.Status();
+    if (rc == NODE_HOME_OK && lease.Store()) rc = body(lease.Store());
+    lease.Finish(rc);
+    return rc;
+}
+
+} // namespace
+
+int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu) {
+    return InWriteTransaction(home, true, [lu](LU_DB *s) { return DefineLocalIn(s, *lu); });
 }
 
 int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu) {
-    for (const std::string &alt : lu->alt_aliases)
-        if (alt == lu->plu_alias) return NODE_HOME_ALT_ALIAS_IS_ALIAS;
-    STATE_RECORD previous;
-    return DefineLu<NODE_PARTNER_LU>(home, NODE_PARTNER_LUS_FILE, PartnerToRecord(*lu),
-                                     RecordToPartner, CheckPartnerConflict, &previous,
-                                     NoteDroppedAliases);
+    return InWriteTransaction(home, true, [lu](LU_DB *s) { return DefinePartnerIn(s, *lu); });
+}
+
+int DeleteLocalLu(const char *dir, const char *luName, int *deleted) {
+    if (!dir || !luName || !deleted) return NODE_HOME_BAD_ARGUMENT;
+    *deleted = 0;
+    int rc =
+        InWriteTransaction(dir, true, [&](LU_DB *s) { return DeleteLocalIn(s, luName, deleted); });
+    if (rc != NODE_HOME_OK) *deleted = 0;
+    return rc;
+}
+
+int DeletePartnerLu(const char *dir, const char *fqpluName, int *deleted) {
+    if (!dir || !fqpluName || !deleted) return NODE_HOME_BAD_ARGUMENT;
+    *deleted = 0;
+    int rc = InWriteTransaction(dir, true,
+                                [&](LU_DB *s) { return DeletePartnerIn(s, fqpluName, deleted); });
+    if (rc != NODE_HOME_OK) *deleted = 0;
+    return rc;
+}
+
+int DeleteLus(const char *dir, const std::vector<std::string> &localNames,
+              const std::vector<std::string> &partnerNames, int *deleted) {
+    if (!dir || !deleted) return NODE_HOME_BAD_ARGUMENT;
+    *deleted = 0;
+    int count = 0;
+    int rc = InWriteTransaction(dir, true, [&](LU_DB *s) {
+        int one = 0, rc2 = NODE_HOME_OK;
+        for (size_t i = 0; rc2 == NODE_HOME_OK && i < localNames.size(); ++i, count += one)
+            rc2 = DeleteLocalIn(s, localNames[i], &one);
+        for (size_t i = 0; rc2 == NODE_HOME_OK && i < partnerNames.size(); ++i, count += one)
+            rc2 = DeletePartnerIn(s, partnerNames[i], &one);
+        return rc2;
+    });
+    if (rc == NODE_HOME_OK) *deleted = count;
+    return rc;
+}
+
+int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vector<int> *results,
+               bool keep) {
+    if (!dir || !results) return NODE_HOME_BAD_ARGUMENT;
+    results->clear();
+    std::vector<int> codes;
+    int rc = InWriteTransaction(dir, keep, [&](LU_DB *s) {
+        for (const NODE_LU_STEP &step : steps) {
+            int code, deleted;
+            switch (step.action) {
+            case NODE_STEP_DEFINE_LOCAL:
+                code = DefineLocalIn(s, step.local);
+                break;
+            case NODE_STEP_DEFINE_PARTNER:
+                code = DefinePartnerIn(s, step.partner);
+                break;
+            case NODE_STEP_DELETE_LOCAL:
+                code = DeleteLocalIn(s, step.local.lu_name, &deleted);
+                break;
+            case NODE_STEP_DELETE_PARTNER:
+                code = DeletePartnerIn(s, step.partner.fqplu_name, &deleted);
+                break;
+            default:
+                code = NODE_HOME_BAD_ARGUMENT;
+                break;
+            }
+            // The store failing is no answer of the node's rules.
+            if (code == NODE_HOME_IO_ERROR || code == NODE_HOME_CORRUPT || code == NODE_HOME_BUSY)
+                return code;
+            codes.push_back(code);
+        }
+        return NODE_HOME_OK;
+    });
+    if (rc == NODE_HOME_OK) *results = codes;
+    return rc;
+}
+
+int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
+                 std::vector<int> *results) {
+    return RunLuSteps(dir, steps, results, false);
+}
+
+int ClearLuStore(const char *dir) {
+    return InWriteTransaction(dir, true, [](LU_DB *s) {
+        int rc = LuStatement(s, "DELETE FROM partner_alt").Run();
+        if (rc == NODE_HOME_OK) rc = LuStatement(s, "DELETE FROM partner_lu").Run();
+        if (rc == NODE_HOME_OK) rc = LuStatement(s, "DELETE FROM local_lu").Run();
+        return rc;
+    });
+}
+
+int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus) {
+    if (!dir || !lus) return NODE_HOME_BAD_ARGUMENT;
+    lus->clear();
+    int rc = Reading(dir, [lus](LU_DB *s) {
+        LuStatement st(s, (std::string(localColumns) + " ORDER BY seq").c_str());
+        int step;
+        while ((step = st.Step()) == 1) {
+            lus->emplace_back();
+            int rc2 = TakeLocal(st, &lus->back());
+            if (rc2 != NODE_HOME_OK) return rc2;
+        }
+        return -step;
+    });
+    if (rc != NODE_HOME_OK) lus->clear();
+    return rc;
+}
+
+int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus) {
+    if (!dir || !lus) return NODE_HOME_BAD_ARGUMENT;
+    lus->clear();
+    int rc = Reading(dir, [lus](LU_DB *s) {
+        LuStatement st(s, (std::string(partnerColumns) + " ORDER BY seq").c_str());
+        int step;
+        while ((step = st.Step()) == 1) {
+            lus->emplace_back();
+            int rc2 = TakePartner(st, &lus->back());
+            if (rc2 != NODE_HOME_OK) return rc2;
+        }
+        return -step;
+    });
+    if (rc != NODE_HOME_OK) lus->clear();
+    return rc;
+}
+
+int FindLocalLu(const char *dir, const char *luName, NODE_LOCAL_LU *lu, int *found) {
+    if (!dir || !luName || !lu || !found) return NODE_HOME_BAD_ARGUMENT;
+    *found = 0;
+    return Reading(dir, [&](LU_DB *s) { return FindLocalIn(s, "name", luName, lu, found); });
+}
+
+int FindLocalLuByAlias(const char *dir, const char *alias, NODE_LOCAL_LU *lu, int *found) {
+    if (!dir || !alias || !lu || !found) return NODE_HOME_BAD_ARGUMENT;
+    *found = 0;
+    return Reading(dir, [&](LU_DB *s) { return FindLocalIn(s, "alias", alias, lu, found); });
+}
+
+int FindPartnerLu(const char *dir, const char *fqpluName, NODE_PARTNER_LU *lu, int *found) {
+    if (!dir || !fqpluName || !lu || !found) return NODE_HOME_BAD_ARGUMENT;
+    *found = 0;
+    return Reading(dir,
+                   [&](LU_DB *s) { return FindPartnerByNameIn(s, fqpluName, lu, nullptr, found); });
+}
+
+int FindPartnerLuByAlias(const char *dir, const char *alias, NODE_PARTNER_LU *lu, int *found) {
+    if (!dir || !alias || !lu || !found) return NODE_HOME_BAD_ARGUMENT;
+    *found = 0;
+    return Reading(dir,
+                   [&](LU_DB *s) { return FindPartnerByAliasIn(s, alias, lu, nullptr, found); });
 }
 
 int GetDroppedAltAliases(const char *dir, const char *fqpluName,
                          std::vector<std::string> *dropped) {
     if (!dir || !fqpluName || !dropped) return NODE_HOME_BAD_ARGUMENT;
     dropped->clear();
-    int rc = CheckNodeHome(dir);
-    if (rc != NODE_HOME_OK) return rc;
-    std::vector<STATE_RECORD> records;
-    rc = ReadStateFile(dir, NODE_PARTNER_LUS_FILE, &records);
-    if (rc != NODE_HOME_OK) return rc;
-    for (const STATE_RECORD &r : records)
-        if (GetStateField(r, "name") == fqpluName) *dropped = GetAltAliases(r, "dropped", "drop_");
-    return NODE_HOME_OK;
-}
-
-// Removes the definitions of name under the state lock; *deleted tells
-// whether there was one.
-static int DeleteLu(const char *dir, const char *file, const char *name, int *deleted) {
-    if (!dir || !name || !deleted) return NODE_HOME_BAD_ARGUMENT;
-    *deleted = 0;
-    int rc = CheckNodeHome(dir);
-    if (rc != NODE_HOME_OK) return rc;
-    int lockFd;
-    if ((rc = LockNodeState(dir, &lockFd)) != NODE_HOME_OK) return rc;
-    std::vector<STATE_RECORD> records, kept;
-    rc = ReadStateFile(dir, file, &records);
-    for (size_t i = 0; rc == NODE_HOME_OK && i < records.size(); ++i) {
-        if (GetStateField(records[i], "name") == name)
-            *deleted = 1;
-        else
-            kept.push_back(records[i]);
-    }
-    if (rc == NODE_HOME_OK && *deleted) rc = WriteStateFile(dir, file, kept);
-    if (rc != NODE_HOME_OK) *deleted = 0;
-    UnlockNodeState(lockFd);
-    return rc;
-}
-
-int DeleteLocalLu(const char *dir, const char *luName, int *deleted) {
-    return DeleteLu(dir, NODE_LOCAL_LUS_FILE, luName, deleted);
-}
-
-int DeletePartnerLu(const char *dir, const char *fqpluName, int *deleted) {
-    return DeleteLu(dir, NODE_PARTNER_LUS_FILE, fqpluName, deleted);
-}
-
-template <typename LU, typename FromRecord>
-static int ListLus(const char *dir, const char *file, std::vector<LU> *lus, FromRecord fromRecord) {
-    if (!dir || !lus) return NODE_HOME_BAD_ARGUMENT;
-    lus->clear();
-    int rc = CheckNodeHome(dir);
-    if (rc != NODE_HOME_OK) return rc;
-    std::vector<STATE_RECORD> records;
-    rc = ReadStateFile(dir, file, &records);
-    for (size_t i = 0; rc == NODE_HOME_OK && i < records.size(); ++i) {
-        LU lu;
-        rc = fromRecord(records[i], &lu);
-        if (rc == NODE_HOME_OK) lus->push_back(lu);
-    }
-    if (rc != NODE_HOME_OK) lus->clear();
-    return rc;
-}
-
-int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus) {
-    return ListLus(dir, NODE_LOCAL_LUS_FILE, lus, RecordToLocal);
-}
-
-int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus) {
-    return ListLus(dir, NODE_PARTNER_LUS_FILE, lus, RecordToPartner);
+    return Reading(dir, [&](LU_DB *s) {
+        LuStatement st(s, "SELECT dropped FROM partner_lu WHERE name = ?1");
+        int step = st.Text(1, fqpluName).Step();
+        if (step < 0) return -step;
+        return step == 1 ? DecodeAliasList(st.ColumnBlob(0), dropped) : NODE_HOME_OK;
+    });
 }

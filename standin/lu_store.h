@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 /*
- * lu_store.h - the node's LU definitions in <home>/state/local_lus and
- * partner_lus. Internal to the stand-in node.
+ * lu_store.h - the node's LU definitions and their rules, kept in the LU
+ * store (standin/lu_db.h). Internal to the stand-in node.
  *
  * A name may be defined once, with one alias, and an alias belongs to one
  * name; defining a name again with the same alias is accepted and takes
@@ -21,5 +21,14 @@
    alternate aliases it dropped (GetDroppedAltAliases). */
 int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu);
 int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu);
+
+/* The steps of a trial (TrialLuSteps), one transaction: kept when keep is
+   set and the store did not fail, whatever the node's rules refused (each
+   refused step changes nothing), else rolled back. */
+int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vector<int> *results,
+               bool keep);
+
+/* Erases every definition (ResetNode), in one transaction. */
+int ClearLuStore(const char *dir);
 
 #endif /* ZEPH_STANDIN_LU_STORE_H */

@@ -9,11 +9,11 @@
  * and the node's state in <home>/state:
  *   node.cfg     default configuration name, prepared configuration
  *   running      the running node: pid, configuration, file, start, phase
- *   local_lus    local LU definitions, one a line
- *   partner_lus  partner LU definitions, one a line
+ *   lus.db       the LU definitions (SQLite, WAL: lus.db-wal, lus.db-shm)
  *   lock         taken (flock) around every read-modify-write
  *   node.lock    held (fcntl write lock) by the node process while it lives
- * Every state file is replaced atomically (temporary file, fsync, rename).
+ * Every state file is replaced atomically (temporary file, fsync, rename);
+ * every change of lus.db is one transaction, durable when it returns.
  *
  * The node's programs and libqvnode.so find the home along the
  * ':'-separated environment variable DPATH: the first directory that holds
@@ -69,10 +69,27 @@ int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus);
 int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus);
 
 /* Removes the definition of a local LU (its name, as listed) or of a
-   partner LU (NETID.NAME, as listed), under the state lock. *deleted is 1
+   partner LU (NETID.NAME, as listed), in one transaction. *deleted is 1
    when there was one, 0 when the name was not defined (not an error). */
 int DeleteLocalLu(const char *dir, const char *luName, int *deleted);
 int DeletePartnerLu(const char *dir, const char *fqpluName, int *deleted);
+/* Removes all of these or none, in one transaction; *deleted the number
+   there were. */
+int DeleteLus(const char *dir, const std::vector<std::string> &localNames,
+              const std::vector<std::string> &partnerNames, int *deleted);
+
+/* Lookups by name and by alias (a partner LU also by an alternate alias),
+   each one indexed query: *found 1 and lu the definition, or *found 0. */
+int FindLocalLu(const char *dir, const char *luName, NODE_LOCAL_LU *lu, int *found);
+int FindLocalLuByAlias(const char *dir, const char *alias, NODE_LOCAL_LU *lu, int *found);
+int FindPartnerLu(const char *dir, const char *fqpluName, NODE_PARTNER_LU *lu, int *found);
+int FindPartnerLuByAlias(const char *dir, const char *alias, NODE_PARTNER_LU *lu, int *found);
+
+/* The steps as the node's definition verbs and deletes would take them,
+   in one transaction rolled back at the end: one NODE_HOME_* code a step
+   (see trial_lu_steps in nodeview/node_queries.h). */
+int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
+                 std::vector<int> *results);
 
 /* The alternate aliases that the last definition of the partner LU
    fqpluName dropped from the definition it replaced; empty when it

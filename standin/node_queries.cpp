@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // The stand-in node behind the node seam: each member passes the call on
-// to the node home's own routine (standin/node_home.h).
+// to the node home's own routine (standin/node_home.h). libqvnode.so
+// exports the record (QvnNodeQueries); the stand-in's own tests link it as
+// the default record.
 #include "nodeview/node_queries.h"
 
+#include "node/APPCDEF.h"
+
 #include "standin/node_codes.h"
-#include "standin/lu_file_queries.h"
 #include "standin/node_home.h"
 
 namespace {
@@ -126,4 +129,9 @@ const NODE_QUERIES standinQueries = {
 
 const NODE_QUERIES *GetDefaultNodeQueries(void) {
     return &standinQueries;
+}
+
+// The node library's entry for tools that bind the view at run time.
+extern "C" QVNODE_EXPORT const NODE_QUERIES *QvnNodeQueries(size_t recordSize) {
+    return recordSize == sizeof(NODE_QUERIES) ? &standinQueries : nullptr;
 }

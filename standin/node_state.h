@@ -21,8 +21,6 @@
 #define NODE_STATE_DIR "state"
 #define NODE_CFG_FILE "node.cfg"
 #define NODE_RUNNING_FILE "running"
-#define NODE_LOCAL_LUS_FILE "local_lus"
-#define NODE_PARTNER_LUS_FILE "partner_lus"
 #define NODE_STATE_LOCK_FILE "lock"
 #define NODE_PROCESS_LOCK_FILE "node.lock"
 #define NODE_HOLD_FILE "hold"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // ResetNode: the node back to a fresh home, keeping its files and its
 // default configuration's name.
+#include "standin/lu_store.h"
 #include "standin/node_state.h"
 
 int ResetNode(const char *dir) {
@@ -21,8 +22,7 @@ int ResetNode(const char *dir) {
         rc = WriteNodeConfig(dir, &config);
     }
     if (rc == NODE_HOME_OK) rc = ClearRunningNode(dir);
-    if (rc == NODE_HOME_OK) rc = WriteStateFile(dir, NODE_LOCAL_LUS_FILE, {});
-    if (rc == NODE_HOME_OK) rc = WriteStateFile(dir, NODE_PARTNER_LUS_FILE, {});
+    if (rc == NODE_HOME_OK) rc = ClearLuStore(dir);
     UnlockNodeState(lockFd);
     return rc;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "node/APPCCFG.h"
+#include "standin/lu_db.h"
 #include "standin/lu_store.h"
 #include "standin/node_home.h"
 #include "standin/node_state.h"
@@ -155,22 +156,24 @@ TEST(LuAdmin, DeleteRemovesOneDefinitionAndTellsWhetherThereWasOne) {
     EXPECT_EQ(DeletePartnerLu(dir, nullptr, &deleted), NODE_HOME_BAD_ARGUMENT);
 }
 
-TEST(LuAdmin, DeleteWaitsForTheStateLock) {
+TEST(LuAdmin, DeleteWaitsForAnotherWriterWhileReadersGoOn) {
     TempNodeHome home;
     const char *dir = home.dir.c_str();
     NODE_LOCAL_LU lu = {};
     strcpy(lu.lu_name, "LU1");
     strcpy(lu.lu_alias, "ALIAS1");
     ASSERT_EQ(DefineLocalLu(dir, &lu), NODE_HOME_OK);
-    int lockFd = -1;
-    ASSERT_EQ(LockNodeState(dir, &lockFd), NODE_HOME_OK);
+    LU_DB writer;
+    ASSERT_EQ(OpenLuStore(dir, &writer, LU_STORE_WRITE), NODE_HOME_OK);
+    ASSERT_EQ(BeginLuWrite(&writer), NODE_HOME_OK);
     int deleted = -1, rc = -1;
     std::thread deleter([&] { rc = DeleteLocalLu(dir, "LU1", &deleted); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<NODE_LOCAL_LU> locals;
     ASSERT_EQ(ListLocalLus(dir, &locals), NODE_HOME_OK);
-    EXPECT_EQ(locals.size(), 1u) << "nothing changes while another holds the lock";
-    UnlockNodeState(lockFd);
+    EXPECT_EQ(locals.size(), 1u) << "nothing changes while another writes";
+    EXPECT_EQ(CommitLuWrite(&writer), NODE_HOME_OK);
+    CloseLuStore(&writer);
     deleter.join();
     EXPECT_EQ(rc, NODE_HOME_OK);
     EXPECT_EQ(deleted, 1);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "node/QVKAPI.h"
+#include "standin/lu_db.h"
 #include "standin/node_codes.h"
 #include "standin/node_home.h"
 #include "standin/node_state.h"
@@ -82,6 +83,8 @@ struct StateFileCase {
     // reads, or, for QVSTOP, one it replaces), 1 failure; for the programs
     // their exit code.
     int status, services, query, start, stop;
+    // The LU store made before the FIFO is put in place.
+    bool withStore = false;
 };
 
 class NonRegularStateFile : public ::testing::TestWithParam<StateFileCase> {};
@@ -95,6 +98,9 @@ TEST_P(NonRegularStateFile, EveryReaderReturnsAtOnce) {
     TempNodeHome home;
     std::string zeph =
         home.WriteConfig("ZEPH.RSP", SampleWithKorvel(ReadFile(home.configDir + "/SAMPLE.RSP")));
+    if (c.withStore) {
+        ASSERT_EQ(ResetNode(home.dir.c_str()), NODE_HOME_OK);
+    }
     std::string path = home.dir + "/" NODE_STATE_DIR "/" + c.file;
     unlink(path.c_str());
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path << ": " << strerror(errno);
@@ -119,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         StateFileCase{NODE_CFG_FILE, 1, 1, 0, NODE_EXIT_OK, NODE_EXIT_OK},
         // With no node running, QVSTOP replaces the unreadable record.
         StateFileCase{NODE_RUNNING_FILE, 1, 1, 1, NODE_EXIT_STATE, NODE_EXIT_OK},
+        StateFileCase{NODE_LU_STORE_FILE, 1, 0, 0, NODE_EXIT_OK, NODE_EXIT_OK},
+        StateFileCase{NODE_LU_STORE_WAL, 1, 0, 0, NODE_EXIT_OK, NODE_EXIT_OK, true},
+        StateFileCase{NODE_LU_STORE_SHM, 1, 0, 0, NODE_EXIT_OK, NODE_EXIT_OK, true},
+        // An older home's files, carried over when the store is made.
         StateFileCase{NODE_LOCAL_LUS_FILE, 1, 0, 0, NODE_EXIT_OK, NODE_EXIT_OK},
         StateFileCase{NODE_PARTNER_LUS_FILE, 1, 0, 0, NODE_EXIT_OK, NODE_EXIT_OK},
         // The queries take no lock; the programs do.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/lu_db.h"
 #include "standin/lu_store.h"
 #include "standin/node_home.h"
 #include "standin/node_state.h"
@@ -57,9 +58,11 @@ const Operation operations[] = {
     {"QVSTOP", [](const TempNodeHome &) { return RunProgram({NodeProgram("QVSTOP")}).exitCode; }},
 };
 
-const char *const stateFiles[] = {NODE_STATE_LOCK_FILE, NODE_PROCESS_LOCK_FILE,
-                                  NODE_CFG_FILE,        NODE_RUNNING_FILE,
-                                  NODE_LOCAL_LUS_FILE,  NODE_PARTNER_LUS_FILE};
+// The LU store's own names, and the files an older home kept LUs in.
+const char *const stateFiles[] = {
+    NODE_STATE_LOCK_FILE, NODE_PROCESS_LOCK_FILE, NODE_CFG_FILE,
+    NODE_RUNNING_FILE,    NODE_LU_STORE_FILE,     NODE_LU_STORE_WAL,
+    NODE_LU_STORE_SHM,    NODE_LOCAL_LUS_FILE,    NODE_PARTNER_LUS_FILE};
 
 TEST(PlantedStateLink, NeverFollowed) {
     for (const char *file : stateFiles) {

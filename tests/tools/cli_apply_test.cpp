@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Snapshot(const std::string &dir) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
+        // The LU store's shared-memory index changes as it is read.
+        if (!e.is_regular_file() || e.path().string().ends_with("-shm")) continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();

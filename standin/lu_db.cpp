@@ -1,0 +1,310 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// The LU store's database: opened only as a regular file inside the node
+// home, its layout made (and an older home carried over) in one
+// transaction, and every SQLite result turned into the node's own codes.
+#include "standin/lu_db.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/monotonic_ms.h"
+#include "base/sleep_ms.h"
+#include "standin/node_state.h"
+
+namespace {
+
+// PRAGMA user_version of a store in this layout.
+const int storeVersion = 1;
+
+const char schema[] = "CREATE TABLE local_lu (seq INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+                      " alias TEXT NOT NULL, nau INTEGER NOT NULL, external INTEGER NOT NULL,"
+                      " link BLOB NOT NULL, model BLOB NOT NULL, dns INTEGER NOT NULL);"
+                      "CREATE INDEX local_lu_alias ON local_lu (alias);"
+                      "CREATE TABLE partner_lu (seq INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+                      " alias TEXT NOT NULL, routing INTEGER NOT NULL, alts BLOB NOT NULL,"
+                      " dropped BLOB NOT NULL);"
+                      "CREATE INDEX partner_lu_alias ON partner_lu (alias);"
+                      "CREATE TABLE partner_alt (alias TEXT NOT NULL, owner INTEGER NOT NULL);"
+                      "CREATE INDEX partner_alt_alias ON partner_alt (alias);"
+                      "CREATE INDEX partner_alt_owner ON partner_alt (owner);";
+
+int Exec(sqlite3 *db, const char *sql) {
+    return LuStoreResult(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
+
+// Nothing but a regular file, or nothing, at a name of the store: SQLite
+// would follow a link, and block on a FIFO for good.
+int CheckStoreName(const char *path, bool mayCreate) {
+    if (mayCreate) {
+        int fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
+        if (fd < 0)
+            return errno == EINVAL || errno == ELOOP ? NODE_HOME_CORRUPT : NODE_HOME_IO_ERROR;
+        close(fd);
+        return NODE_HOME_OK;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0) return errno == ENOENT ? NODE_HOME_OK : NODE_HOME_IO_ERROR;
+    return S_ISREG(st.st_mode) ? NODE_HOME_OK : NODE_HOME_CORRUPT;
+}
+
+int CheckStoreNames(const char *dbPath) {
+    int rc = CheckStoreName(dbPath, true);
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        if (rc != NODE_HOME_OK) break;
+        std::string side = std::string(dbPath) + suffix;
+        rc = CheckStoreName(side.c_str(), false);
+    }
+    return rc;
+}
+
+int ReadVersion(sqlite3 *db, int *version) {
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *version = sqlite3_column_int(st, 0);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return LuStoreResult(rc);
+}
+
+// Every verb opens the store anew, and an opening reads the whole WAL
+// again to index it: left to grow, the WAL would make every verb cost as
+// much as all the changes since the last checkpoint, and the checkpoint
+// would copy them all again each time. Emptied once it holds a few dozen
+// pages, it keeps that cost small and the same whatever the store holds;
+// a checkpoint that cannot run now (a reader on an older snapshot) is
+// left to a later commit.
+int KeepWalShort(void *, sqlite3 *db, const char *, int frames) {
+    if (frames >= NODE_LU_STORE_WAL_PAGES)
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+// A change of journal mode does not wait for the other processes that
+// are opening the new store at the same moment: this waits for them.
+int SetWalMode(sqlite3 *db) {
+    uint64_t end = MonotonicMs() + NODE_LU_STORE_BUSY_MS;
+    for (;;) {
+        int rc = Exec(db, "PRAGMA journal_mode=WAL");
+        if (rc != NODE_HOME_BUSY || MonotonicMs() >= end) return rc;
+        SleepMs(5);
+    }
+}
+
+// The layout and an older home's definitions, in the one transaction that
+// makes the store: another process that comes meanwhile waits, then finds
+// it made.
+int MakeStore(LU_DB *store, const char *dir) {
+    int rc = Exec(store->db, "PRAGMA page_size=1024");
+    if (rc == NODE_HOME_OK) rc = SetWalMode(store->db);
+    if (rc == NODE_HOME_OK) rc = BeginLuWrite(store);
+    if (rc != NODE_HOME_OK) return rc;
+    int version = 0;
+    rc = ReadVersion(store->db, &version);
+    bool made = false;
+    if (rc == NODE_HOME_OK && version == 0) {
+        rc = Exec(store->db, schema);
+        if (rc == NODE_HOME_OK) rc = CarryOverLuFiles(store, dir);
+        if (rc == NODE_HOME_OK) rc = Exec(store->db, "PRAGMA user_version=1");
+        made = true;
+    }
+    if (rc != NODE_HOME_OK) {
+        RollbackLuWrite(store);
+        return rc;
+    }
+    rc = CommitLuWrite(store);
+    if (rc == NODE_HOME_OK && made) RemoveCarriedLuFiles(dir);
+    return rc;
+}
+
+} // namespace
+
+int LuStoreResult(int sqliteRc) {
+    switch (sqliteRc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return NODE_HOME_OK;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return NODE_HOME_BUSY;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR: // a table or column that is not there: not our layout
+    case SQLITE_SCHEMA:
+    case SQLITE_CONSTRAINT:
+        return NODE_HOME_CORRUPT;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    default:
+        return NODE_HOME_IO_ERROR;
+    }
+}
+
+int OpenLuStore(const char *dir, LU_DB *store, int use) {
+    store->db = nullptr;
+    store->inTransaction = 0;
+    if (!dir) return NODE_HOME_BAD_ARGUMENT;
+    int rc = CheckNodeHome(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    char stateDir[NODE_PATH_LEN], path[NODE_PATH_LEN];
+    if (FormHomePath(stateDir, sizeof stateDir, dir, NODE_STATE_DIR) != NODE_HOME_OK ||
+        FormStatePath(path, sizeof path, dir, NODE_LU_STORE_FILE) != NODE_HOME_OK)
+        return NODE_HOME_BAD_ARGUMENT;
+    // A reader of a home that has never held a definition finds none, and
+    // needs no write access to find it.
+    struct stat st;
+    if (use == LU_STORE_READ && lstat(path, &st) != 0 && errno == ENOENT && !HasOlderLuFiles(dir))
+        return NODE_HOME_OK;
+    if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
+    if ((rc = CheckStoreNames(path)) != NODE_HOME_OK) return rc;
+    // No URI, no link, and never a file made by another name.
+    int sqlRc = sqlite3_open_v2(path, &store->db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX |
+                                    SQLITE_OPEN_PRIVATECACHE,
+                                nullptr);
+    if (sqlRc != SQLITE_OK) {
+        rc = LuStoreResult(sqlRc);
+        CloseLuStore(store);
+        return rc;
+    }
+    sqlite3_busy_timeout(store->db, NODE_LU_STORE_BUSY_MS);
+    // Not at every verb's close: see KeepWalShort.
+    sqlite3_db_config(store->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(store->db, KeepWalShort, nullptr);
+    sqlite3_db_config(store->db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(store->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    int version = 0;
+    rc = Exec(store->db, "PRAGMA synchronous=FULL");
+    if (rc == NODE_HOME_OK) rc = ReadVersion(store->db, &version);
+    if (rc == NODE_HOME_OK && version == 0)
+        rc = MakeStore(store, dir);
+    else if (rc == NODE_HOME_OK && version != storeVersion)
+        rc = NODE_HOME_CORRUPT;
+    if (rc != NODE_HOME_OK) CloseLuStore(store);
+    return rc;
+}
+
+int OpenEmptyLuStore(LU_DB *store) {
+    store->db = nullptr;
+    store->inTransaction = 0;
+    int rc = LuStoreResult(sqlite3_open_v2(":memory:", &store->db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+    if (rc == NODE_HOME_OK) rc = Exec(store->db, schema);
+    if (rc != NODE_HOME_OK) CloseLuStore(store);
+    return rc;
+}
+
+void CloseLuStore(LU_DB *store) {
+    if (!store->db) return;
+    if (store->inTransaction) RollbackLuWrite(store);
+    sqlite3_close_v2(store->db);
+    store->db = nullptr;
+}
+
+int BeginLuWrite(LU_DB *store) {
+    int rc = Exec(store->db, "BEGIN IMMEDIATE");
+    store->inTransaction = rc == NODE_HOME_OK;
+    return rc;
+}
+
+int CommitLuWrite(LU_DB *store) {
+    int rc = Exec(store->db, "COMMIT");
+    if (rc != NODE_HOME_OK) RollbackLuWrite(store);
+    store->inTransaction = 0;
+    return rc;
+}
+
+void RollbackLuWrite(LU_DB *store) {
+    if (sqlite3_get_autocommit(store->db) == 0) Exec(store->db, "ROLLBACK");
+    store->inTransaction = 0;
+}
+
+long long LuStoreChanges(LU_DB *store) {
+    return sqlite3_changes64(store->db);
+}
+
+LuStatement::LuStatement(LU_DB *store, const char *sql) {
+    status_ = LuStoreResult(sqlite3_prepare_v2(store->db, sql, -1, &stmt_, nullptr));
+}
+
+LuStatement::~LuStatement() {
+    sqlite3_finalize(stmt_);
+}
+
+LuStatement &LuStatement::Text(int i, const std::string &v) {
+    if (status_ == NODE_HOME_OK)
+        status_ =
+            LuStoreResult(sqlite3_bind_text(stmt_, i, v.data(), (int)v.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+LuStatement &LuStatement::Int(int i, long long v) {
+    if (status_ == NODE_HOME_OK) status_ = LuStoreResult(sqlite3_bind_int64(stmt_, i, v));
+    return *this;
+}
+
+LuStatement &LuStatement::Blob(int i, const void *p, size_t n) {
+    if (status_ == NODE_HOME_OK)
+        status_ = LuStoreResult(sqlite3_bind_blob(stmt_, i, n ? p : "", (int)n, SQLITE_TRANSIENT));
+    return *this;
+}
+
+int LuStatement::Step() {
+    if (status_ != NODE_HOME_OK) return -status_;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return 1;
+    if (rc == SQLITE_DONE) return 0;
+    status_ = LuStoreResult(rc);
+    return -status_;
+}
+
+int LuStatement::Run() {
+    int rc = Step();
+    return rc < 0 ? -rc : NODE_HOME_OK;
+}
+
+std::string LuStatement::ColumnText(int i) const {
+    const unsigned char *p = sqlite3_column_text(stmt_, i);
+    return p ? std::string((const char *)p, (size_t)sqlite3_column_bytes(stmt_, i)) : std::string();
+}
+
+long long LuStatement::ColumnInt(int i) const {
+    return sqlite3_column_int64(stmt_, i);
+}
+
+std::string LuStatement::ColumnBlob(int i) const {
+    const void *p = sqlite3_column_blob(stmt_, i);
+    return p ? std::string((const char *)p, (size_t)sqlite3_column_bytes(stmt_, i)) : std::string();
+}
+
+std::string EncodeAliasList(const std::vector<std::string> &aliases) {
+    std::string s;
+    for (const std::string &a : aliases) {
+        s += a;
+        s += '\0';
+    }
+    return s;
+}
+
+int DecodeAliasList(const std::string &column, std::vector<std::string> *aliases) {
+    aliases->clear();
+    size_t pos = 0;
+    while (pos < column.size()) {
+        size_t end = column.find('\0', pos);
+        if (end == std::string::npos || end - pos > 8 || aliases->size() >= NODE_MAX_ALT_ALIASES)
+            return NODE_HOME_CORRUPT;
+        aliases->push_back(column.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return NODE_HOME_OK;
+}

@@ -1,0 +1,230 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// The LU store itself: an older home's definition files carried over once,
+// a damaged store or file reported as such (never taken for an empty one),
+// and a writer killed at any moment leaving a whole store and no debris.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/lu_db.h"
+#include "standin/lu_store.h"
+#include "standin/node_home.h"
+#include "standin/node_state.h"
+#include "tests/standin/standin_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string StatePath(const TempNodeHome &home, const char *name) {
+    return home.dir + "/" NODE_STATE_DIR "/" + name;
+}
+
+// The lines an older node wrote: one local LU, two partner LUs, the second
+// redefined with an alternate alias dropped.
+void WriteOlderHome(const TempNodeHome &home) {
+    ASSERT_EQ(WriteStateFile(home.dir.c_str(), NODE_LOCAL_LUS_FILE,
+                             {{{"name", "LU1"},
+                               {"alias", "A1"},
+                               {"nau", "7"},
+                               {"external", "1"},
+                               {"link", "4c494e4b31202020"},
+                               {"model", "4d4f44454c2020"},
+                               {"dns", "0"}}}),
+              NODE_HOME_OK);
+    ASSERT_EQ(
+        WriteStateFile(home.dir.c_str(), NODE_PARTNER_LUS_FILE,
+                       {{{"name", "NETA.P2"}, {"alias", "P2"}, {"routing", "0"}, {"alts", "0"}},
+                        {{"name", "NETA.P1"},
+                         {"alias", "P1"},
+                         {"routing", "2"},
+                         {"alts", "2"},
+                         {"alt_000", "X1"},
+                         {"alt_001", ""},
+                         {"dropped", "1"},
+                         {"drop_000", "X0"}}}),
+        NODE_HOME_OK);
+}
+
+TEST(LuStore, AnOlderHomeIsCarriedOverOnce) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    WriteOlderHome(home);
+
+    std::vector<NODE_LOCAL_LU> locals;
+    ASSERT_EQ(ListLocalLus(dir, &locals), NODE_HOME_OK);
+    ASSERT_EQ(locals.size(), 1u);
+    EXPECT_STREQ(locals[0].lu_name, "LU1");
+    EXPECT_STREQ(locals[0].lu_alias, "A1");
+    EXPECT_EQ(locals[0].nau_address, 7);
+    EXPECT_EQ(locals[0].external_support, 1);
+    EXPECT_EQ(memcmp(locals[0].host_link_name, "LINK1   ", 8), 0);
+    EXPECT_EQ(memcmp(locals[0].lu_model_name, "MODEL  ", 7), 0);
+
+    std::vector<NODE_PARTNER_LU> partners;
+    ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
+    ASSERT_EQ(partners.size(), 2u);
+    EXPECT_STREQ(partners[0].fqplu_name, "NETA.P2") << "in the order they were made";
+    EXPECT_STREQ(partners[1].fqplu_name, "NETA.P1");
+    EXPECT_EQ(partners[1].default_routing_preference, 2);
+    EXPECT_EQ(partners[1].alt_aliases, (std::vector<std::string>{"X1", ""}));
+    std::vector<std::string> dropped;
+    ASSERT_EQ(GetDroppedAltAliases(dir, "NETA.P1", &dropped), NODE_HOME_OK);
+    EXPECT_EQ(dropped, std::vector<std::string>{"X0"});
+
+    // The old files are gone, and the carried definitions keep their rules.
+    EXPECT_FALSE(fs::exists(StatePath(home, NODE_LOCAL_LUS_FILE)));
+    EXPECT_FALSE(fs::exists(StatePath(home, NODE_PARTNER_LUS_FILE)));
+    NODE_PARTNER_LU taker{};
+    strcpy(taker.fqplu_name, "NETB.P9");
+    strcpy(taker.plu_alias, "P9");
+    taker.alt_aliases = {"X1"};
+    EXPECT_EQ(DefinePartnerLu(dir, &taker), NODE_HOME_ALT_ALIAS_IN_USE);
+
+    // A file of the old name written later is no longer read.
+    WriteOlderHome(home);
+    ASSERT_EQ(ListLocalLus(dir, &locals), NODE_HOME_OK);
+    EXPECT_EQ(locals.size(), 1u);
+}
+
+TEST(LuStore, AnOlderHomeThatCannotBeReadIsRefusedAndKept) {
+    const struct {
+        const char *what;
+        std::string line;
+    } cases[] = {
+        {"not a record", "name=LU1 alias\n"},
+        {"a byte out of range", "alias=A1 dns=0 external=0 link=2020202020202020 "
+                                "model=20202020202020 name=LU1 nau=300\n"},
+        {"a field missing", "alias=A1 name=LU1\n"},
+        {"a name too long", "alias=A1 dns=0 external=0 link=2020202020202020 "
+                            "model=20202020202020 name=LU12345678 nau=1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempNodeHome home;
+        std::string old = StatePath(home, NODE_LOCAL_LUS_FILE);
+        std::ofstream(old, std::ios::binary) << c.line;
+        std::vector<NODE_LOCAL_LU> locals;
+        EXPECT_EQ(ListLocalLus(home.dir.c_str(), &locals), NODE_HOME_CORRUPT);
+        NODE_LOCAL_LU lu{};
+        strcpy(lu.lu_name, "LU2");
+        strcpy(lu.lu_alias, "A2");
+        EXPECT_EQ(DefineLocalLu(home.dir.c_str(), &lu), NODE_HOME_CORRUPT);
+        EXPECT_EQ(ReadFile(old), c.line) << "left for the administrator to mend";
+    }
+}
+
+// Spoils a store that holds one local LU.
+void Garbage(const std::string &path) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+}
+void Truncated(const std::string &path) {
+    fs::resize_file(path, 100);
+}
+void OtherVersion(const std::string &path) {
+    LU_DB db;
+    std::string home = fs::path(path).parent_path().parent_path();
+    ASSERT_EQ(OpenLuStore(home.c_str(), &db, LU_STORE_WRITE), NODE_HOME_OK);
+    EXPECT_EQ(LuStatement(&db, "PRAGMA user_version=9").Run(), NODE_HOME_OK);
+    CloseLuStore(&db);
+}
+void TableMissing(const std::string &path) {
+    LU_DB db;
+    std::string home = fs::path(path).parent_path().parent_path();
+    ASSERT_EQ(OpenLuStore(home.c_str(), &db, LU_STORE_WRITE), NODE_HOME_OK);
+    EXPECT_EQ(LuStatement(&db, "DROP TABLE partner_lu").Run(), NODE_HOME_OK);
+    EXPECT_EQ(LuStatement(&db, "DROP TABLE local_lu").Run(), NODE_HOME_OK);
+    CloseLuStore(&db);
+}
+
+TEST(LuStore, ADamagedStoreIsReportedNeverTakenForEmpty) {
+    const struct {
+        const char *what;
+        void (*spoil)(const std::string &path);
+    } cases[] = {
+        {"not a database", Garbage},
+        {"cut short", Truncated},
+        {"another layout's version", OtherVersion},
+        {"tables missing", TableMissing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempNodeHome home;
+        const char *dir = home.dir.c_str();
+        NODE_LOCAL_LU lu{};
+        strcpy(lu.lu_name, "LU1");
+        strcpy(lu.lu_alias, "A1");
+        ASSERT_EQ(DefineLocalLu(dir, &lu), NODE_HOME_OK);
+        // Everything in the main file, so that spoiling it spoils the store.
+        {
+            LU_DB db;
+            ASSERT_EQ(OpenLuStore(dir, &db, LU_STORE_WRITE), NODE_HOME_OK);
+            EXPECT_EQ(LuStatement(&db, "PRAGMA wal_checkpoint(TRUNCATE)").Step(), 1);
+            CloseLuStore(&db);
+        }
+        c.spoil(StatePath(home, NODE_LU_STORE_FILE));
+        std::vector<NODE_LOCAL_LU> locals;
+        EXPECT_EQ(ListLocalLus(dir, &locals), NODE_HOME_CORRUPT);
+        EXPECT_TRUE(locals.empty());
+        int found = -1;
+        EXPECT_EQ(FindLocalLu(dir, "LU1", &lu, &found), NODE_HOME_CORRUPT);
+        strcpy(lu.lu_name, "LU2");
+        EXPECT_EQ(DefineLocalLu(dir, &lu), NODE_HOME_CORRUPT);
+        int deleted = -1;
+        EXPECT_EQ(DeleteLocalLu(dir, "LU1", &deleted), NODE_HOME_CORRUPT);
+        EXPECT_EQ(deleted, 0);
+    }
+}
+
+TEST(LuStore, AWriterKilledAnyMomentLeavesAWholeStoreAndNoDebris) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    for (int round = 0; round < 5; ++round) {
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                NODE_PARTNER_LU lu{};
+                snprintf(lu.fqplu_name, sizeof lu.fqplu_name, "NET%d.P%05d", round % 10,
+                         i % 100000);
+                snprintf(lu.plu_alias, sizeof lu.plu_alias, "A%d%05d", round % 10, i % 100000);
+                lu.alt_aliases = {std::string("B") + lu.plu_alias};
+                if (DefinePartnerLu(dir, &lu) != NODE_HOME_OK) _exit(1);
+            }
+        }
+        usleep(30000 + round * 20000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
+
+        // Every definition whole: its alternate alias finds it.
+        std::vector<NODE_PARTNER_LU> partners;
+        ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
+        for (const NODE_PARTNER_LU &p : partners) {
+            NODE_PARTNER_LU byAlt;
+            int found = 0;
+            ASSERT_EQ(FindPartnerLuByAlias(dir, p.alt_aliases.at(0).c_str(), &byAlt, &found),
+                      NODE_HOME_OK);
+            ASSERT_EQ(found, 1) << p.fqplu_name;
+            EXPECT_STREQ(byAlt.fqplu_name, p.fqplu_name);
+        }
+    }
+    const std::set<std::string> known = {NODE_STATE_LOCK_FILE, NODE_CFG_FILE, NODE_LU_STORE_FILE,
+                                         NODE_LU_STORE_WAL, NODE_LU_STORE_SHM};
+    for (const fs::directory_entry &e : fs::directory_iterator(home.dir + "/" NODE_STATE_DIR))
+        EXPECT_TRUE(known.count(e.path().filename().string())) << e.path();
+}
+
+} // namespace
