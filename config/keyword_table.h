@@ -56,18 +56,14 @@ typedef struct rsp_keyword {
 } RSP_KEYWORD;
 
 #define RSP_ROW_TOP(spelling, kind, opens, fixed, added)                                           \
-    {                                                                                              \
-        RSP_TOP_LEVEL, spelling, sizeof spelling - 1, kind, opens, NULL, 0, 0, fixed, added, 0     \
-    }
+    { RSP_TOP_LEVEL, spelling, sizeof spelling - 1, kind, opens, NULL, 0, 0, fixed, added, 0 }
 #define RSP_ROW_FIELD(section, spelling, kind, member, added, def)                                 \
     {                                                                                              \
         section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, #member,                      \
             offsetof(START_ZEPH, member), sizeof(((START_ZEPH *)0)->member), NULL, added, def      \
     }
 #define RSP_ROW_FIXED(section, spelling, kind, fixed, added)                                       \
-    {                                                                                              \
-        section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, NULL, 0, 0, fixed, added, 0   \
-    }
+    { section, spelling, sizeof spelling - 1, kind, RSP_TOP_LEVEL, NULL, 0, 0, fixed, added, 0 }
 
 /* The rows of a section in the order of its added lines: the KORVEL
    section added to a file without one holds the KORVEL rows that have an
@@ -106,7 +102,7 @@ inline constexpr RSP_KEYWORD rspKeywords[] = {
 #define RSP_KEYWORD_COUNT (sizeof rspKeywords / sizeof rspKeywords[0])
 
 /* 1 when the row maps to a field of the block (read, compared, offered). */
-static inline bool RspHasField(const RSP_KEYWORD *row) {
+constexpr bool RspHasField(const RSP_KEYWORD *row) {
     return row->fieldName != NULL;
 }
 

@@ -208,6 +208,37 @@ write("start_verb", "status-query-fails", start_seed(2, 1, 0, polls=(0x05,)))
 write("start_verb", "notice-foreign-session", start_seed(2, 1, 0, setup=0x60))
 
 
+# --- trace_format: buffer size, event name, fields, time, pid ---
+def tf_string(data, plain=False):
+    return struct.pack("<HB", len(data), 0 if plain else 200) + data
+
+
+def tf_field(kind, num=0, data=b"", plain=False, argv=()):
+    out = bytes([kind]) + struct.pack("<II", (num >> 32) & 0xFFFFFFFF, num & 0xFFFFFFFF)
+    if kind == 0:
+        out += tf_string(data, plain)
+    if kind == 3:
+        out += bytes([len(argv)]) + b"".join(tf_string(a) for a in argv)
+    return out
+
+
+def tf_seed(buf, name, fields, when=1798111234, pid=4242):
+    return (struct.pack("<H", buf) + tf_string(name) + bytes([len(fields)]) + b"".join(fields)
+            + struct.pack("<II", when, pid))
+
+
+write("trace_format", "plain-fields", tf_seed(3968, b"failure", [
+    tf_field(0, data=b"message", plain=True), tf_field(1, num=0x90000002),
+    tf_field(2, num=12345), tf_field(3, argv=(b"QVSETUP.EXE", b"/R", b"/a b/\"q\".RSP"))]))
+write("trace_format", "bytes-of-no-character", tf_seed(3968, b"failure", [
+    tf_field(0, data=b"caf\xc3\xa9 \xff \xc0\xaf \xed\xa0\x80 \xe2\x82"),
+    tf_field(0, data=b"\x1b[2J\x7f\xc2\x85\n\r\t\"\\")]))
+write("trace_format", "long-values-small-buffer", tf_seed(0, b"verb_start", [
+    tf_field(0, data=b"x" * 2000, plain=True), tf_field(0, data=b"\xe2\x82\xac" * 900)]))
+write("trace_format", "more-fields-than-an-event-holds",
+      tf_seed(3968, b"e", [tf_field(1, num=i) for i in range(18)]))
+
+
 # --- state_file: first byte odd JSON, even YAML; then the file's text ---
 def state(name, text, json=False):
     write("state_file", name, bytes([1 if json else 0]) + text.encode())

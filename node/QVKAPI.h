@@ -47,7 +47,9 @@ _Static_assert(sizeof(QVKKERNELQSERV) == 20, "QVKKERNELQSERV is 20 bytes");
 #define QVK_RC_STATUS_PENDING 37u
 #define QVK_RC_STATUS_BUSY 40u
 
-/* The node's status value for "active" in QvkQueryStatus. */
+/* The node's status values in QvkQueryStatus: stopped (nothing runs) and
+   active; any other is on its way (starting). */
+#define QVK_STATUS_STOPPED 0u
 #define QVK_STATUS_ACTIVE 2u
 
 /* Fills *rec with the node's configuration names; 0 on success. */

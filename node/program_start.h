@@ -15,7 +15,9 @@
  * disposition (SIGTTOU ignored, so that its output is never stopped by the
  * terminal; a detached program has no terminal and keeps even that at its
  * default), an empty signal mask, stdin from /dev/null, stdout and stderr
- * on the caller's stderr, no other descriptor. The waiter keeps the
+ * on the caller's stderr when the caller has one that its own exec would
+ * pass on (open, not close-on-exec: never one of the library's
+ * descriptors), else on /dev/null, no other descriptor. The waiter keeps the
  * caller's dispositions and blocks every signal it can, so a Ctrl-C or a
  * hangup meant for the caller does not take it away; it holds no
  * descriptor of the caller's but stderr (the directory lock is not among
@@ -79,14 +81,25 @@ int AwaitWatchedProgram(WATCHED_PROGRAM *w, uint32_t timeoutMs, int *status);
    be NULL) gets its wait status, or -1 if lost. */
 void EndWatchedProgram(WATCHED_PROGRAM *w, int *status);
 
-/* Forgets a watch without waiting: closes its descriptors. For a forked
-   child, whose watches belong to its parent. */
+/* Forgets a watch without waiting: closes its descriptors. */
 void DropWatchedProgram(WATCHED_PROGRAM *w);
 
-/* Starts program in a session of its own and does not wait for it; the
-   program is nobody's child of ours, so no zombie is left. 0 once its exec
-   succeeded; -1 when it could not be started (*startErrno, may be NULL,
-   tells why). */
-int StartDetachedProgram(const char *program, char *const argv[], int *startErrno);
+/* Starts program in a session of its own, watched: AwaitWatchedProgram
+   learns its end, but the caller's going, or LeaveWatchedProgram, leaves
+   it running; the program is nobody's child of ours, so no zombie is
+   left. 0 once its exec succeeded; -1 when it could not be started
+   (w->startErrno tells why). */
+int StartDetachedProgram(const char *program, char *const argv[], WATCHED_PROGRAM *w);
+/* Releases a watch without ending a detached program (a watched one in
+   the caller's session is ended by its waiter). */
+void LeaveWatchedProgram(WATCHED_PROGRAM *w);
+
+/* Every watch the process holds, by its descriptors (svc_program_watches.cpp):
+   a child forked without exec gets a copy of each, which would keep a
+   waiter from seeing its caller go (and so its program from ending with
+   the caller); the child closes them all. Noted once a program runs,
+   forgotten when its watch is released. */
+void NoteWatch(const WATCHED_PROGRAM *w);
+void ForgetWatch(const WATCHED_PROGRAM *w);
 
 #endif /* ZEPH_PROGRAM_START_H */

@@ -55,6 +55,9 @@ static const ZEPH_SERVICES defaultServices = {
     .close_fd = DEFAULT_MEMBER(PosixCloseFd),
     .read_clock = DEFAULT_MEMBER(PosixReadClock),
     .get_pid = DEFAULT_MEMBER(PosixGetPid),
+    .fd_writable = DEFAULT_MEMBER(PosixFdWritable),
+    .await_detached = DEFAULT_MEMBER(PosixAwaitDetached),
+    .leave_detached = DEFAULT_MEMBER(PosixLeaveDetached),
 };
 
 static const ZEPH_SERVICES *currentServices = &defaultServices;

@@ -61,9 +61,15 @@ static_assert(sizeof(SVC_PROGRAM_END) == 8, "SVC_PROGRAM_END is 8 bytes");
    buffer: the search stops there rather than pass over it to a later one. */
 #define SVC_PATH_TOO_LONG 2
 
+/* The trace's targets (node/trace.h): the files it opens sit at this
+   number or above, never where a variable names a descriptor (2, 3 to 9);
+   a line waits at most this long for a descriptor to take it. */
+#define TRACE_OWN_FD_MIN 10
+#define TRACE_WRITE_WAIT_MS 200u
+
 /* Layout of the record; raised whenever a member is added, removed or
    changes its arguments. */
-#define ZEPH_SERVICES_VERSION 4u
+#define ZEPH_SERVICES_VERSION 6u
 
 typedef struct zeph_services {
     /* sizeof(ZEPH_SERVICES) and ZEPH_SERVICES_VERSION as the code that
@@ -147,7 +153,8 @@ typedef struct zeph_services {
     int (*run_program)(void *context, const char *program, char *const argv[], uint32_t timeoutMs,
                        SVC_PROGRAM_END *end);
     /* Starts program with argv in a session of its own and does not wait
-       for it; 0 when started. */
+       for it; 0 when started (else -1 and errno). The default record
+       keeps watching the program it started last, for await_detached. */
     int (*start_detached)(void *context, const char *program, char *const argv[]);
     void (*sleep_ms)(void *context, uint32_t ms);
     /* Process descriptors (base/pidfd.h), through which the program
@@ -188,18 +195,39 @@ typedef struct zeph_services {
        over the environment (each verb reads the trace's two): values[i]
        gets the value of names[i], NULL when it is unset. */
     void (*read_env)(void *context, const char *const *names, const char **values, size_t count);
-    /* Opens path to append to it: created with mode 0600 when missing, a
-       regular file only, never through a symbolic link at its last
-       component, and the open never blocks. The descriptor (close on
-       exec), or -1 with errno set. */
+    /* Opens path to append to it: created with mode 0600 when missing; a
+       regular file of the effective user only, looked at before the open
+       (a FIFO or a device is never opened), never through a symbolic link
+       at its last component; the open never blocks. The descriptor (close
+       on exec, TRACE_OWN_FD_MIN or above), or -1 with errno set. */
     int (*open_append)(void *context, const char *path);
-    /* One write of the whole buffer: the bytes written, or -1 with errno. */
+    /* Writes one line, its '\n' at the end, in one write: waits at most
+       TRACE_WRITE_WAIT_MS for a descriptor to take it, never raises
+       SIGPIPE. size when it went out whole; -1 with errno otherwise
+       (EAGAIN: the target took nothing in time; EPIPE: no reader), and
+       then the target holds nothing of it, or a fragment ended by '\n'. */
     long (*write_fd)(void *context, int fd, const void *data, size_t size);
     void (*close_fd)(void *context, int fd);
     /* Microseconds of UTC since the epoch and of the monotonic clock. */
     void (*read_clock)(void *context, int64_t *utcMicros, int64_t *monotonicMicros);
     int (*get_pid)(void *context);
+    /* Nonzero when fd is open for writing. */
+    int (*fd_writable)(void *context, int fd);
+
+    /* --- the program start_detached started last --- */
+    /* Waits at most timeoutMs for its end: SVC_DETACHED_ENDED and *end
+       (may be NULL; the watch is then over), SVC_DETACHED_RUNNING, or, at
+       once, SVC_DETACHED_UNWATCHED when no program is watched (none
+       started, its end already reported or lost, or a start_detached of
+       another record). */
+    int (*await_detached)(void *context, uint32_t timeoutMs, SVC_PROGRAM_END *end);
+    /* Stops watching it; it runs on. */
+    void (*leave_detached)(void *context);
 } ZEPH_SERVICES;
+
+#define SVC_DETACHED_ENDED 0
+#define SVC_DETACHED_RUNNING 1
+#define SVC_DETACHED_UNWATCHED 2
 
 /* The record in use. */
 const ZEPH_SERVICES *GetServices(void);
@@ -244,6 +272,8 @@ int PosixUnlockDirectory(uintptr_t lock);
 int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs,
                     SVC_PROGRAM_END *end);
 int PosixStartDetached(const char *program, char *const argv[]);
+int PosixAwaitDetached(uint32_t timeoutMs, SVC_PROGRAM_END *end);
+void PosixLeaveDetached(void);
 void PosixSleepMs(uint32_t ms);
 int PosixOpenPidfd(int pid);
 int PosixWaitPidfd(int pidfd, int options);
@@ -266,5 +296,6 @@ long PosixWriteFd(int fd, const void *data, size_t size);
 void PosixCloseFd(int fd);
 void PosixReadClock(int64_t *utcMicros, int64_t *monotonicMicros);
 int PosixGetPid(void);
+int PosixFdWritable(int fd);
 
 #endif /* ZEPH_SERVICES_H */

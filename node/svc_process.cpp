@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// Host program services: run and wait, start detached, sleep. Programs
+// Host program services: run and wait, sleep (the start of a detached
+// program, watched: svc_program_watches.cpp). Programs
 // start through the one start module (program_start.h): directly, never through a
 // shell, so no argument can change what is run, and clean.
 #include <errno.h>
@@ -31,10 +32,6 @@ int PosixRunProgram(const char *program, char *const argv[], uint32_t timeoutMs,
     }
     if (end != nullptr) *end = seen;
     return rc;
-}
-
-int PosixStartDetached(const char *program, char *const argv[]) {
-    return StartDetachedProgram(program, argv, nullptr);
 }
 
 void PosixSleepMs(uint32_t ms) {

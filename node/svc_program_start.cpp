@@ -153,9 +153,12 @@ static void CloseAllBut(const int *keep, int n, long maxFd) {
 
 // stdin from /dev/null; stdout and stderr on the caller's stderr (or
 // /dev/null when it has none: errIsCallers false), so nothing the program
-// writes lands in the caller's stdout.
+// writes lands in the caller's stdout, and all three are open whatever
+// the caller left closed.
 static void SetUpStdio(bool errIsCallers) {
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Not close-on-exec: where it lands on 0, 1 or 2 itself, dup2 onto the
+    // same number would leave that flag, and the exec would close it.
+    int null = open("/dev/null", O_RDWR);
     if (null < 0) return;
     int errTarget = errIsCallers ? 2 : null;
     dup2(null, 0);
@@ -217,9 +220,13 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
         WriteReport(reportFd, REPORT_START_FAILED, errno);
         _exit(1);
     }
-    // Descriptor 2 is the caller's stderr unless the caller had none and
-    // one of ours took the number.
-    bool errIsCallers = controlFd != 2 && reportFd != 2 && sigFd != 2 && fcntl(2, F_GETFD) >= 0;
+    // Descriptor 2 is the caller's stderr only when it would survive the
+    // caller's own exec: with the caller's stderr closed, a descriptor of
+    // the library's (the directory lock, a trace file, this waiter's
+    // pipes), all close-on-exec, may sit at 2, and the program must not
+    // write into it nor find its own stderr closed.
+    int errFlags = fcntl(2, F_GETFD);
+    bool errIsCallers = errFlags >= 0 && (errFlags & FD_CLOEXEC) == 0;
     controlFd = AboveStdio(controlFd);
     reportFd = AboveStdio(reportFd);
     sigFd = AboveStdio(sigFd);
@@ -270,8 +277,8 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
         _exit(1);
     }
     WriteReport(reportFd, REPORT_STARTED, (int32_t)pid);
-    // A detached program is left to run; it is orphaned when we end.
-    if (detached) _exit(0);
+    // A detached program is watched too (its end tells whether it
+    // failed), but never ended by us.
 
     struct pollfd fds[2] = {{sigFd, POLLIN, 0}, {controlFd, POLLIN, 0}};
     for (;;) {
@@ -295,8 +302,9 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
             }
         }
         if (callerGone) {
-            // Nobody will read the result: end the program and go.
-            EndGroup(pid, sigFd, &status);
+            // Nobody will read the result: end the program and go; a
+            // detached one runs on.
+            if (!detached) EndGroup(pid, sigFd, &status);
             _exit(0);
         }
     }
@@ -347,7 +355,8 @@ static bool PidfdsWork(const ZEPH_SERVICES *svc) {
 // waiter that the caller's SIGCHLD handling reaped already is fine; a
 // grandchild waiter is nobody's child of ours.
 static void ReleaseWatch(WATCHED_PROGRAM *w) {
-    CloseFd(&w->controlFd); // a waiter still running ends its program
+    ForgetWatch(w);
+    CloseFd(&w->controlFd); // a waiter still running ends its program (not a detached one)
     if (w->waiterFd >= 0) {
         const ZEPH_SERVICES *svc = GetServices();
         (void)svc->wait_pidfd(svc->context, w->waiterFd, 0);
@@ -448,7 +457,7 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
     int got = ReadReport(w->reportFd, MonotonicMs() + SPAWN_START_LIMIT_MS, &r);
     if (got == READ_GOT && r.kind == REPORT_STARTED) {
         w->pid = r.value;
-        if (detached) ReleaseWatch(w); // the waiter ends right after this report
+        NoteWatch(w);
         return 0;
     }
     w->startErrno = got == READ_GOT && r.kind == REPORT_START_FAILED ? r.value : ECHILD;
@@ -467,11 +476,12 @@ int StartWatchedProgram(const char *program, char *const argv[], WATCHED_PROGRAM
     return StartUnderWaiter(program, argv, 0, w);
 }
 
-int StartDetachedProgram(const char *program, char *const argv[], int *startErrno) {
-    WATCHED_PROGRAM w;
-    int rc = StartUnderWaiter(program, argv, 1, &w);
-    if (startErrno) *startErrno = w.startErrno;
-    return rc;
+int StartDetachedProgram(const char *program, char *const argv[], WATCHED_PROGRAM *w) {
+    return StartUnderWaiter(program, argv, 1, w);
+}
+
+void LeaveWatchedProgram(WATCHED_PROGRAM *w) {
+    ReleaseWatch(w);
 }
 
 int AwaitWatchedProgram(WATCHED_PROGRAM *w, uint32_t timeoutMs, int *status) {

@@ -284,13 +284,13 @@ void PosixReleaseElement(void *data) {
     free(data);
 }
 
-// In a forked child: the sessions are the parent's, and a thread of the
-// parent may have held the lock at the fork. The child starts afresh.
+// In a forked child: the sessions are the parent's (their watches' copies
+// are closed with every other watch, svc_program_watches.cpp), and a
+// thread of the parent may have held the lock at the fork. The child
+// starts afresh.
 static void ForgetSessionsInChild(void) {
     pthread_mutex_t fresh = PTHREAD_MUTEX_INITIALIZER;
     memcpy(&queueLock, &fresh, sizeof queueLock);
-    for (CHILD_SESSION &s : childSessions)
-        if (s.used) DropWatchedProgram(&s.program);
     memset(childSessions, 0, sizeof childSessions);
     memset(hostQueues, 0, sizeof hostQueues);
 }

@@ -1,16 +1,13 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// Host services of the trace's writer: the environment, the append-only
-// open of a trace file, the one write of a line, the clocks, the pid.
-#include <errno.h>
-#include <fcntl.h>
+// Host services of the trace's writer: the environment, the clocks, the
+// pid (its targets: svc_trace_target.cpp).
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "base/monotonic_ms.h"
-#include "base/regular_file.h"
 #include "node/services.h"
 
 // One pass over the environment for every name, as getenv finds them (the
@@ -41,31 +38,6 @@ void PosixReadEnv(const char *const *names, const char **values, size_t count) {
             break;
         }
     }
-}
-
-// Never waits in the open (a FIFO or a device at the name), never through
-// a link at the last component, a regular file only.
-int PosixOpenAppend(const char *path) {
-    int fd;
-    do {
-        fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600, REGULAR_FILE_NO_LINK);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// A write that was interrupted before it wrote anything is made again; a
-// short one is not completed, since a second write could put another
-// process's line in the middle.
-long PosixWriteFd(int fd, const void *data, size_t size) {
-    ssize_t n;
-    do {
-        n = write(fd, data, size);
-    } while (n < 0 && errno == EINTR);
-    return (long)n;
-}
-
-void PosixCloseFd(int fd) {
-    (void)close(fd);
 }
 
 void PosixReadClock(int64_t *utcMicros, int64_t *monotonicMicros) {

@@ -7,12 +7,21 @@
  * of every verb, never kept from one verb to the next.
  *
  * Values: unset, empty, "0" or "false": off (nothing is written anywhere);
- * "1", "2" or "true": standard error; an integer 3 to 9: that open
- * descriptor; an absolute path: appended to that regular file, created
- * 0600 when missing, never through a symbolic link at its last component.
- * Anything else: off. A target that cannot be opened or written changes
- * nothing in what the verb does or reports. Each line goes out in one
- * write, so lines of several processes on one file never mix.
+ * "1", "2" or "true": standard error; an integer 3 to 9: that descriptor,
+ * when it is open at the verb's start (a closed one is off: a file the
+ * verb opens could take its number); an absolute path: appended to that
+ * regular file of the effective user, created 0600 when missing, looked
+ * at before it is opened (a FIFO or a device is never opened), never
+ * through a symbolic link at its last component, held at descriptor 10 or
+ * above. Anything else: off.
+ *
+ * A target is the caller's and can never hurt the verb: a target that
+ * cannot be opened or written changes nothing in what the verb does or
+ * reports; a write never raises SIGPIPE and waits a short bounded time at
+ * most; a target that failed a line gets no more lines of that verb, and
+ * "verb_end" counts the lines it missed ("lines_dropped"). Each line goes
+ * out in one write, so lines of several processes on one file never mix;
+ * one that goes out only in part is ended by a newline.
  *
  * State: one record per process, the verb in progress. Verbs run one at a
  * time (ZEPHAPI's entry lock), so TraceVerbStart ... TraceVerbEnd never

@@ -9,6 +9,7 @@
 
 #include "node/services.h"
 #include "node/trace.h"
+#include "node/trace_sink.h"
 
 namespace {
 
@@ -17,14 +18,20 @@ enum { TARGET_TEXT, TARGET_JSON, TARGET_COUNT };
 typedef struct trace_state {
     bool active;
     bool failureWritten;
-    int fd[TARGET_COUNT];     /* -1: off */
-    bool owned[TARGET_COUNT]; /* opened here, closed at the verb's end */
+    int fd[TARGET_COUNT];      /* -1: off */
+    bool owned[TARGET_COUNT];  /* opened here, closed at the verb's end */
+    bool failed[TARGET_COUNT]; /* a line failed: no more lines to it */
+    int64_t dropped;           /* lines the failed targets missed */
     char verb[24];
     int64_t pid;
     int64_t startMicros; /* monotonic */
 } TRACE_STATE;
 
-TRACE_STATE state = {false, false, {-1, -1}, {false, false}, "", 0, 0};
+TRACE_STATE state = {false, false, {-1, -1}, {false, false}, {false, false}, 0, "", 0, 0};
+
+// The caller's sink (trace_sink.h): set outside any verb, read by each.
+TRACE_SINK sink = nullptr;
+void *sinkContext = nullptr;
 
 void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     state.fd[which] = -1;
@@ -34,7 +41,9 @@ void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     case TRACE_TARGET_OFF:
         return;
     case TRACE_TARGET_FD:
-        state.fd[which] = fd;
+        // Closed when the verb starts: off, or a file the verb opens
+        // could take the number and get lines meant for the caller.
+        if (svc->fd_writable(svc->context, fd)) state.fd[which] = fd;
         return;
     case TRACE_TARGET_PATH:
         fd = svc->open_append(svc->context, value);
@@ -45,9 +54,15 @@ void OpenTarget(const ZEPH_SERVICES *svc, int which, const char *value) {
     }
 }
 
-void WriteLine(const ZEPH_SERVICES *svc, int fd, const char *line, size_t len) {
-    // A failed or short write is not repeated: the verb goes on as untraced.
-    (void)svc->write_fd(svc->context, fd, line, len);
+// A target that failed a line, or did not take it in time, gets no more
+// of this verb (so a stalled reader costs the verb one wait); the lines it
+// missed are counted in "verb_end".
+void WriteLine(const ZEPH_SERVICES *svc, int which, const char *line, size_t len) {
+    if (!state.failed[which] &&
+        svc->write_fd(svc->context, state.fd[which], line, len) == (long)len)
+        return;
+    state.failed[which] = true;
+    state.dropped++;
 }
 
 void AddField(TRACE_EVENT *ev, const TRACE_FIELD &f) {
@@ -60,20 +75,22 @@ void AddField(TRACE_EVENT *ev, const TRACE_FIELD &f) {
 
 } // namespace
 
-void TraceVerbStart(const char *verb) {
+// Opens the bracket: the variables' targets when fromEnvironment, the
+// sink when one is set; inactive when neither has a target.
+static void StartBracket(const char *verb, bool fromEnvironment) {
     const ZEPH_SERVICES *svc = GetServices();
     static const char *const names[TARGET_COUNT] = {ZEPH_TRACE_TEXT_VAR, ZEPH_TRACE_EVENT_VAR};
-    const char *values[TARGET_COUNT];
-    svc->read_env(svc->context, names, values, TARGET_COUNT);
+    const char *values[TARGET_COUNT] = {nullptr, nullptr};
+    if (fromEnvironment) svc->read_env(svc->context, names, values, TARGET_COUNT);
     // Off, the common case: nothing more to do than say so.
-    if ((!values[0] || !values[0][0]) && (!values[1] || !values[1][0])) {
+    if (!sink && (!values[0] || !values[0][0]) && (!values[1] || !values[1][0])) {
         state.active = false;
         return;
     }
     memset(&state, 0, sizeof state);
     OpenTarget(svc, TARGET_TEXT, values[TARGET_TEXT]);
     OpenTarget(svc, TARGET_JSON, values[TARGET_JSON]);
-    if (state.fd[TARGET_TEXT] < 0 && state.fd[TARGET_JSON] < 0) return;
+    if (!sink && state.fd[TARGET_TEXT] < 0 && state.fd[TARGET_JSON] < 0) return;
     state.active = true;
     snprintf(state.verb, sizeof state.verb, "%s", verb ? verb : "");
     state.pid = svc->get_pid(svc->context);
@@ -81,6 +98,23 @@ void TraceVerbStart(const char *verb) {
     TRACE_EVENT ev;
     TraceBegin(&ev, "verb_start");
     TraceEmit(&ev);
+}
+
+void TraceVerbStart(const char *verb) {
+    StartBracket(verb, true);
+}
+
+void TraceLookStart(const char *verb) {
+    StartBracket(verb, false);
+}
+
+void TraceLookEnd(uint16_t primaryRc, uint32_t secondaryRc) {
+    TraceVerbEnd(primaryRc, secondaryRc);
+}
+
+void SetTraceSink(TRACE_SINK newSink, void *context) {
+    sink = newSink;
+    sinkContext = newSink ? context : nullptr;
 }
 
 void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc) {
@@ -98,6 +132,7 @@ void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     TraceInt(&ev, "primary_rc", primaryRc);
     TraceInt(&ev, "secondary_rc", secondaryRc);
     TraceVerbMs(&ev);
+    if (state.dropped > 0) TraceInt(&ev, "lines_dropped", state.dropped);
     TraceEmit(&ev);
     const ZEPH_SERVICES *svc = GetServices();
     for (int i = 0; i < TARGET_COUNT; ++i)
@@ -160,13 +195,17 @@ void TraceEmit(TRACE_EVENT *ev) {
     char timeText[28];
     FormatTraceTime(utc, timeText);
     char line[TRACE_LINE_MAX];
-    if (state.fd[TARGET_JSON] >= 0) {
+    if (state.fd[TARGET_JSON] >= 0 || sink) {
         size_t n = FormatTraceJson(line, sizeof line, timeText, state.pid, state.verb, ev);
-        WriteLine(svc, state.fd[TARGET_JSON], line, n);
+        if (state.fd[TARGET_JSON] >= 0) WriteLine(svc, TARGET_JSON, line, n);
+        if (sink) {
+            TRACE_RECORD record = {state.verb, ev->name, line, n};
+            sink(sinkContext, &record);
+        }
     }
     if (state.fd[TARGET_TEXT] >= 0) {
         size_t n = FormatTraceText(line, sizeof line, timeText, state.pid, state.verb, ev);
-        WriteLine(svc, state.fd[TARGET_TEXT], line, n);
+        WriteLine(svc, TARGET_TEXT, line, n);
     }
 }
 

@@ -10,8 +10,7 @@
 
 #include <cstdint>
 
-#include "api/ZEPHAPI.h"
-#include "node/APPCCFG.h"
+#include "api/tool_door.h"
 
 // zephctl's exit status for a node's pair, as the list gives it.
 enum class CodeExit { Ok, Failure, ParameterCheck };

@@ -6,6 +6,7 @@
 // preference, and hands the block to the node's DEFINE_PARTNER_LU verb.
 // The library's own failures come before anything is written.
 #include "verbs/verbs.h"
+#include "verbs/define_plan.h"
 #include "verbs/lu_common.h"
 #include "names/names.h"
 #include "node/services.h"
@@ -38,7 +39,7 @@ static VERB_STATUS GetPartnerAddr(const DEFINE_PARTNER_LU_ZEPH_OVERLAY *overlay,
     return VERB_FAILED;
 }
 
-void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
+VERB_STATUS PlanDefinePartnerLu(DEFINE_PARTNER_LU *vcbP) {
     unsigned char tempFqLuName[ZEPH_FQ_NAME_LEN];
     unsigned char netId[ZEPH_LU_NAME_LEN], luName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqLuName, vcbP->fqplu_name, sizeof tempFqLuName);
@@ -48,7 +49,7 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
                                    "digit, with '*' wildcards only in the name part and never "
                                    "first");
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQPLU_NAME);
-        return;
+        return VERB_FAILED;
     }
 
     if (HasWildcard(tempFqLuName, sizeof tempFqLuName)) {
@@ -56,7 +57,7 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
         uint32_t ipAddr = 0;
         if (GetPartnerAddr(&overlay, &ipAddr) != VERB_OK) {
             SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_NO_IP_ADDRESS);
-            return;
+            return VERB_FAILED;
         }
         SxMap(tempFqLuName, tempFqLuName, sizeof tempFqLuName, ipAddr, overlay.ip_address_mask);
         (void)ParseFqName(tempFqLuName, netId, luName);
@@ -66,7 +67,11 @@ void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
     if (IsBlankField(vcbP->plu_alias, sizeof vcbP->plu_alias))
         memcpy(vcbP->plu_alias, luName, sizeof vcbP->plu_alias);
     vcbP->default_routing_preference = 1;
+    return VERB_OK;
+}
 
+void ProcessDefinePartnerLuZEPH(DEFINE_PARTNER_LU *vcbP) {
+    if (PlanDefinePartnerLu(vcbP) != VERB_OK) return;
     vcbP->opcode = OP_NODE_DEFINE_PARTNER_LU;
     const ZEPH_SERVICES *svc = GetServices();
     svc->appc(svc->context, vcbP);

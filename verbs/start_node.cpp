@@ -15,6 +15,9 @@
 #include "verbs/start_zeph.h"
 #include "verbs/verb_trace.h"
 
+// The node's start program.
+#define START_PROGRAM "QVSTART"
+
 // Results of the setup tool that count as success (verbs/launch.h).
 static const uint32_t okQvsetupRcs[] = {QVSETUP_RC_OK, QVSETUP_RC_OK_4, QVSETUP_RC_OK_65108};
 
@@ -27,14 +30,16 @@ static bool IsSetupSuccess(uint16_t qvsetupRc) {
 // QVSTART with the response file as its one argument, in a session of its
 // own and not waited for. Started directly, so no character of the path
 // can change what runs. 0 when it runs; whether it brings the node up is
-// not looked at: the poll tells.
-static int IssueNodeStart(const ZEPH_SERVICES *svc, const char *responseFile) {
-    char program[] = "QVSTART";
+// for the poll to tell (which also learns how the program ends).
+static int IssueNodeStart(const ZEPH_SERVICES *svc, const char *responseFile,
+                          int64_t *startedMicros) {
+    char program[] = START_PROGRAM;
     char path[RSP_PATH_SIZE];
     memcpy(path, responseFile, sizeof path);
     path[sizeof path - 1] = '\0';
     char *argv[] = {program, path, nullptr};
-    (void)TraceProgramStart(argv);
+    *startedMicros = TraceProgramStart(argv);
+    svc->leave_detached(svc->context); // a watch left by an earlier start is not this one
     errno = 0;
     int rc = svc->start_detached(svc->context, program, argv);
     if (rc != 0) {
@@ -57,28 +62,100 @@ static void TraceStatusQuery(uint32_t rc, uint32_t status) {
     TraceEmit(&ev);
 }
 
-// Queries the node's status until it reports itself active. True when
-// active; false when a query fails or the poll's sleeps reached their bound.
-static bool AwaitNodeActive(const ZEPH_SERVICES *svc) {
-    uint32_t slept = 0;
-    for (;;) {
-        uint32_t status = 0;
-        char name[9];
-        memset(name, 0, sizeof name);
-        uint32_t rc = svc->query_status(svc->context, QVK_STATUS_NODE, &status, name);
-        TraceStatusQuery(rc, status);
-        if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY) {
-            TraceFailure("the node's status query failed while the node was starting", 0);
-            return false;
+// Where the poll stands.
+enum { POLL_GOES_ON, POLL_ACTIVE, POLL_FAILED };
+
+// What the poll has learnt that can end it before its bound: only what
+// shows that the start cannot succeed. A node slow to leave "stopped",
+// or a start program that ends well because it handed the node to a
+// daemon, changes nothing.
+typedef struct start_watch {
+    bool programWatched;   // the start program's end is still to be learnt
+    bool seenUp;           // the node reported itself starting or active
+    int64_t startedMicros; // the start program's, for its trace
+} START_WATCH;
+
+// One status query. A node that reported itself on its way and is back at
+// "stopped" was stopped (a STOP_ZEPH, QVSTOP) or died: it will not come
+// up by itself.
+static int QueryNodeStatus(const ZEPH_SERVICES *svc, START_WATCH *watch) {
+    uint32_t status = 0;
+    char name[9];
+    memset(name, 0, sizeof name);
+    uint32_t rc = svc->query_status(svc->context, QVK_STATUS_NODE, &status, name);
+    TraceStatusQuery(rc, status);
+    if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY) {
+        TraceFailure("the node's status query failed while the node was starting", 0);
+        return POLL_FAILED;
+    }
+    if (status == QVK_STATUS_ACTIVE) return POLL_ACTIVE;
+    // Only a plain answer counts: what 37 and 40 say of the status is the
+    // node's own.
+    if (rc == QVK_RC_OK && status != QVK_STATUS_STOPPED) watch->seenUp = true;
+    if (rc == QVK_RC_OK && status == QVK_STATUS_STOPPED && watch->seenUp) {
+        TraceFailure("the node went back to stopped after it reported itself starting: it was "
+                     "stopped (STOP_ZEPH, QVSTOP) or it ended",
+                     0);
+        return POLL_FAILED;
+    }
+    return POLL_GOES_ON;
+}
+
+static uint64_t MonotonicMsOf(const ZEPH_SERVICES *svc) {
+    int64_t micros = 0;
+    svc->read_clock(svc->context, nullptr, &micros);
+    return micros > 0 ? (uint64_t)micros / 1000u : 0u;
+}
+
+// The wait before the next query, ms long, during which the start
+// program's end is taken as it comes. A program that failed (an exit
+// status other than 0, a signal) ends the poll: the node it should have
+// started is not coming. One that succeeded has handed the node over: the
+// node is asked at once (so that a stop soon after is seen as one), and
+// the rest of the wait is slept.
+static int WaitWatchingStart(const ZEPH_SERVICES *svc, uint32_t ms, START_WATCH *watch) {
+    if (watch->programWatched) {
+        uint64_t began = MonotonicMsOf(svc);
+        SVC_PROGRAM_END end = {SVC_END_LOST, 0};
+        int rc = svc->await_detached(svc->context, ms, &end);
+        if (rc == SVC_DETACHED_RUNNING) return POLL_GOES_ON;
+        watch->programWatched = false;
+        if (rc == SVC_DETACHED_ENDED) {
+            TraceProgramEnd(START_PROGRAM, &end, watch->startedMicros);
+            if (end.kind != SVC_END_EXITED || end.value != 0) {
+                TraceProgramFailure("the node's start program failed before the node became active",
+                                    START_PROGRAM, &end);
+                return POLL_FAILED;
+            }
+            int polled = QueryNodeStatus(svc, watch);
+            if (polled != POLL_GOES_ON) return polled;
+            uint64_t waited = MonotonicMsOf(svc) - began;
+            ms = waited >= ms ? 0 : ms - (uint32_t)waited;
         }
-        if (status == QVK_STATUS_ACTIVE) return true;
+    }
+    if (ms > 0) svc->sleep_ms(svc->context, ms);
+    return POLL_GOES_ON;
+}
+
+// Waits ZEPH_START_SETTLE_MS after the start, then queries the node's
+// status until it reports itself active. True when active; false when a
+// query fails, the start cannot succeed (above), or the poll's sleeps
+// reached their bound.
+static bool AwaitNodeActive(const ZEPH_SERVICES *svc, int64_t startedMicros) {
+    START_WATCH watch = {true, false, startedMicros};
+    int state = WaitWatchingStart(svc, ZEPH_START_SETTLE_MS, &watch);
+    for (uint32_t slept = 0; state == POLL_GOES_ON; slept += ZEPH_POLL_INTERVAL_MS) {
+        state = QueryNodeStatus(svc, &watch);
+        if (state != POLL_GOES_ON) break;
         if (slept + ZEPH_POLL_INTERVAL_MS > ZEPH_POLL_LIMIT_MS) {
             TraceFailure("the node did not report itself active within 300 s of its start", 0);
-            return false;
+            state = POLL_FAILED;
+            break;
         }
-        svc->sleep_ms(svc->context, ZEPH_POLL_INTERVAL_MS);
-        slept += ZEPH_POLL_INTERVAL_MS;
+        state = WaitWatchingStart(svc, ZEPH_POLL_INTERVAL_MS, &watch);
     }
+    svc->leave_detached(svc->context);
+    return state == POLL_ACTIVE;
 }
 
 VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
@@ -95,12 +172,12 @@ VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
     }
     // A start program that cannot run (not on PATH, not executable) fails
     // at once: polling a node that nobody starts would only wait.
-    if (IssueNodeStart(svc, responseFile) != 0) {
+    int64_t startedMicros = 0;
+    if (IssueNodeStart(svc, responseFile, &startedMicros) != 0) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }
-    svc->sleep_ms(svc->context, ZEPH_START_SETTLE_MS);
-    if (!AwaitNodeActive(svc)) {
+    if (!AwaitNodeActive(svc, startedMicros)) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }

@@ -8,7 +8,7 @@
 #include "base/block_fields.h"
 #include "node/services.h"
 #include "verbs/start_zeph.h"
-#include "verbs/verb_trace.h"
+#include "node/trace.h"
 
 // "node_call" of the kernel query: its result and, when it answered, the
 // configuration names; a failed query is the verb's failure.
@@ -32,11 +32,30 @@ static void TraceKernelQuery(uint32_t rc, const NODE_CONFIGS *configs) {
     TraceEmit(&failure);
 }
 
+const char *StartBranchName(START_BRANCH branch) {
+    switch (branch) {
+    case START_BRANCH_START:
+        return "start";
+    case START_BRANCH_COMPARE:
+        return "compare";
+    case START_BRANCH_NONE:
+        break;
+    }
+    return nullptr;
+}
+
+START_BRANCH StartBranchOfName(const char *name) {
+    static const START_BRANCH named[] = {START_BRANCH_START, START_BRANCH_COMPARE};
+    for (START_BRANCH b : named)
+        if (name && strcmp(name, StartBranchName(b)) == 0) return b;
+    return START_BRANCH_NONE;
+}
+
 static void TraceBranch(START_BRANCH branch) {
     if (!TraceOn()) return;
     TRACE_EVENT ev;
     TraceBegin(&ev, "branch");
-    TraceStr(&ev, "branch", branch == START_BRANCH_COMPARE ? "compare" : "start");
+    TraceStr(&ev, "branch", StartBranchName(branch));
     TraceEmit(&ev);
 }
 

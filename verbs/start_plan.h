@@ -37,6 +37,12 @@ typedef enum start_branch {
     START_BRANCH_COMPARE, /* it runs one: compare the request with it */
 } START_BRANCH;
 
+/* The branch as the trace's branch event names it ("start", "compare"),
+   NULL for START_BRANCH_NONE; StartBranchOfName is its inverse
+   (START_BRANCH_NONE for any other text). */
+const char *StartBranchName(START_BRANCH branch);
+START_BRANCH StartBranchOfName(const char *name);
+
 /* The step that failed. */
 typedef enum start_step {
     START_STEP_NONE,         /* none failed */

@@ -20,7 +20,7 @@
 #include "node/services.h"
 #include "verbs/start_plan.h"
 #include "verbs/start_zeph.h"
-#include "verbs/verb_trace.h"
+#include "node/trace.h"
 
 // The lock's failure event: the directory and why.
 static void TraceLockFailure(const char *configPath, int err) {

@@ -25,6 +25,8 @@
 #include "tests/support/config_test_util.h"
 #include "tests/support/services_fixture.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using cfgtest::CrLf;
@@ -157,14 +159,13 @@ void NameWithLf(START_ZEPH &b) {
 
 // A NUL inside a value would cut the written value short.
 void NameWithInnerNul(START_ZEPH &b) {
-    cfgtest::SetFqcp(b, std::string("NETA.C\0P", 8));
+    cfgtest::SetFqcp(b, "NETA.C\0P"s);
 }
 void AliasWithInnerNul(START_ZEPH &b) {
     memcpy(b.cp_alias, "AB\0CD   ", 8);
 }
 void SuffixWithInnerNul(START_ZEPH &b) {
-    cfgtest::SetText(b.domain_name_suffix, sizeof b.domain_name_suffix,
-                     std::string("a.exa\0mple", 11));
+    cfgtest::SetText(b.domain_name_suffix, sizeof b.domain_name_suffix, "a.exa\0mple"s);
 }
 
 const std::string long384(384, 'x');
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"Line384", CrLf("QVUSERCFG=x\n*" + long384.substr(1) + "\n")},
         FailCase{"LastLineWithoutLineEnd", CrLf("QVUSERCFG=x\nkorvel=(\n)\n") + "* end"},
-        FailCase{"NulInsideALine", std::string("QVUSERCFG=x\r\nab\0c\r\n", 19)},
+        FailCase{"NulInsideALine", "QVUSERCFG=x\r\nab\0c\r\n"s},
         FailCase{"CloseAtLevelZero", CrLf("QVUSERCFG=x\n)\n")},
         FailCase{"UnclosedSection", CrLf("QVUSERCFG=x\nLOCAL_CP=(\n name=A.B\n")},
         FailCase{"LevelBelowZeroAfterLocalCpWithoutEquals", CrLf("local_cp\n)\n")},

@@ -360,9 +360,12 @@ TEST_F(Processes, TwoZephctlStartsAtOnceReportTheBranchEachTook) {
     for (size_t i = 0; i < pids.size(); ++i) {
         SCOPED_TRACE("zephctl " + std::to_string(i));
         std::string text = ReadToEnd(outs[i]);
-        EXPECT_EQ(AwaitChild(pids[i], deadline), 0) << text;
+        const int status = AwaitChild(pids[i], deadline);
         nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
         ASSERT_TRUE(j.is_object()) << text;
+        // The one that found the other's name running did not get its
+        // request: exit status 1, with the field that differs.
+        EXPECT_EQ(status, j["branch"] == "start" ? 0 : 1) << text;
         // The branch the report names is the one the verb's own event gives.
         std::string told;
         for (const auto &e : j["events"])
@@ -378,6 +381,9 @@ TEST_F(Processes, TwoZephctlStartsAtOnceReportTheBranchEachTook) {
             EXPECT_EQ(j["changed"], false);
             // The other's name runs: this request's values were replaced.
             EXPECT_EQ(j["secondary_rc_name"], "SRC_VALUES_REPLACED");
+            ASSERT_TRUE(j["differences"].is_array()) << text;
+            ASSERT_GE(j["differences"].size(), 1u) << text;
+            EXPECT_EQ(j["differences"][0]["field"], "fqcp_name") << text;
         }
     }
     EXPECT_EQ(starts, 1);

@@ -401,3 +401,66 @@ INSTANTIATE_TEST_SUITE_P(Tostop, OnATerminal, ::testing::ValuesIn(terminalCases)
                          });
 
 } // namespace
+
+namespace {
+
+// What a program finds at 0, 1 and 2 for each state of the caller's
+// stderr: the caller's own only when its exec would pass it on; never a
+// descriptor of the library's that took the number 2 (all of them are
+// close-on-exec), so the program neither writes into it nor finds its own
+// stderr closed.
+struct StdioCase {
+    const char *name;
+    enum { CALLERS_FILE, CLOSED, LIBRARY_FILE_AT_2 } err;
+};
+
+class ProgramStdio : public ::testing::TestWithParam<StdioCase> {};
+
+TEST_P(ProgramStdio, ThreeOpenDescriptorsNeverTheLibrarys) {
+    const StdioCase &c = GetParam();
+    std::string dir = TempDir();
+    std::string out = dir + "/links", errFile = dir + "/stderr", libFile = dir + "/library";
+    // The links read from a subshell of its own, whose redirection leaves
+    // the shell's descriptors as the program got them.
+    std::string script = "l=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); printf '%s\\n' "
+                         "\"$l\" > '" +
+                         out + "'; echo zeph-warning >&2; echo zeph-data";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(2);
+        int fd = -1;
+        if (c.err == StdioCase::CALLERS_FILE)
+            fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        else if (c.err == StdioCase::LIBRARY_FILE_AT_2)
+            fd = open(libFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (c.err != StdioCase::CLOSED && fd != 2) _exit(90);
+        char sh[] = "sh", dashC[] = "-c";
+        char *argv[] = {sh, dashC, script.data(), nullptr};
+        _exit(PosixRunProgram("sh", argv, 20000, nullptr) == 0 ? 0 : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::string links = Slurp(out);
+    std::string expect = c.err == StdioCase::CALLERS_FILE ? errFile : "/dev/null";
+    EXPECT_EQ(links, "/dev/null\n" + expect + "\n" + expect + "\n") << c.name;
+    if (c.err == StdioCase::CALLERS_FILE) {
+        EXPECT_EQ(Slurp(errFile), "zeph-warning\nzeph-data\n");
+    }
+    if (c.err == StdioCase::LIBRARY_FILE_AT_2) {
+        EXPECT_EQ(Slurp(libFile), "") << "the program wrote into the library's descriptor";
+    }
+    zephtest::RemoveTree(dir);
+}
+
+const StdioCase stdioCases[] = {
+    {"CallersStderr", StdioCase::CALLERS_FILE},
+    {"StderrClosed", StdioCase::CLOSED},
+    {"LibraryDescriptorAt2", StdioCase::LIBRARY_FILE_AT_2},
+};
+INSTANTIATE_TEST_SUITE_P(CallerStderr, ProgramStdio, ::testing::ValuesIn(stdioCases),
+                         [](const ::testing::TestParamInfo<StdioCase> &i) { return i.param.name; });
+
+} // namespace

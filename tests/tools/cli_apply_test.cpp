@@ -136,6 +136,20 @@ TEST_F(ApplyTest, TheNodeStartsOnceAndIsComparedAfter) {
     EXPECT_EQ(refused["node"]["failed"], true);
     EXPECT_NE(refused["node"]["message"].get<std::string>().find("domain_name_suffix"),
               std::string::npos);
+    // A dry run with a node part that fails applies no LU part either, and
+    // says so, never that anything was done.
+    std::string otherAndLu =
+        Write("other-lu.yml", "node:\n  fqcp_name: NETA.CP1\n  domain_name_suffix: other.invalid\n"
+                              "local_lus:\n  - lu_name: LU1\n  - lu_name: LU7\n");
+    CliResult dryText = Run({"apply", otherAndLu, "--dry-run"});
+    EXPECT_EQ(dryText.exitCode, 1) << dryText.out << dryText.err;
+    EXPECT_EQ(dryText.out.find("were applied"), std::string::npos) << dryText.out;
+    EXPECT_NE(dryText.out.find("local LU LU7 (alias LU7): not applied: the node part failed"),
+              std::string::npos)
+        << dryText.out;
+    EXPECT_NE(dryText.out.find("2 parts not applied; nothing was created or changed"),
+              std::string::npos)
+        << dryText.out;
     nlohmann::json plan = Apply({other, "--dry-run", "--restart"});
     EXPECT_EQ(plan["node"]["branch"], "restart");
     EXPECT_NE(plan["node"]["diff"].get<std::string>().find("other.invalid"), std::string::npos);

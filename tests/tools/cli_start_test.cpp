@@ -78,11 +78,12 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_EQ(status["active_config"], "ZEPH");
 
     // The node runs: the request's other connection wait is replaced by the
-    // running one. stderr is no terminal here, so no progress.
+    // running one, and the start fails, naming the field requested against
+    // running. stderr is no terminal here, so no progress.
     CliResult compare =
         Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--conwait-secs", "45", "--json"},
             host);
-    ASSERT_EQ(compare.exitCode, 0) << compare.out << compare.err;
+    ASSERT_EQ(compare.exitCode, 1) << compare.out << compare.err;
     EXPECT_EQ(compare.err, "");
     nlohmann::json c = compare.Json();
     EXPECT_EQ(c["secondary_rc_name"], "SRC_VALUES_REPLACED");
@@ -96,6 +97,29 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_TRUE(conwaitReplaced) << compare.out;
     EXPECT_EQ(c["changed"], false);
     EXPECT_EQ(c["branch"], "compare");
+    EXPECT_EQ(
+        c["differences"],
+        (nlohmann::json::array({{{"field", "conwait_secs"}, {"node", 30}, {"requested", 45}}})));
+    EXPECT_NE(c["message"].get<std::string>().find("conwait_secs (requested 45, node 30)"),
+              std::string::npos)
+        << c["message"];
+    // Another mask fills the wildcards to another name: the name requested
+    // (as completed) is reported against the running one, not the template.
+    CliResult wide = Run({"start", "-n", "NETA.CP***", "-m", "/16", "--json"}, host);
+    EXPECT_EQ(wide.exitCode, 1) << wide.out << wide.err;
+    const std::string wideName =
+        RunZephctl({"names", "NETA.CP***", "-m", "/16", "-s", local + "/32", "--list", "--json"})
+            .Json()["names"][0]["name"];
+    if (wideName != expected) {
+        EXPECT_EQ(
+            wide.Json()["differences"][0],
+            (nlohmann::json{{"field", "fqcp_name"}, {"node", expected}, {"requested", wideName}}))
+            << wide.out;
+    }
+    // The same request as running: unchanged, exit status 0.
+    CliResult equal = Run({"start", "-n", "NETA.CP***", "-m", "255.255.255.0", "--json"}, host);
+    EXPECT_EQ(equal.exitCode, 0) << equal.out << equal.err;
+    EXPECT_EQ(equal.Json()["differences"], nlohmann::json::array());
 
     // The dry runs against the running configuration: the differing field,
     // and with --restart the file a restart would write.
@@ -106,12 +130,16 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
         v.insert(v.end(), more.begin(), more.end());
         return v;
     };
-    nlohmann::json dry = Run(with({"--dry-run"}), host).Json();
+    CliResult dryRun = Run(with({"--dry-run"}), host);
+    EXPECT_EQ(dryRun.exitCode, 1) << "the start it shows would fail";
+    nlohmann::json dry = dryRun.Json();
     EXPECT_EQ(dry["branch"], "compare");
     EXPECT_EQ(dry["changed"], false);
     ASSERT_EQ(dry["changes"].size(), 1u) << dry.dump();
-    EXPECT_EQ(dry["changes"][0],
-              (nlohmann::json{{"field", "conwait_secs"}, {"from", 45}, {"to", 30}}));
+    EXPECT_EQ(
+        dry["changes"][0],
+        (nlohmann::json{
+            {"field", "conwait_secs"}, {"node", 30}, {"requested", 45}, {"from", 45}, {"to", 30}}));
     EXPECT_EQ(dry["diff"], "");
     nlohmann::json dryRestart = Run(with({"--dry-run", "--restart"}), host).Json();
     EXPECT_EQ(dryRestart["branch"], "restart");
@@ -151,6 +179,20 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_EQ(same["changed"], false);
     EXPECT_EQ(same["secondary_rc"], 0);
 
+    // With no node home along DPATH the node's state cannot be read: the
+    // stop's outcome is not known (exit status 4, null), never "stopped".
+    CliResult blind = Run({"stop", "--json"}, {{"DPATH"}});
+    EXPECT_EQ(blind.exitCode, 4) << blind.out << blind.err;
+    nlohmann::json bj = blind.Json();
+    EXPECT_TRUE(bj["active_before"].is_null()) << bj;
+    EXPECT_TRUE(bj["active_after"].is_null()) << bj;
+    EXPECT_TRUE(bj["changed"].is_null()) << bj;
+    EXPECT_NE(bj["message"].get<std::string>().find("not known"), std::string::npos) << bj;
+    CliResult blindText = Run({"stop"}, {{"DPATH"}});
+    EXPECT_EQ(blindText.exitCode, 4);
+    EXPECT_EQ(blindText.out.find("it is stopped"), std::string::npos) << blindText.out;
+    EXPECT_EQ(Run({"node", "status", "--json"}).Json()["state"], "active");
+
     // Without QVSTOP along PATH the verb still says 0/0, zephctl does not.
     CliResult cannot = Run({"stop", "--json"}, {{"PATH=/usr/bin:/bin"}});
     EXPECT_EQ(cannot.exitCode, 1) << cannot.out;
@@ -160,7 +202,8 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_EQ(cs["active_after"], true);
     EXPECT_EQ(cs["changed"], false);
     // The cause is the library's account of the stop command.
-    EXPECT_NE(cs["message"].get<std::string>().find("after QVSTOP ABNORMAL: it could not be started: No such file"),
+    EXPECT_NE(cs["message"].get<std::string>().find(
+                  "after QVSTOP ABNORMAL: it could not be started: No such file"),
               std::string::npos)
         << cs["message"];
     bool ranStop = false;

@@ -28,7 +28,11 @@ TEST(JsonText, StringsHoldTheExactBytes) {
          R"("\udce2\udc82A")"},                                // a cut sequence
         {"\xF4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"}, // past U+10FFFF
         {std::string("a\0b", 3), R"("a\u0000b")"},
-        {"\x01\t\n\r\x1F\x7F", "\"\\u0001\\t\\n\\r\\u001f\x7F\""},
+        {"\x01\t\n\r\x1F\x7F", R"("\u0001\t\n\r\u001f\u007f")"}, // controls and DEL
+        {"\xC2\x9B"
+         "31m\xC2\x80",
+         R"("\u009b31m\u0080")"},     // C1 controls (CSI)
+        {"\xC2\xA0", "\"\xC2\xA0\""}, // U+00A0: no control
     };
     for (const auto &c : cases)
         EXPECT_EQ(JsonText(c.bytes), c.text) << c.text;

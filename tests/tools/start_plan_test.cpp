@@ -79,7 +79,8 @@ class StartLook : public ::testing::Test {
 TEST_F(StartLook, AScratchFaultIsTheLooksOwnAndAConfigurationFaultTheVerbs) {
     StartPlan fine = PlanStart(Request("NETA.CP1"), false);
     ASSERT_TRUE(fine.ok) << fine.problem;
-    EXPECT_EQ(fine.branch, "start");
+    EXPECT_EQ(fine.branch, START_BRANCH_START);
+    EXPECT_FALSE(fine.restart);
     EXPECT_TRUE(fine.failure.is_null());
 
     // No room in the scratch directory: the rewrite there fails.

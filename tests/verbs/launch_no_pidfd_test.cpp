@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 
 #include "api/ZEPHAPI.h"
 #include "config/config.h"
@@ -149,5 +150,65 @@ INSTANTIATE_TEST_SUITE_P(Kernels, WithoutPidfds, ::testing::ValuesIn(kernelCases
                          [](const ::testing::TestParamInfo<KernelCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The waiter of a program sees its caller go by the control socket's far
+// end closing (without pidfds there is no parent-death signal). A child
+// that another thread of the caller forks without exec must not hold a
+// copy of that end: killed -9 during STOP_ZEPH, the caller takes QVSTOP
+// with it, whatever its forked child does.
+TEST(WithoutPidfdsFork, CallerKilledDuringStopTakesTheStopCommandWithIt) {
+    ScopedServices svc;
+    svc.record.open_pidfd = NoPidfdOpen;
+    svc.Install();
+    std::string dir = MakeTempDir("nopidfd-fork");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(WriteFile(dir + "/QVSTOP",
+                          "#!/bin/sh\necho $$ > '" + dir + "/stop.tmp'; mv '" + dir +
+                              "/stop.tmp' '" + dir + "/stop.pid'; exec sleep 30\n",
+                          0755));
+    PathFirst path(dir);
+    int forked[2];
+    ASSERT_EQ(pipe(forked), 0);
+    pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        close(forked[0]);
+        std::thread forker([&] {
+            for (int i = 0; i < 500 && access((dir + "/stop.pid").c_str(), F_OK) != 0; ++i)
+                usleep(10000);
+            pid_t child = fork(); // and no exec
+            if (child == 0) {
+                sleep(30);
+                _exit(0);
+            }
+            int32_t pid = child;
+            if (write(forked[1], &pid, sizeof pid) != sizeof pid) _exit(1);
+        });
+        STOP_ZEPH stop;
+        memset(&stop, 0, sizeof stop);
+        stop.opcode = OP_STOP_ZEPH;
+        ZEPHAPI(&stop);
+        forker.join();
+        _exit(0);
+    }
+    close(forked[1]);
+    int32_t forkedPid = 0;
+    ASSERT_EQ(read(forked[0], &forkedPid, sizeof forkedPid), (ssize_t)sizeof forkedPid);
+    close(forked[0]);
+    int stopPid = atoi(Slurp(dir + "/stop.pid").c_str());
+    ASSERT_GT(stopPid, 0);
+    kill(caller, SIGKILL);
+    waitpid(caller, nullptr, 0);
+    // The waiter ends the program's group once it sees its caller gone.
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = kill(stopPid, 0) != 0;
+        if (!ended) usleep(10000);
+    }
+    kill(forkedPid, SIGKILL); // reparented away: not ours to reap
+    if (!ended) kill(stopPid, SIGKILL);
+    EXPECT_TRUE(ended) << "QVSTOP ran on while the forked child lived";
+    RemoveTree(dir);
+}
 
 } // namespace

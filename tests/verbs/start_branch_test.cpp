@@ -5,6 +5,8 @@
 // it is active. The order of the calls and the waits, the accepted setup
 // and status results, and the bound on the poll.
 #include <stdio.h>
+
+#include <algorithm>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -275,6 +277,130 @@ TEST_F(StartBranch, DirectoryReplacedWhileTheToolRunsFailsTheStart) {
     // No last fixed wait for a start that is not done.
     EXPECT_EQ(EventsFrom("setup"),
               (std::vector<std::string>{"setup", "start", "sleep 5000", "status"}));
+}
+
+} // namespace
+
+namespace {
+
+// The start program's end as the poll learns it: each await takes the
+// next answer; past the list the program still runs.
+struct AwaitAnswer {
+    int rc;
+    SVC_PROGRAM_END end;
+};
+std::vector<AwaitAnswer> awaitAnswers;
+size_t awaitCalls = 0;
+
+int FakeAwaitDetached(void *, uint32_t timeoutMs, SVC_PROGRAM_END *end) {
+    world.events.push_back("await " + std::to_string(timeoutMs));
+    if (awaitCalls >= awaitAnswers.size()) {
+        ++awaitCalls;
+        return SVC_DETACHED_RUNNING;
+    }
+    const AwaitAnswer &a = awaitAnswers[awaitCalls++];
+    if (a.rc == SVC_DETACHED_ENDED && end) *end = a.end;
+    return a.rc;
+}
+
+void FakeLeaveDetached(void *) {
+    world.events.push_back("leave");
+}
+
+const AwaitAnswer unwatched = {SVC_DETACHED_UNWATCHED, {0, 0}};
+const AwaitAnswer handedOver = {SVC_DETACHED_ENDED, {SVC_END_EXITED, 0}};
+
+// What ends the poll before its bound, and what does not: the node back
+// at "stopped" after it was seen on its way, a start program that failed
+// before the node was active. A node slow to leave "stopped", a start
+// program that handed the node over (exit 0), an answer whose status is
+// the node's own (37, 40) keep the poll going.
+struct PollCase {
+    const char *name;
+    std::vector<AwaitAnswer> awaits;
+    std::vector<StatusReply> replies;
+    bool ok;
+    std::vector<std::string> events; // from "start" on, "leave" excluded
+};
+
+class StartPoll : public StartBranch, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(StartPoll, EndsAtOnceOnlyWhenTheStartCannotSucceed) {
+    const PollCase &c = GetParam();
+    awaitAnswers = c.awaits;
+    awaitCalls = 0;
+    world.statusReplies = c.replies;
+    svc.record.await_detached = FakeAwaitDetached;
+    svc.record.leave_detached = FakeLeaveDetached;
+    svc.Install();
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, c.ok ? PRC_OK : PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, c.ok ? 0u : SRC_CONFIG_FAILED);
+    std::vector<std::string> events;
+    for (const std::string &e : EventsFrom("start"))
+        if (e != "leave") events.push_back(e);
+    EXPECT_EQ(events, c.events);
+    // The watch is let go before the verb ends, whatever the end.
+    EXPECT_EQ(std::count(world.events.begin(), world.events.end(), "leave"), 2)
+        << "before the start and after";
+}
+
+const PollCase pollCases[] = {
+    {"BackToStoppedAfterStarting",
+     {unwatched},
+     {{0, 1}, {0, 0}},
+     false,
+     {"start", "await 5000", "sleep 5000", "status", "sleep 5000", "status"}},
+    {"StatusOfTheNodesOwnAnswerIsNotStopped",
+     {unwatched},
+     {{0, 1}, {37, 0}, {0, 2}},
+     true,
+     {"start", "await 5000", "sleep 5000", "status", "sleep 5000", "status", "sleep 5000", "status",
+      "sleep 10000"}},
+    {"StartProgramFailed",
+     {{SVC_DETACHED_ENDED, {SVC_END_EXITED, 3}}},
+     {{0, 0}},
+     false,
+     {"start", "await 5000"}},
+    {"StartProgramKilled",
+     {{SVC_DETACHED_RUNNING, {0, 0}}, {SVC_DETACHED_ENDED, {SVC_END_SIGNALED, 9}}},
+     {{0, 0}},
+     false,
+     {"start", "await 5000", "status", "await 5000"}},
+    {"StartProgramHandedTheNodeOver",
+     {handedOver},
+     {{0, 1}, {0, 2}},
+     true,
+     {"start", "await 5000", "status", "sleep 5000", "status", "sleep 10000"}},
+    {"StopSoonAfterTheHandOver",
+     {handedOver},
+     {{0, 1}, {0, 0}},
+     false,
+     {"start", "await 5000", "status", "sleep 5000", "status"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Start, StartPoll, ::testing::ValuesIn(pollCases),
+                         [](const ::testing::TestParamInfo<PollCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// A node that never leaves "stopped", after a start program that handed
+// it over, is only slow: the whole bound.
+TEST_F(StartBranch, NodeSlowToLeaveStoppedGetsTheWholeBound) {
+    awaitAnswers = {handedOver};
+    awaitCalls = 0;
+    world.statusReplies = {{0, 0}};
+    svc.record.await_detached = FakeAwaitDetached;
+    svc.record.leave_detached = FakeLeaveDetached;
+    svc.Install();
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
+    std::vector<std::string> poll = EventsFrom("start");
+    EXPECT_EQ(std::count(poll.begin(), poll.end(), "sleep 5000"),
+              61);                     // the settle and 60 of the poll
+    EXPECT_EQ(world.statusCalls, 62u); // 61 of the poll and the one at the hand-over
 }
 
 } // namespace

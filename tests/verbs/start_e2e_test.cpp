@@ -14,6 +14,7 @@
 #include <string>
 
 #include "api/ZEPHAPI.h"
+#include "base/monotonic_ms.h"
 #include "tests/support/launch_support.h"
 #include "names/names.h"
 #include "standin/node_home.h"
@@ -134,6 +135,39 @@ TEST_F(StartEndToEnd, StartCompareStopStart) {
     EXPECT_EQ(restarted.phase, NODE_PHASE_ACTIVE);
     EXPECT_STREQ(restarted.active_config, "ZEPH");
     EXPECT_NE(restarted.pid, s.pid);
+}
+
+// A STOP_ZEPH from another process while the start waits for the node:
+// the start ends at once with its failure, not after the poll's 300 s
+// (with the directory lock held all along, every other START would wait).
+TEST_F(StartEndToEnd, StartStoppedFromOutsideEndsWellBeforeItsBound) {
+    PathFirst path(ZEPH_TEST_BIN_DIR);
+    uint64_t began = MonotonicMs();
+    pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        START_ZEPH b = Request("CP1");
+        ZEPHAPI(&b);
+        _exit(b.primary_rc == PRC_ZEPH_FAILURE && b.secondary_rc == SRC_CONFIG_FAILED ? 0 : 1);
+    }
+    // The node on its way (its start program has handed it over), then
+    // stopped before it comes up (the stand-in takes a second).
+    bool starting = false;
+    for (int i = 0; i < 3000 && !starting; ++i) {
+        starting = Status(home).phase == NODE_PHASE_STARTING;
+        if (!starting) usleep(10000);
+    }
+    ASSERT_TRUE(starting);
+    usleep(300000);
+    STOP_ZEPH stop;
+    memset(&stop, 0, sizeof stop);
+    stop.opcode = OP_STOP_ZEPH;
+    ZEPHAPI(&stop);
+    EXPECT_EQ(Status(home).phase, NODE_PHASE_STOPPED);
+    int status = 0;
+    ASSERT_EQ(waitpid(starter, &status, 0), starter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the start's failure";
+    EXPECT_LT(MonotonicMs() - began, 60000u) << "the start polled a stopped node";
 }
 
 } // namespace

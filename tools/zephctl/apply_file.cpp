@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
-#include "base/regular_file.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/apply_fields.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_words.h"
@@ -42,7 +42,6 @@ const size_t maxProblems = 100;
 
 const char restartKey[] = "restart_on_change";
 const char altAliasesKey[] = "alt_aliases";
-const unsigned maxAltAliases = 255;
 
 // The fields a part of the file may give: the block's, less the key (never
 // from a file) and what the file says otherwise (the alternate aliases).

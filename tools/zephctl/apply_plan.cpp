@@ -11,7 +11,7 @@
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/lu_dry_run.h"
-#include "verbs/start_zeph.h"
+#include "tools/zephctl/start_plan.h"
 
 namespace zephctl {
 
@@ -120,11 +120,9 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
 
 void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     if (!state.hasNode) return;
-    START_ZEPH copy;
-    memcpy(&copy, state.node.call.block.data(), sizeof copy);
-    copy.primary_rc = 0;
-    copy.secondary_rc = 0;
-    (void)CompleteStartRequest(&copy);
+    START_ZEPH request;
+    memcpy(&request, state.node.call.block.data(), sizeof request);
+    const START_ZEPH copy = CompletedRequest(request);
     if (copy.primary_rc != PRC_PARAMETER_CHECK) return;
     std::vector<unsigned char> after(sizeof copy);
     memcpy(after.data(), &copy, sizeof copy);

@@ -197,9 +197,20 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
         std::cout << "--prune FAILED: it did not run: " << rep.pruneSkipped << "\n";
     const std::string as = "the node is as " + Printable(rep.file) + " says";
     failures += !rep.pruneSkipped.empty();
+    size_t skipped = 0;
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list)
+            skipped += o.skipped;
     if (failed)
         std::cout << failures << (failures == 1 ? " part" : " parts")
-                  << " failed (see FAILED above)" << (changes ? "; the others were applied" : "")
+                  << " failed (see FAILED above)"
+                  << (skipped ? "; " + std::to_string(skipped) +
+                                    (skipped == 1 ? " part" : " parts") + " not applied"
+                              : "")
+                  << (!changes     ? ""
+                      : rep.dryRun ? "; the others would be applied"
+                                   : "; the others were applied")
+                  << (rep.dryRun ? "; nothing was created or changed, no program was run" : "")
                   << "\n";
     else if (rep.dryRun)
         std::cout << (changed ? "dry run: " + std::to_string(changes) + " change" +

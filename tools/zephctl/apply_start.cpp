@@ -9,7 +9,6 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/start_flow.h"
 #include "tools/zephctl/start_plan.h"
-#include "verbs/start_zeph.h"
 
 namespace zephctl {
 
@@ -44,15 +43,15 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
     o->json = StartPlanJson(p);
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
-    if (p.branch != "start")
+    if (p.branch == START_BRANCH_COMPARE || p.restart)
         changes = DiffFields(fields, reinterpret_cast<const unsigned char *>(&p.completed),
                              reinterpret_cast<const unsigned char *>(&p.running));
-    o->changed = p.branch != "compare";
-    if (p.branch == "start")
+    o->changed = p.branch == START_BRANCH_START;
+    if (p.branch == START_BRANCH_START && !p.restart)
         o->lines.push_back("node: would be started: it runs no configuration; START_ZEPH would "
                            "write ZEPH.RSP from " +
                            p.defaultConfig + " and start the node");
-    else if (p.branch == "restart")
+    else if (p.branch == START_BRANCH_START)
         o->lines.push_back("node: differs, would be restarted: " +
                            Listed(changes, "running", "file"));
     else if (!changes.empty()) {
@@ -118,11 +117,10 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
         if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
         if (s.extras.json.contains("message"))
             o.message += "; " + s.extras.json["message"].get<std::string>();
-    } else if (s.branch == "compare" && r.secondaryRc == SRC_VALUES_REPLACED) {
+    } else if (s.branch == START_BRANCH_COMPARE && r.secondaryRc == SRC_VALUES_REPLACED) {
         // The running values replaced the request's: compare them with the
         // request as the verb completed it, not as the file wrote it.
-        START_ZEPH completed = request;
-        (void)CompleteStartRequest(&completed);
+        const START_ZEPH completed = CompletedRequest(request);
         const unsigned char *c = reinterpret_cast<const unsigned char *>(&completed);
         std::vector<FieldChange> changes = DiffFields(call.fields, c, call.block.data());
         o.failed = true;
@@ -134,9 +132,9 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     if (o.failed) o.json["message"] = o.message;
     if (o.failed)
         o.lines.push_back("node: FAILED: " + o.message);
-    else if (s.branch == "restart")
+    else if (s.branch == START_BRANCH_START && s.restarted)
         o.lines.push_back("node: restarted with the file's values (" + codes + ")");
-    else if (s.branch == "start")
+    else if (s.branch == START_BRANCH_START)
         o.lines.push_back("node: started (" + codes + ")");
     else
         o.lines.push_back("node: unchanged: it runs the file's values (" + codes + ")");

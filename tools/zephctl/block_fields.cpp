@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/block_fields.h"
-#include "names/names.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 

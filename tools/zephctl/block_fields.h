@@ -8,10 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
+#include "api/ZEPHAPI.h"
+
 namespace zephctl {
+
+// The most alternate aliases a DEFINE_PARTNER_LU block can count: its
+// num_of_alt_aliases is one byte.
+inline constexpr size_t maxAltAliases =
+    std::numeric_limits<decltype(DEFINE_PARTNER_LU::num_of_alt_aliases)>::max();
 
 // Writes text left-aligned into an ASCII field of width bytes, padded with
 // blanks. Returns false (and writes nothing) when text does not fit.

@@ -4,7 +4,6 @@
 // process. The file is checked whole before anything is done; then the node
 // is started (or compared with), each LU that is missing or different is
 // defined, and with --prune the definitions the file lacks are deleted.
-#include <iostream>
 #include <memory>
 
 #include "api/ZEPHAPI.h"
@@ -12,7 +11,6 @@
 #include "tools/zephctl/apply_report.h"
 #include "tools/zephctl/apply_start.h"
 #include "tools/zephctl/apply_state.h"
-#include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/context.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/verb_options.h"

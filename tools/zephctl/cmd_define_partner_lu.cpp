@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // zephctl define-partner-lu: DEFINE_PARTNER_LU in its ZEPH form, with the
 // alternate aliases and the overlay behind the fixed part.
-#include <iostream>
 #include <memory>
 
 #include "api/ZEPHAPI.h"
@@ -31,9 +30,6 @@ struct PartnerLuOptions {
     unsigned defaultRoutingPreference = 0;
     bool dryRun = false;
 };
-
-// The fixed part, then the aliases, then the overlay.
-const size_t maxAltAliases = 255;
 
 int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     WarnIfNonContiguous("--mask", o.mask);

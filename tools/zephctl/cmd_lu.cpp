@@ -180,7 +180,7 @@ void AddLuCommand(CLI::App &app, Context &ctx) {
     CLI::Option *ip = del->add_option("--partner-ip", o->partnerIp,
                                       "Partner's IPv4 address for a partner name's wildcards")
                           ->type_name("A.B.C.D")
-                          ->check(DottedIpv4());
+                          ->check(Ipv4Address());
     host->excludes(ip);
     del->add_flag("--dry-run", o->dryRun, "Tell what would be deleted; change nothing");
     AddJsonFlag(del, ctx);

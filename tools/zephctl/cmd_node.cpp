@@ -21,7 +21,7 @@
 
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
-#include "config/config.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_check.h"
@@ -199,12 +199,11 @@ std::string Since(int64_t started) {
 // The configuration directory by the library's own profile lookup.
 std::string LibraryConfigDir(std::string *why) {
     char value[ZEPH_PATH_MAX] = "";
-    uint32_t rc = GetINIValue("QVCONFIGPATH", value);
+    uint32_t rc = LookUpConfigDir(value);
     if (rc != INI_OK) {
         *why = DescribeIniResult(rc);
         return "";
     }
-    value[sizeof value - 1] = '\0';
     return value;
 }
 

@@ -7,12 +7,13 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "api/ZEPHAPI.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
 #include "tools/zephctl/exit_codes.h"
-#include "config/keyword_table.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/start_flow.h"
 #include "tools/zephctl/start_options.h"
@@ -24,11 +25,23 @@ namespace zephctl {
 
 namespace {
 
-// The fields of the response-file keyword table are options of their own,
-// one per row (text in text[i], a timer in timer[i] for row i).
+// The request's fields as the library lists them.
+struct RequestFields {
+    const START_FIELD *rows;
+    size_t count;
+};
+
+RequestFields Fields() {
+    RequestFields f;
+    f.rows = StartRequestFields(&f.count);
+    return f;
+}
+
+// The fields a response file carries are options of their own, one per
+// field (text in text[i], a timer in timer[i] for field i).
 struct StartOptions {
-    std::string text[RSP_KEYWORD_COUNT];
-    uint16_t timer[RSP_KEYWORD_COUNT] = {};
+    std::vector<std::string> text = std::vector<std::string>(Fields().count);
+    std::vector<uint16_t> timer = std::vector<uint16_t>(Fields().count);
     std::string mask = "0.0.0.0";
     std::string key;
     unsigned updateCfgFile = 0;
@@ -43,13 +56,14 @@ VerbCall StartCall(const StartOptions &o) {
     PutAscii(b->key, sizeof b->key, o.key);
     b->update_cfg_file = (unsigned char)o.updateCfgFile;
     b->ip_address_mask = DottedValue(o.mask);
-    for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++) {
-        const RSP_KEYWORD &row = rspKeywords[i];
+    const RequestFields fields = Fields();
+    for (size_t i = 0; i < fields.count; i++) {
+        const START_FIELD &row = fields.rows[i];
         unsigned char *field = call.block.data() + row.offset;
-        if (!StartFieldOption(row.fieldName)) continue;
-        if (row.kind == RSP_FQ_NAME)
+        if (!StartFieldOption(row.name)) continue;
+        if (row.kind == START_FIELD_FQ_NAME)
             PutEbcdic(field, row.width, o.text[i]);
-        else if (row.kind == RSP_TIMER)
+        else if (row.kind == START_FIELD_TIMER)
             memcpy(field, &o.timer[i], sizeof o.timer[i]);
         else
             PutAscii(field, row.width, o.text[i]);
@@ -78,33 +92,41 @@ int PrintDryRun(const StartPlan &p, bool json) {
     }
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
-    if (p.branch != "start") changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
-    const bool rewrite = p.branch != "compare";
+    const bool compared = p.branch == START_BRANCH_COMPARE || p.restart;
+    if (compared) changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
+    const bool rewrite = p.branch == START_BRANCH_START;
+    // A start that would find other values running would fail, as it does.
+    const std::string differs =
+        compared && !rewrite && !changes.empty() ? DiffersMessage(p.activeConfig, changes) : "";
+    const int exitCode = differs.empty() ? ExitOk : ExitFailure;
 
     if (json) {
-        PrintJson(StartPlanJson(p));
-        return ExitOk;
+        nlohmann::ordered_json j = StartPlanJson(p);
+        if (!differs.empty()) j["message"] = "START_ZEPH would not start the node: " + differs;
+        PrintJson(j);
+        return exitCode;
     }
 
-    std::cout << "START_ZEPH (dry run): branch " << p.branch << ": ";
-    if (p.branch == "start")
+    std::cout << "START_ZEPH (dry run): branch "
+              << BranchJson(p.branch, p.restart).get<std::string>() << ": ";
+    if (!compared)
         std::cout << "the node runs no configuration; the verb would write ZEPH.RSP from the "
                      "default configuration "
                   << p.defaultConfig << ", run the setup tool and start the node\n";
-    else if (p.branch == "compare")
+    else if (!rewrite)
         std::cout << "the node runs configuration " << p.activeConfig
                   << "; the verb would change nothing and report the running values\n";
     else
         std::cout << "the node runs configuration " << p.activeConfig
                   << ", which differs from the request; --restart would stop the node and start "
                      "it with the request\n";
-    if (p.branch != "start") {
+    if (compared) {
         if (p.secondaryRc == SRC_NOT_CONFIGURED)
             std::cout << "the running configuration has no ZEPH settings (SRC_NOT_CONFIGURED)\n";
         else if (changes.empty())
             std::cout << "the running configuration equals the request\n";
         else
-            std::cout << "running values that differ from the request (requested -> running):\n";
+            std::cout << "running values that differ from the request (requested -> node):\n";
         for (const FieldChange &c : changes)
             std::cout << "  " << c.field->name << "  " << c.before << " -> " << c.after << "\n";
     }
@@ -112,8 +134,10 @@ int PrintDryRun(const StartPlan &p, bool json) {
         std::cout << "ZEPH.RSP as the verb would write it, against " << p.diffBasePath << ":\n";
         std::cout << (p.diff.empty() ? "  (no difference)\n" : p.diff);
     }
+    if (!differs.empty())
+        std::cout << "zephctl: START_ZEPH would not start the node: " << differs << "\n";
     std::cout << "nothing was created or changed, no program was run\n";
-    return ExitOk;
+    return exitCode;
 }
 
 int RunStart(const StartOptions &o, bool json) {
@@ -123,6 +147,13 @@ int RunStart(const StartOptions &o, bool json) {
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
     StartOutcome s = IssueStart(call, o.restart, o.key);
     if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure, s.more);
+    if (!o.restart && !s.differences.empty() && s.exitCode == ExitOk) {
+        // The node runs other values than requested: not what was asked.
+        const std::string message = DiffersMessage(s.runningConfig, s.differences);
+        s.exitCode = ExitFailure;
+        s.extras.json["message"] = message;
+        s.extras.lines.push_back("zephctl: " + message);
+    }
     return PrintVerbReport(call, s.result, json, s.extras, s.exitCode);
 }
 
@@ -136,25 +167,25 @@ void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &va
 }
 
 // A value of the kind the field takes, for the message that refuses one.
-std::string ExampleFor(const RSP_KEYWORD &row) {
-    if (row.kind == RSP_FQ_NAME) return "NETA.CP***";
+std::string ExampleFor(const START_FIELD &row) {
+    if (row.kind == START_FIELD_FQ_NAME) return "NETA.CP***";
     if (row.width <= 8) return "CPALIAS1";
     return "sna.example.org";
 }
 
-// The option of keyword row i. The control-point name is the one field
+// The option of field i. The control-point name is the one field
 // START_ZEPH cannot do without.
 void AddFieldOption(CLI::App *cmd, StartOptions &o, size_t i) {
-    const RSP_KEYWORD &row = rspKeywords[i];
-    const FieldOption *option = StartFieldOption(row.fieldName);
-    if (row.kind == RSP_TIMER) {
+    const START_FIELD &row = Fields().rows[i];
+    const FieldOption *option = StartFieldOption(row.name);
+    if (row.kind == START_FIELD_TIMER) {
         AddTimer(cmd, option->option, option->argName, o.timer[i], option->help, row.defaultValue);
         return;
     }
     CLI::Option *opt = cmd->add_option(option->option, o.text[i], option->help)
                            ->type_name(option->argName)
                            ->check(FitsField(row.width, ExampleFor(row)));
-    if (row.kind == RSP_FQ_NAME) opt->required();
+    if (row.kind == START_FIELD_FQ_NAME) opt->required();
 }
 
 } // namespace
@@ -174,14 +205,15 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.\n"
         "--dry-run tells which branch the verb would take and what it would write, and\n"
         "changes nothing; --restart makes the node run the request.");
-    for (size_t i = 0; i < RSP_KEYWORD_COUNT; i++)
-        if (RspHasField(&rspKeywords[i])) {
-            // A new field of the keyword table needs its option here too.
-            if (!StartFieldOption(rspKeywords[i].fieldName))
-                throw std::logic_error(std::string("no start option for the field ") +
-                                       rspKeywords[i].fieldName);
-            AddFieldOption(cmd, *o, i);
-        }
+    const RequestFields fields = Fields();
+    for (size_t i = 0; i < fields.count; i++) {
+        // A new field of the response file needs its option here too
+        // (start_options.cpp); main reports this as zephctl's own fault.
+        if (!StartFieldOption(fields.rows[i].name))
+            throw std::logic_error(std::string("no start option for the field ") +
+                                   fields.rows[i].name);
+        AddFieldOption(cmd, *o, i);
+    }
     cmd->add_option("-m,--mask", o->mask,
                     "Address mask for the wildcards, dotted or as a prefix length (/24); its 0 "
                     "bits are the host bits that fill them")

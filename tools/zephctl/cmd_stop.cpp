@@ -5,6 +5,7 @@
 // before and after and tells the truth: a node still running is a failure,
 // with the cause the library's events give.
 #include <memory>
+#include <optional>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
@@ -48,20 +49,36 @@ std::string StillRunningCause(const NodeView &after, const VerbEvents &trace) {
     return still + " after " + command + (ending.empty() ? "" : ending);
 }
 
+namespace {
+
+std::optional<bool> Active(const NodeView &v) {
+    return v.found ? std::optional<bool>(v.Running()) : std::nullopt;
+}
+
+nlohmann::ordered_json Known(const std::optional<bool> &b) {
+    return b ? nlohmann::ordered_json(*b) : nlohmann::ordered_json();
+}
+
+} // namespace
+
 StopOutcome IssueStop(const std::string &key) {
     StopOutcome s{{"STOP_ZEPH", StopZephFields(), std::vector<unsigned char>(sizeof(STOP_ZEPH))},
                   {},
-                  false,
-                  false,
+                  std::nullopt,
+                  std::nullopt,
                   ""};
     STOP_ZEPH *b = reinterpret_cast<STOP_ZEPH *>(s.call.block.data());
     b->opcode = OP_STOP_ZEPH;
     PutAscii(b->key, sizeof b->key, key);
-    s.activeBefore = LookAtNode().Running();
+    s.activeBefore = Active(LookAtNode());
     s.result = IssueVerb(s.call);
     NodeView after = LookAtNode();
-    s.activeAfter = after.Running();
-    if (s.activeAfter) s.message = StillRunningCause(after, s.result.trace);
+    s.activeAfter = Active(after);
+    if (!s.activeAfter)
+        s.message = "whether the node still runs is not known: its state cannot be read (" +
+                    after.problem + ")";
+    else if (*s.activeAfter)
+        s.message = StillRunningCause(after, s.result.trace);
     return s;
 }
 
@@ -70,17 +87,22 @@ namespace {
 int RunStop(const std::string &key, bool json) {
     StopOutcome s = IssueStop(key);
     ReportExtras extras;
-    extras.json["changed"] = s.activeBefore && !s.activeAfter;
-    extras.json["active_before"] = s.activeBefore;
-    extras.json["active_after"] = s.activeAfter;
+    // changed only when both looks were made.
+    extras.json["changed"] = s.activeBefore && s.activeAfter
+                                 ? nlohmann::ordered_json(*s.activeBefore && !*s.activeAfter)
+                                 : nlohmann::ordered_json();
+    extras.json["active_before"] = Known(s.activeBefore);
+    extras.json["active_after"] = Known(s.activeAfter);
     int exitCode = s.result.codes.exitCode;
-    if (s.activeAfter) {
-        exitCode = ExitFailure;
+    if (!s.Stopped()) {
+        exitCode = s.activeAfter ? ExitFailure : ExitNodeUnknown;
         extras.json["message"] = s.message;
         extras.lines.push_back("zephctl: " + s.message);
+    } else if (!s.activeBefore) {
+        extras.lines.push_back("the node is stopped (whether it ran before is not known)");
     } else {
-        extras.lines.push_back(s.activeBefore ? "the node is stopped"
-                                              : "the node was not running; it is stopped");
+        extras.lines.push_back(*s.activeBefore ? "the node is stopped"
+                                               : "the node was not running; it is stopped");
     }
     return PrintVerbReport(s.call, s.result, json, extras, exitCode);
 }
@@ -94,7 +116,8 @@ void AddStopCommand(CLI::App &app, Context &ctx) {
                   "(found along PATH) and waits for it. The verb reports no failure of its\n"
                   "own, whether or not a node was running, so zephctl reads the node's state\n"
                   "afterwards: a node still running is a failure (exit status 1) with its\n"
-                  "cause. LU definitions stay at the node.");
+                  "cause, and a node whose state cannot be read (no node home along DPATH)\n"
+                  "exits 4. LU definitions stay at the node.");
     AddKeyOption(cmd, *key);
     AddJsonFlag(cmd, ctx);
     cmd->callback([&ctx, key] { ctx.run = [&ctx, key] { return RunStop(*key, ctx.json); }; });

@@ -15,7 +15,7 @@ namespace {
 int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
     VerbResult r;
     r.before = call.block;
-    LuDefinition def = CompleteDefinition(partner, call.block);
+    LuDefinition def = CompleteDefinition(partner, call.block, &r.trace);
     ReadVerbCodes(call.block, &r);
     if (r.primaryRc == PRC_OK)
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
@@ -67,11 +67,12 @@ LuDefinition DefinitionOfBlock(bool partner, const std::vector<unsigned char> &b
     return def;
 }
 
-LuDefinition CompleteDefinition(bool partner, std::vector<unsigned char> &block) {
-    if (partner)
-        CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(block.data()));
-    else
-        CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(block.data()));
+LuDefinition CompleteDefinition(bool partner, std::vector<unsigned char> &block,
+                                VerbEvents *events) {
+    VerbEvents account =
+        partner ? CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(block.data()))
+                : CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(block.data()));
+    if (events) *events = std::move(account);
     return DefinitionOfBlock(partner, block);
 }
 

@@ -26,8 +26,10 @@ struct LuDefinition {
 };
 
 // Completes the block in place as the verb would (the node not called)
-// and returns the definition it makes.
-LuDefinition CompleteDefinition(bool partner, std::vector<unsigned char> &block);
+// and returns the definition it makes; events (when given) receives the
+// library's account of the completion.
+LuDefinition CompleteDefinition(bool partner, std::vector<unsigned char> &block,
+                                VerbEvents *events = nullptr);
 // The definition of a completed block.
 LuDefinition DefinitionOfBlock(bool partner, const std::vector<unsigned char> &block);
 

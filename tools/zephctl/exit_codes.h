@@ -23,6 +23,9 @@ enum ExitCode : int {
     ExitParameterCheck = 3,
     // The name planner found hosts that would get the same name.
     ExitCollisions = 4,
+    // stop, node status: the node's state could not be read (no usable
+    // node home), so the outcome is not known.
+    ExitNodeUnknown = 4,
 };
 
 // The exit status for the library's primary return code.

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
-#include "api/ZEPHAPI.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/block_fields.h"
-#include "config/keyword_table.h"
 
 namespace zephctl {
 
@@ -27,18 +27,19 @@ uint32_t LoadLe(const unsigned char *p, size_t width) {
     return v;
 }
 
-} // namespace
-
-FieldKind KindOfRow(const RSP_KEYWORD &row) {
+FieldKind KindOfRow(const START_FIELD &row) {
     switch (row.kind) {
-    case RSP_FQ_NAME:
+    case START_FIELD_FQ_NAME:
         return FieldKind::Ebcdic;
-    case RSP_TIMER:
+    case START_FIELD_TIMER:
         return FieldKind::U16;
-    default:
-        return FieldKind::Ascii;
+    case START_FIELD_TEXT:
+        break;
     }
+    return FieldKind::Ascii;
 }
+
+} // namespace
 
 // The fields no response-file keyword maps to, then those of the keyword
 // table, in the block's order.
@@ -48,9 +49,10 @@ std::vector<FieldInfo> StartZephFields() {
         FIELD(START_ZEPH, update_cfg_file, U8),
         FIELD(START_ZEPH, ip_address_mask, Ipv4),
     };
-    for (const RSP_KEYWORD &row : rspKeywords)
-        if (RspHasField(&row))
-            fields.push_back({row.fieldName, row.offset, row.width, KindOfRow(row)});
+    size_t count = 0;
+    const START_FIELD *rows = StartRequestFields(&count);
+    for (const START_FIELD &row : std::span(rows, count))
+        fields.push_back({row.name, row.offset, row.width, KindOfRow(row)});
     std::sort(fields.begin(), fields.end(),
               [](const FieldInfo &a, const FieldInfo &b) { return a.offset < b.offset; });
     return fields;

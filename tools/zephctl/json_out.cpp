@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "base/utf8_sequence.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 
@@ -29,6 +29,15 @@ void PutString(std::string &out, const std::string &s) {
             out += hex[c >> 4];
             out += hex[c & 0x0F];
             ++i;
+            continue;
+        }
+        if (len == 2 && c == 0xC2 && (unsigned char)s[i + 1] < 0xA0) {
+            // A C1 control (U+0080 to U+009F): escaped, as a terminal
+            // might act on it raw.
+            out += "\\u00";
+            out += hex[(unsigned char)s[i + 1] >> 4];
+            out += hex[s[i + 1] & 0x0F];
+            i += 2;
             continue;
         }
         if (len > 1) {
@@ -59,7 +68,7 @@ void PutString(std::string &out, const std::string &s) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 || c == 0x7F) {
                 out += "\\u00";
                 out += hex[c >> 4];
                 out += hex[c & 0x0F];

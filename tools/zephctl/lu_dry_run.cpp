@@ -1,33 +1,29 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// LU verbs run without the node: the library's verb routines (the copy
-// linked into zephctl) with the node's entry left out of the services
-// record for the one call, and the record put back after it.
+// LU verbs run without the node: the library's own part of each verb,
+// bracketed as the verb so that its account reaches zephctl.
 #include "tools/zephctl/lu_dry_run.h"
 
 #include <cstring>
 
-#include "verbs/verbs.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/block_fields.h"
-#include "node/services.h"
 
 namespace zephctl {
 
 namespace {
 
-// The node's verb entry while a block is completed: it looks at nothing
-// and leaves the codes at 0, as a node accepting the block would.
-void RecordOnly(void *, void *) {}
-
-// Runs verb on block with the node's entry left out, then puts back the
-// services record that was installed.
-template <typename Block, typename Verb> void WithoutNode(Block *block, Verb verb) {
-    const ZEPH_SERVICES *previous = GetServices();
-    ZEPH_SERVICES services = *previous;
-    services.appc = RecordOnly;
-    SetServices(&services);
-    verb(block);
-    SetServices(previous == GetDefaultServices() ? nullptr : previous);
+// The plan on block, its codes cleared first as ZEPHAPI clears them, with
+// the account the verb of that name would give of it.
+template <typename Block, typename Plan>
+VerbEvents Look(const char *verb, Block *block, Plan plan) {
+    block->primary_rc = 0;
+    block->secondary_rc = 0;
+    return CollectVerbEvents([&] {
+        TraceLookStart(verb);
+        (void)plan(block);
+        TraceLookEnd(block->primary_rc, block->secondary_rc);
+    });
 }
 
 void CopyText(char *dst, size_t dstSize, const std::string &text) {
@@ -38,16 +34,12 @@ void CopyText(char *dst, size_t dstSize, const std::string &text) {
 
 } // namespace
 
-void CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block) {
-    block->primary_rc = 0;
-    block->secondary_rc = 0;
-    WithoutNode(block, ProcessDefineLocalLuZEPH);
+VerbEvents CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block) {
+    return Look("DEFINE_LOCAL_LU_ZEPH", block, PlanDefineLocalLu);
 }
 
-void CompletePartnerLuBlock(DEFINE_PARTNER_LU *block) {
-    block->primary_rc = 0;
-    block->secondary_rc = 0;
-    WithoutNode(block, ProcessDefinePartnerLuZEPH);
+VerbEvents CompletePartnerLuBlock(DEFINE_PARTNER_LU *block) {
+    return Look("DEFINE_PARTNER_LU", block, PlanDefinePartnerLu);
 }
 
 NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &b) {

@@ -1,23 +1,22 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // lu_dry_run.h - what an LU definition verb would do, found out without
-// the node: the library's own verb routine completes the block (name
-// check, wildcards from the address, alias default) while the node's verb
-// entry is replaced by one that only records; then the completed
-// definition is compared with the node's.
+// the node: the library's own part of the verb (api/tool_door.h: name
+// check, wildcards from the address, alias default) completes the block;
+// then the completed definition is compared with the node's.
 #pragma once
-
-#include <string>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/node_view.h"
+#include "tools/zephctl/verb_events.h"
 
 namespace zephctl {
 
 // Completes the block in place as the verb would; its return codes are the
 // library's own when it refused (0 and 0 otherwise). The node is not called.
-void CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block);
-void CompletePartnerLuBlock(DEFINE_PARTNER_LU *block);
+// Returns the library's account of it (the failure, when it refused).
+VerbEvents CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block);
+VerbEvents CompletePartnerLuBlock(DEFINE_PARTNER_LU *block);
 
 // The definition the node would keep for a completed block.
 NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &block);

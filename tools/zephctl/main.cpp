@@ -18,6 +18,7 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/node_programs.h"
+#include "tools/zephctl/terminal_text.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/version_info.h"
 
@@ -31,7 +32,8 @@ Exit status (every command):
   1  failure: the verb failed (PRC_ZEPH_FAILURE or a node code) or the command could not work
   2  invalid invocation: unknown command or option, a malformed or too long value
   3  parameter check: the library or the node refused a parameter, or a template is no valid name
-  4  names: hosts of the subnet would get the same name
+  4  names: hosts of the subnet would get the same name; stop: the node's state could not be
+     read (no usable node home), so whether it stopped is not known
   node status only: 0 active, 3 stopped or starting, 4 no usable node home
 
 Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
@@ -136,6 +138,7 @@ int ApplyHome(const Context &ctx, bool given) {
 } // namespace
 
 int main(int argc, char **argv) {
+    FilterTerminalText();
     const bool jsonEarly = JsonRequested(argc, argv);
     CLI::App app{"zephctl - configure the ZEPH feature of the SNA node through the zeph library.\n"
                  "Issues the verbs START_ZEPH, STOP_ZEPH, DEFINE_LOCAL_LU_ZEPH and "
@@ -169,16 +172,23 @@ int main(int argc, char **argv) {
     app.set_version_flag("--version", std::string(ZEPHCTL_VERSION),
                          "Print zephctl's version and the library's, and exit");
 
-    AddStartCommand(app, ctx);
-    AddStopCommand(app, ctx);
-    AddDefineLocalLuCommand(app, ctx);
-    AddDefinePartnerLuCommand(app, ctx);
-    AddNodeCommand(app, ctx);
-    AddLuCommand(app, ctx);
-    AddNamesCommand(app, ctx);
-    AddApplyCommand(app, ctx);
-    AddHelpCommand(app, ctx);
-    AddCompletionCommand(app, ctx);
+    // A command that cannot be built (a field without its option) is a
+    // fault of zephctl's own: said as such, never std::terminate.
+    try {
+        AddStartCommand(app, ctx);
+        AddStopCommand(app, ctx);
+        AddDefineLocalLuCommand(app, ctx);
+        AddDefinePartnerLuCommand(app, ctx);
+        AddNodeCommand(app, ctx);
+        AddLuCommand(app, ctx);
+        AddNamesCommand(app, ctx);
+        AddApplyCommand(app, ctx);
+        AddHelpCommand(app, ctx);
+        AddCompletionCommand(app, ctx);
+    } catch (const std::exception &e) {
+        return ReportError(jsonEarly, ExitFailure,
+                           std::string("zephctl cannot build its commands: ") + e.what());
+    }
 
     try {
         app.parse(argc, argv);

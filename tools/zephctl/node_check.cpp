@@ -17,17 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/ZEPHAPI.h"
-#include "base/path_list.h"
-#include "base/regular_file.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/block_fields.h"
-#include "config/config.h"
-#include "names/names.h"
-#include "node/services.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/program_lookup.h"
 #include "tools/zephctl/return_codes.h"
-#include "verbs/start_plan.h"
 
 namespace zephctl {
 
@@ -170,8 +164,6 @@ NodeCheck CheckHostAddress() {
 
 std::vector<NodeCheck> RunNodeChecks() {
     std::vector<NodeCheck> checks;
-    const ZEPH_SERVICES *svc = GetServices();
-
     const char *dpath = getenv("DPATH");
     const std::string dpathWhat = "DPATH is set";
     if (!dpath || !*dpath)
@@ -184,9 +176,8 @@ std::vector<NodeCheck> RunNodeChecks() {
     const std::string fileWhat = "QV.INI is a regular readable file of sane size";
     char profile[ZEPH_PATH_MAX] = "";
     bool haveProfile = false;
-    int found = svc->find_on_path(svc->context, "DPATH", "QV.INI", profile, sizeof profile);
-    if (found == SVC_PATH_FOUND) {
-        profile[sizeof profile - 1] = '\0';
+    PROFILE_SEARCH found = FindNodeProfile(profile, sizeof profile);
+    if (found == PROFILE_FOUND) {
         checks.push_back(Pass(foundWhat, Printable(profile)));
         off_t size = 0;
         std::string why = WhyUnreadable(profile, &size);
@@ -197,9 +188,9 @@ std::vector<NodeCheck> RunNodeChecks() {
         checks.push_back(haveProfile ? Pass(fileWhat, Printable(profile))
                                      : Fail(fileWhat, Printable(profile), why));
     } else {
-        std::string why = !dpath || !*dpath            ? "DPATH is not set"
-                          : found == SVC_PATH_TOO_LONG ? WhyTooLong(dpath)
-                                                       : WhyNoProfile(dpath);
+        std::string why = !dpath || !*dpath                ? "DPATH is not set"
+                          : found == PROFILE_PATH_TOO_LONG ? WhyTooLong(dpath)
+                                                           : WhyNoProfile(dpath);
         checks.push_back(Fail(foundWhat, "QV.INI", why));
         checks.push_back(Fail(fileWhat, "QV.INI", "no QV.INI was found"));
     }
@@ -208,9 +199,8 @@ std::vector<NodeCheck> RunNodeChecks() {
     const std::string keyWhat = "QVCONFIGPATH is set in QV.INI";
     const std::string dirWhat = "the configuration directory is a writable directory";
     char configDir[ZEPH_PATH_MAX] = "";
-    uint32_t iniRc = GetINIValue("QVCONFIGPATH", configDir);
+    uint32_t iniRc = LookUpConfigDir(configDir);
     if (iniRc == INI_OK) {
-        configDir[sizeof configDir - 1] = '\0';
         checks.push_back(Pass(keyWhat, Printable(configDir)));
         struct stat st;
         std::string why;
@@ -255,7 +245,7 @@ std::vector<NodeCheck> RunNodeChecks() {
             if (why.empty()) {
                 START_ZEPH scratch;
                 std::memset(&scratch, 0, sizeof scratch);
-                ParseConfig(&scratch, configDir, defName.c_str(), RSP_READ, nullptr);
+                ReadResponseFile(configDir, defName.c_str(), &scratch);
                 if (scratch.primary_rc != PRC_OK || scratch.secondary_rc != 0) {
                     CodeDescription d =
                         DescribeCodes(OP_START_ZEPH, scratch.primary_rc, scratch.secondary_rc);

@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "base/path_list.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/program_lookup.h"
 
 namespace zephctl {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "names/names.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/planner_template.h"
 #include "tools/zephctl/planner_threads.h"
 #include "tools/zephctl/planner_walk.h"

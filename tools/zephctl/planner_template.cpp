@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "names/names.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 

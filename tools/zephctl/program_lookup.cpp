@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/path_list.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 

@@ -9,13 +9,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace zephctl {
 
@@ -53,6 +57,43 @@ void RemoveActive() {
     rmdir(activePath);
 }
 
+// PID of a name PREFIX-PID-XXXXXX, or 0 when the name is not one.
+pid_t OwnerOf(const std::string &name, const std::string &prefix) {
+    if (name.compare(0, prefix.size() + 1, prefix + "-") != 0) return 0;
+    const char *at = name.c_str() + prefix.size() + 1;
+    char *end = nullptr;
+    errno = 0;
+    long pid = strtol(at, &end, 10);
+    if (errno != 0 || *at < '1' || *at > '9' || pid > INT32_MAX || *end != '-' ||
+        strlen(end + 1) != 6)
+        return 0;
+    return (pid_t)pid;
+}
+
+// The scratch directories a killed run left in parent: this user's own,
+// named for a process that no longer exists. A live process, or one of
+// another user, keeps its directory.
+void RemoveLeftBehind(const std::string &parent, const std::string &prefix) {
+    DIR *d = opendir(parent.c_str());
+    if (!d) return;
+    std::vector<std::string> gone;
+    while (const dirent *e = readdir(d)) {
+        const pid_t pid = OwnerOf(e->d_name, prefix);
+        if (pid == 0 || pid == getpid()) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+        gone.push_back(parent + "/" + e->d_name);
+    }
+    closedir(d);
+    for (const std::string &path : gone) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+}
+
 void OnEndingSignal(int sig) {
     if (active) RemoveActive();
     active = 0;
@@ -65,7 +106,8 @@ void OnEndingSignal(int sig) {
 ScratchDir::ScratchDir(const char *prefix) {
     const char *tmp = getenv("TMPDIR");
     parent_ = tmp && *tmp ? tmp : "/tmp";
-    std::string path = parent_ + "/" + prefix + "-XXXXXX";
+    RemoveLeftBehind(parent_, prefix);
+    std::string path = parent_ + "/" + prefix + "-" + std::to_string(getpid()) + "-XXXXXX";
     if (path.size() >= sizeof activePath) {
         errno = ENAMETOOLONG;
         return;

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // scratch_dir.h - a temporary directory of zephctl's own that goes away
 // with the command, also when SIGINT, SIGTERM or SIGHUP ends it: a dry run
-// of a large configuration must not leave its copy in TMPDIR.
+// of a large configuration must not leave its copy in TMPDIR. A process
+// killed outright (SIGKILL) leaves its directory; its name carries the
+// process id, so that the next one removes it.
 #pragma once
 
 #include <string>
@@ -11,8 +13,9 @@ namespace zephctl {
 
 class ScratchDir {
   public:
-    // Makes a directory PREFIX-XXXXXX in TMPDIR (else /tmp); Path() is
-    // empty, and errno tells why, when it could not be made.
+    // Makes a directory PREFIX-PID-XXXXXX in TMPDIR (else /tmp), after
+    // removing the PREFIX-PID-* directories of this user whose process is
+    // gone; Path() is empty, and errno tells why, when it could not be made.
     explicit ScratchDir(const char *prefix);
     ~ScratchDir();
     ScratchDir(const ScratchDir &) = delete;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,15 +23,30 @@ struct StartOutcome {
     int exitCode = 0;     // zephctl's exit status for the outcome
     bool issued = false;  // the verb was issued (false: the look or the stop failed)
     bool changed = false; // the node was started or restarted
-    std::string branch;   // "start", "restart", "compare", or "" when the verb did not say
-    std::string failure;  // when not issued: why, in one line
+    START_BRANCH branch = START_BRANCH_NONE; // the one the verb took (NONE: it did not say)
+    bool restarted = false;                  // a differing running configuration was stopped first
+    std::string failure;                     // when not issued: why, in one line
     nlohmann::ordered_json more = nlohmann::ordered_json::object(); // and its cause, events
+    // The compare branch: the fields whose running value differs from the
+    // request as the verb completed it (before: requested, after: node).
+    std::vector<FieldChange> differences;
+    std::string runningConfig; // the configuration the verb found running, "" when not named
 };
 
 // Issues the request in call (a filled START_ZEPH block). restart: a running
 // configuration that differs from the request is stopped first; key is the
 // stop's key.
 StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key);
+
+// A field that differs between what was requested (as the verb completed
+// it) and what the node runs, as every report names it:
+// [{"field", "node", "requested"}]. requested and node are blocks.
+nlohmann::ordered_json DifferencesJson(const std::vector<FieldChange> &differences,
+                                       const unsigned char *requested, const unsigned char *node);
+
+// "the node runs configuration NAME with other values than requested:
+// FIELD (requested X, node Y), ...": why a start against it fails.
+std::string DiffersMessage(const std::string &config, const std::vector<FieldChange> &differences);
 
 // The dry run's own failure as a cause object, shaped as the library's
 // failure events are (or the library's, when the look met one).

@@ -14,20 +14,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "base/block_fields.h"
-#include "base/regular_file.h"
-#include "config/config.h"
-#include "node/services.h"
-#include "node/trace.h"
-#include "tools/zephctl/event_capture.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/scratch_dir.h"
 #include "tools/zephctl/unified_diff.h"
 #include "tools/zephctl/verb_events.h"
-#include "verbs/start_plan.h"
 
 namespace zephctl {
 
@@ -211,14 +202,13 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
             std::string reason;
             if (Exists(p.rspPath) && !ReadResponseText(p.rspPath, p.rspBefore, reason))
                 p.rspBefore.clear();
-            p.branch = "compare";
+            p.branch = START_BRANCH_COMPARE;
             p.ok = true;
             return p;
         }
-        p.branch = "restart";
-    } else {
-        p.branch = "start";
+        p.restart = true;
     }
+    p.branch = START_BRANCH_START;
     if (!PlanRewrite(p, plan, scratch)) return p;
     p.ok = true;
     return p;
@@ -226,22 +216,31 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
 
 } // namespace
 
+nlohmann::ordered_json BranchJson(START_BRANCH branch, bool restart) {
+    // A restart is the start branch taken after zephctl stopped the node.
+    const char *name = StartBranchName(branch);
+    if (!name) return nullptr;
+    return restart && branch == START_BRANCH_START ? "restart" : name;
+}
+
+START_ZEPH CompletedRequest(const START_ZEPH &request) {
+    START_PLAN plan;
+    (void)BeginStartPlan(&request, &plan);
+    return plan.completed;
+}
+
 StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     // The verb's steps give their own account of the look, as they do in
     // the verb: the trace bracketed as a START_ZEPH of zephctl's own and
     // collected for zephctl alone (no verb is issued).
     StartPlan p;
     std::string scratch;
-    CapturedEvents c = CaptureEvents(
-        [&] {
-            TraceVerbStart("START_ZEPH");
-            p = Look(request, restart, scratch);
-            TraceVerbEnd(p.primaryRc, p.secondaryRc);
-        },
-        CaptureFor::Look);
-    if (p.ok || !c.ok) return p;
-    VerbEvents v = ParseVerbEvents(c.text);
-    if (!v.failure.is_object()) return p;
+    VerbEvents v = CollectVerbEvents([&] {
+        TraceLookStart("START_ZEPH");
+        p = Look(request, restart, scratch);
+        TraceLookEnd(p.primaryRc, p.secondaryRc);
+    });
+    if (p.ok || !v.failure.is_object()) return p;
     p.failure = v.failure;
     // A fault at the scratch directory (the rewrite's output there) is the
     // look's own: the verb writes in the configuration directory.

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/ZEPHAPI.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 
@@ -37,8 +37,11 @@ struct StartPlan {
     START_ZEPH running{};   // compare: the request with the running values taken over
     std::string defaultConfig, activeConfig, configDir;
 
-    // "start" or "restart" (only those change the node), or "compare".
-    std::string branch;
+    // The branch the verb would take: START_BRANCH_START rewrites and
+    // starts (restart: after stopping a running configuration that differs
+    // from the request), START_BRANCH_COMPARE changes nothing.
+    START_BRANCH branch = START_BRANCH_NONE;
+    bool restart = false;
 
     // start and restart: the response file the verb would write.
     std::string rspPath;      // <config dir>/ZEPH.RSP
@@ -47,6 +50,14 @@ struct StartPlan {
     std::string rspAfter;     // the text the rewrite would write
     std::string diff;         // unified diff, "" when equal
 };
+
+// The branch as the reports name it: "start", "restart", "compare"; null
+// for START_BRANCH_NONE.
+nlohmann::ordered_json BranchJson(START_BRANCH branch, bool restart);
+
+// The request as the verb completes it (its name, wildcards and defaults:
+// the plan's first step), with the codes of a refusal.
+START_ZEPH CompletedRequest(const START_ZEPH &request);
 
 // restart: a running configuration that differs from the request would be
 // stopped and the node started with the request.

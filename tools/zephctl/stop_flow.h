@@ -4,6 +4,7 @@
 // the first half of "start --restart".
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/zephctl/node_view.h"
@@ -14,9 +15,13 @@ namespace zephctl {
 struct StopOutcome {
     VerbCall call;
     VerbResult result;
-    bool activeBefore;
-    bool activeAfter;
-    std::string message; // when still active: the cause, as far as known
+    // Whether the node ran before and after the verb; none when its state
+    // could not be read (no usable node home): never guessed.
+    std::optional<bool> activeBefore;
+    std::optional<bool> activeAfter;
+    std::string message; // when not seen stopped: the cause, as far as known
+    // The node was seen stopped after the verb.
+    bool Stopped() const { return activeAfter == false; }
 };
 
 StopOutcome IssueStop(const std::string &key);

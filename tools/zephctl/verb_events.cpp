@@ -47,12 +47,38 @@ std::vector<std::string> Details(const Json &f) {
     return d;
 }
 
+// The branch a "branch" event names, in the words the verb writes.
+START_BRANCH BranchOfEvent(const Json &e) {
+    return StartBranchOfName(Text(e, "branch").c_str());
+}
+
 std::string Message(const Json &f) {
     std::string m = Text(f, "message");
     return m.empty() ? "the verb gave no reason" : m;
 }
 
+void Collect(void *context, const TRACE_RECORD *record) {
+    static_cast<std::string *>(context)->append(record->json, record->jsonLength);
+}
+
+// The sink set for one collection, and cleared whatever issue() does.
+struct SinkScope {
+    explicit SinkScope(std::string *text) { SetTraceSink(Collect, text); }
+    ~SinkScope() { SetTraceSink(nullptr, nullptr); }
+    SinkScope(const SinkScope &) = delete;
+    SinkScope &operator=(const SinkScope &) = delete;
+};
+
 } // namespace
+
+VerbEvents CollectVerbEvents(const std::function<void()> &issue) {
+    std::string text;
+    {
+        SinkScope scope(&text);
+        issue();
+    }
+    return ParseVerbEvents(text);
+}
 
 VerbEvents ParseVerbEvents(const std::string &text) {
     VerbEvents v;
@@ -70,7 +96,7 @@ VerbEvents ParseVerbEvents(const std::string &text) {
             continue;
         }
         std::string kind = Text(e, "event");
-        if (kind == "branch" && v.branch.empty()) v.branch = Text(e, "branch");
+        if (kind == "branch" && v.branch == START_BRANCH_NONE) v.branch = BranchOfEvent(e);
         if (kind == "failure" && v.failure.is_null()) v.failure = e;
         v.events.push_back(std::move(e));
     }

@@ -33,10 +33,6 @@ CLI::Validator FitsField(size_t width) {
         "");
 }
 
-CLI::Validator DottedIpv4() {
-    return Ipv4Address();
-}
-
 CLI::Validator Ipv4Address() {
     return CLI::Validator(
         [](std::string &value) -> std::string {

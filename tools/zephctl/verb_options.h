@@ -21,8 +21,6 @@ CLI::Validator FitsField(size_t width, const std::string &example);
 CLI::Validator FitsField(size_t width);
 // An IPv4 address: four dotted decimal octets.
 CLI::Validator Ipv4Address();
-// The same; the older name.
-CLI::Validator DottedIpv4();
 // A mask: dotted (255.255.255.0) or a prefix length (/24), which it turns
 // into the dotted form.
 CLI::Validator MaskValue();
@@ -48,7 +46,7 @@ void AddJsonFlag(CLI::App *cmd, Context &ctx);
 // line that other users can see; zephctl never prints it.
 void AddKeyOption(CLI::App *cmd, std::string &key);
 
-// A dotted value already checked by DottedIpv4, in network byte order.
+// A dotted value already checked by Ipv4Address, in network byte order.
 uint32_t DottedValue(const std::string &text);
 
 } // namespace zephctl

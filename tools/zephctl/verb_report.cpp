@@ -3,9 +3,8 @@
 // Issues a verb and reports its outcome.
 #include "tools/zephctl/verb_report.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -14,8 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
-#include "tools/zephctl/event_capture.h"
-#include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/return_codes.h"
 
@@ -49,8 +46,13 @@ void PrintReportText(const VerbCall &call, const VerbResult &r) {
     std::cout << "  " << d.meaning << "\n";
     for (const std::string &line : CauseLines(r.trace.failure))
         std::cout << "  " << line << "\n";
-    if (!r.trace.captured && r.primaryRc != PRC_OK)
-        std::cout << "  cause: not known: " << r.trace.problem << "\n";
+    // A failure whose account was not had still says so, and why.
+    if (!r.trace.failure.is_object() && r.primaryRc != PRC_OK)
+        std::cout << "  cause: not known: "
+                  << (!r.trace.captured && !r.trace.problem.empty()
+                          ? r.trace.problem
+                          : "the library gave no account of the failure")
+                  << "\n";
 
     std::vector<FieldChange> changes = DiffFields(call.fields, before.data(), call.block.data());
     if (changes.empty()) return;
@@ -80,7 +82,7 @@ VerbResult IssueVerb(VerbCall &call,
     VerbResult r;
     r.before = call.block;
     std::function<void()> issue = [&call] { ZEPHAPI(call.block.data()); };
-    CapturedEvents captured = CaptureEvents([&] {
+    r.trace = CollectVerbEvents([&] {
         auto t0 = std::chrono::steady_clock::now();
         if (around)
             around(issue);
@@ -88,8 +90,6 @@ VerbResult IssueVerb(VerbCall &call,
             issue();
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     });
-    if (captured.ok) r.trace = ParseVerbEvents(captured.text);
-    r.trace.problem = captured.ok ? "" : captured.problem;
     ReadVerbCodes(call.block, &r);
     return r;
 }

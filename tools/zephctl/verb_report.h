@@ -42,7 +42,7 @@ struct VerbResult {
 CodeDescription DescribeVerbCodes(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
 
 // Issues the verb with ZEPHAPI, exactly as any caller would, with its events
-// collected (event_capture.h) into r.trace. around, when given, wraps the
+// collected (CollectVerbEvents, verb_events.h) into r.trace. around, when given, wraps the
 // call (START_ZEPH shows progress with it).
 VerbResult IssueVerb(VerbCall &call,
                      const std::function<void(const std::function<void()> &)> &around = {});

@@ -7,8 +7,7 @@
 
 #include <dlfcn.h>
 
-#include "api/ZEPHAPI.h"
-#include "node/APPCDEF.h"
+#include "api/tool_door.h"
 
 namespace zephctl {
 
@@ -25,7 +24,7 @@ std::string FileOf(const void *address) {
 VersionInfo GetVersionInfo() {
     VersionInfo v{ZEPHCTL_VERSION, ZEPHCTL_VERSION, "static", "", "libqvnode.so.1", ""};
     v.libraryPath = FileOf(reinterpret_cast<const void *>(&ZEPHAPI));
-    v.nodePath = FileOf(reinterpret_cast<const void *>(&APPC));
+    v.nodePath = FileOf(NodeEntryAddress());
     return v;
 }
 

@@ -176,7 +176,8 @@ cause:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, option_list, track_events)
+    COMMON_ARGS, KEY_ARGS, Zephctl, cause_of, check_mask, check_ranges, option_list,
+    report_message, track_events)
 
 TIMERS = ('connection_retry_secs', 'unacked_dg_retry_secs', 'unsent_dg_retry_secs',
           'inactivity_timer_secs', 'conwait_secs')
@@ -225,6 +226,21 @@ def verb_branch(report):
     return report.get('branch')
 
 
+def run_start(module, zephctl, options, key):
+    """zephctl start OPTIONS; returns its report.
+
+    A start (or its dry run) that finds the node running other values exits
+    1 with the comparison in its report: that is for the caller to judge.
+    Any other failure fails the module with zephctl's message.
+    """
+    rc, data = zephctl.run(['start'], options, ok=(0, 1), key=key)
+    compared = verb_branch(data) == 'compare' and (
+        data.get('dry_run') or data.get('secondary_rc_name') == 'SRC_VALUES_REPLACED')
+    if rc != 0 and not compared:
+        module.fail_json(msg=report_message(data, rc), rc=rc, zephctl=data, cause=cause_of(data))
+    return data
+
+
 def started(module, zephctl):
     p = module.params
     if not p.get('fqcp_name'):
@@ -233,7 +249,7 @@ def started(module, zephctl):
     options = option_list(p, START_OPTIONS)
     if restart:
         options.append('--restart')
-    dummy, plan = zephctl.run(['start'], options + ['--dry-run'], key=p.get('key'))
+    plan = run_start(module, zephctl, options + ['--dry-run'], p.get('key'))
     differences = differences_of(plan)
     if plan.get('branch') == 'compare' and differences:
         module.fail_json(msg="the node runs a different configuration: %s; set restart_on_change "
@@ -245,7 +261,7 @@ def started(module, zephctl):
     if module._diff and result['changed']:
         result['diff'] = rsp_diff(plan)
     if result['changed'] and not module.check_mode:
-        dummy, done = zephctl.run(['start'], options, key=p.get('key'))
+        done = run_start(module, zephctl, options, p.get('key'))
         if verb_branch(done) == 'compare' and \
                 done.get('secondary_rc_name') == 'SRC_VALUES_REPLACED':
             # Another caller started the node between the look and the start:

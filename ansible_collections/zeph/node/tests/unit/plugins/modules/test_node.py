@@ -145,10 +145,19 @@ class StartedTest(ModuleCase):
                 self.assertNotIn('diff', result, label)
 
     def test_check_mode_fails_as_the_run_would(self):
+        # zephctl's dry run exits 1 for a node running other values (0 before).
+        for rc in (0, 1):
+            result, fake = self.assert_failed(self.run_module(
+                dict(TEMPLATE, conwait_secs=60),
+                {'start --dry-run': (rc, plan('compare', False, DIFFERING))}, check=True))
+            self.assertIn('conwait_secs', result['msg'], rc)
+            self.assertIn('restart_on_change', result['msg'], rc)
+
+    def test_a_failed_look_fails_with_zephctls_message(self):
+        error = (1, dict(error=dict(message='start --dry-run: no scratch', exit_status=1)))
         result, fake = self.assert_failed(self.run_module(
-            dict(TEMPLATE, conwait_secs=60),
-            {'start --dry-run': (0, plan('compare', False, DIFFERING))}, check=True))
-        self.assertIn('conwait_secs', result['msg'])
+            dict(TEMPLATE), {'start --dry-run': error}, check=True))
+        self.assertIn('no scratch', result['msg'])
 
     def test_a_start_overtaken_by_another_caller_fails(self):
         # The look saw a stopped node; the verb, under its lock, compared.
@@ -159,8 +168,10 @@ class StartedTest(ModuleCase):
         ]
         for label, secondary, fails in cases:
             # The verb's own branch event decides, whatever else the report says.
-            done = (0, verb_report('START_ZEPH', dict(RUNNING), False, branch='start',
-                                   secondary_rc_name=secondary, events=compared))
+            # zephctl exits 1 when the node runs other values.
+            done = (1 if fails else 0,
+                    verb_report('START_ZEPH', dict(RUNNING), False, branch='start',
+                                secondary_rc_name=secondary, events=compared))
             result, failed, dummy = self.run_module(dict(TEMPLATE),
                                                     {'start --dry-run': START_PLAN,
                                                      'start': done})
