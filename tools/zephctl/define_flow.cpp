@@ -5,6 +5,8 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_error.h"
+#include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/dropped_aliases.h"
 #include "tools/zephctl/lu_dry_run.h"
 
@@ -95,6 +97,13 @@ int CompareWithNode(const NodeHome &home, const LuDefinition &def, bool *defined
 int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun) {
     const NodeHome home = NodeHome::Find();
     if (dryRun) return DryRun(home, call, partner, json);
+    // Not between the steps of an apply that holds the home. A home that
+    // cannot be held for another reason is the verb's to report.
+    NodeHome::Hold hold;
+    if (home.Found() && home.TakeHold(holdWaitMs, &hold) == NODE_HOME_BUSY)
+        return ReportError(json, ExitFailure,
+                           "the node home '" + Printable(home.Path()) +
+                               "' is held by another administrator (an apply?); nothing was done");
     // What the node holds of the name before: the verb changed the node
     // when it succeeded over no definition or a different one.
     std::vector<unsigned char> completed = call.block;
