@@ -263,7 +263,8 @@ class Walker {
         item.where = where;
         item.line = line;
         item.fields = &Table(table);
-        item.call = {verb, {}, std::vector<unsigned char>(size)};
+        item.verb = verb;
+        item.call.block.resize(size);
         auto *h = reinterpret_cast<ZEPH_HDR *>(item.call.block.data());
         h->opcode = opcode;
         PutAscii(h->key, sizeof h->key, key_);
@@ -284,6 +285,7 @@ class Walker {
         state_->hasNode = true;
         state_->node = NewItem("node", line, "START_ZEPH", -2, sizeof(START_ZEPH), OP_START_ZEPH);
         ApplyItem &item = state_->node;
+        item.call.verb = item.verb;
         item.call.fields = *item.fields;
         std::vector<FieldInfo> fields = Settable(item.call.fields);
         std::vector<std::string> known = Names(fields);
@@ -306,6 +308,7 @@ class Walker {
             Problem(line, k, "not a list of LUs (it is " + What(n) + ")");
             return;
         }
+        (partner ? state_->partners : state_->locals).reserve(n.size());
         for (size_t i = 0; i < n.size() && !Full(); i++) {
             std::string where = k + "[" + std::to_string(i) + "]";
             if (partner)

@@ -55,6 +55,7 @@ bool Defines(const ItemPlan &p) {
 
 std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     std::vector<ItemPlan> plans;
+    plans.reserve(state.locals.size() + state.partners.size());
     for (int partner = 0; partner < 2; partner++) {
         // One name, and one alias (a partner's alternate aliases included),
         // for one item of a kind: the node holds each once.
@@ -70,18 +71,14 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
                 auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(p.completed.data());
                 CompletePartnerLuBlock(b);
                 p.partnerLu = PartnerLuOfBlock(b);
-                p.name = p.partnerLu.fqplu_name;
-                p.alias = p.partnerLu.plu_alias;
-                taken.push_back({p.alias, "plu_alias"});
+                taken.push_back({p.Alias(), "plu_alias"});
                 for (const std::string &a : p.partnerLu.alt_aliases)
-                    if (!a.empty() && a != p.alias) taken.push_back({a, "alt_aliases"});
+                    if (!a.empty() && a != p.Alias()) taken.push_back({a, "alt_aliases"});
             } else {
                 auto *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(p.completed.data());
                 CompleteLocalLuBlock(b);
                 p.local = LocalLuOfBlock(*b);
-                p.name = p.local.lu_name;
-                p.alias = p.local.lu_alias;
-                taken.push_back({p.alias, "lu_alias"});
+                taken.push_back({p.Alias(), "lu_alias"});
             }
             VerbResult completion;
             completion.before = item.call.block;
@@ -95,10 +92,10 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
             if (completion.primaryRc == PRC_PARAMETER_CHECK) {
                 NameProblem(state, item, key, completion, problems);
             } else if (Completed(p)) {
-                auto [it, fresh] = names.emplace(p.name, &item);
+                auto [it, fresh] = names.emplace(p.Name(), &item);
                 if (!fresh)
                     problems->push_back({state.file, item.LineOf(key), item.where + "." + key,
-                                         "duplicate LU: " + Printable(p.name) + " is also " +
+                                         "duplicate LU: " + Printable(p.Name()) + " is also " +
                                              it->second->where + " (line " +
                                              std::to_string(it->second->LineOf(key)) + ")"});
                 for (const auto &[alias, aliasKey] : taken) {
@@ -136,7 +133,7 @@ namespace {
 
 // The aliases a definition takes: a partner's alternate aliases too.
 std::vector<std::string> AliasesOf(const ItemPlan &p) {
-    std::vector<std::string> out{p.alias};
+    std::vector<std::string> out{p.Alias()};
     if (p.partner)
         for (const std::string &a : p.partnerLu.alt_aliases)
             if (!a.empty()) out.push_back(a);
@@ -174,15 +171,15 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
     for (ItemPlan &p : plan->items) {
         p.action = ItemAction::Create;
         if (!Completed(p)) continue;
-        named[p.partner].emplace(p.name, &p);
+        named[p.partner].emplace(p.Name(), &p);
         if (p.partner) {
-            auto it = partners.find(p.name);
+            auto it = partners.find(p.Name());
             if (it == partners.end()) continue;
             p.differences = LuDifferences(*it->second, p.partnerLu);
             p.dropped = Dropped(*it->second, p.partnerLu);
             p.deleteFirst = strcmp(it->second->plu_alias, p.partnerLu.plu_alias) != 0;
         } else {
-            auto it = locals.find(p.name);
+            auto it = locals.find(p.Name());
             if (it == locals.end()) continue;
             p.differences = LuDifferences(*it->second, p.local);
             p.deleteFirst = strcmp(it->second->lu_alias, p.local.lu_alias) != 0;
@@ -211,7 +208,7 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
         if (!Completed(p) || p.action == ItemAction::Unchanged) continue;
         for (const std::string &alias : AliasesOf(p)) {
             auto owner = aliasOwner[p.partner].find(alias);
-            if (owner == aliasOwner[p.partner].end() || owner->second == p.name) continue;
+            if (owner == aliasOwner[p.partner].end() || owner->second == p.Name()) continue;
             auto other = named[p.partner].find(owner->second);
             if (other != named[p.partner].end()) {
                 if (other->second->action == ItemAction::Differs) other->second->deleteFirst = true;
@@ -254,7 +251,7 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
     owners->clear();
     for (size_t i = 0; i < plan.items.size(); i++)
         if (active[i] && plan.items[i].deleteFirst)
-            AddDelete(plan.items[i].partner, plan.items[i].name, {false, i}, steps, owners);
+            AddDelete(plan.items[i].partner, plan.items[i].Name(), {false, i}, steps, owners);
     if (withPrune)
         for (size_t i = 0; i < plan.pruned.size(); i++)
             if (plan.pruned[i].frees)

@@ -26,9 +26,10 @@ struct ItemPlan {
     // A partner's block as the verb completes it, when that changed its
     // address fields (else the item's block shows them).
     std::vector<unsigned char> completed;
-    std::string name, alias; // completed
-    NODE_LOCAL_LU local{};   // the definition the block makes
+    NODE_LOCAL_LU local{}; // the definition the completed block makes
     NODE_PARTNER_LU partnerLu{};
+    const char *Name() const { return partner ? partnerLu.fqplu_name : local.lu_name; }
+    const char *Alias() const { return partner ? partnerLu.plu_alias : local.lu_alias; }
     ItemAction action = ItemAction::Create;
     std::vector<FieldDifference> differences; // Differs: the node's value, the file's
     // Differs: the node's definition is deleted before the file's is made

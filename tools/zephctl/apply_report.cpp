@@ -43,8 +43,8 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["failed"] = o.failed;
     j["action"] = ActionName(p.action);
     j["line"] = p.item->line;
-    j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.name);
-    j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.alias);
+    j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.Name());
+    j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.Alias());
     if (p.partner) {
         const std::vector<unsigned char> &b = o.issued              ? o.issuedBlock
                                               : p.completed.empty() ? p.item->call.block
@@ -67,7 +67,7 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["steps"] = steps;
     j["skipped"] = o.skipped;
     j["issued"] = o.issued;
-    j["verb"] = p.item->call.verb;
+    j["verb"] = std::string(p.item->verb);
     j["primary_rc"] = primaryRc;
     j["primary_rc_name"] = codes.primaryName;
     j["secondary_rc"] = secondaryRc;
@@ -90,8 +90,8 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
 
 std::string ItemLine(const ItemOutcome &o, bool dryRun) {
     const ItemPlan &p = *o.plan;
-    std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.name) +
-                       " (alias " + Printable(p.alias) + "): ";
+    std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.Name()) +
+                       " (alias " + Printable(p.Alias()) + "): ";
     if (o.failed) return head + "FAILED: " + o.message;
     if (o.skipped) return head + o.message;
     if (o.deletedFirst)

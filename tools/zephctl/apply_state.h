@@ -31,7 +31,11 @@ struct ApplyItem {
     // than the item's block).
     std::vector<std::pair<std::string, int>> keyLines;
     bool Has(const std::string &key) const;
-    VerbCall call; // the block as the file fills it (call.fields: the node part's alone)
+    // The block as the file fills it; call.verb and call.fields are the
+    // node part's alone (a string and a list an LU would cost more than
+    // its block): verb names every item's verb.
+    VerbCall call;
+    const char *verb = "";
     const std::vector<FieldInfo> *fields = nullptr; // the block's fields, held by the state
     int LineOf(const std::string &key) const;       // the key's line, else the item's
 };

@@ -52,7 +52,7 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     o.plan = &p;
     if (p.nodeAnswer != NODE_HOME_OK) {
         o.failed = true;
-        o.message = p.item->call.verb +
+        o.message = std::string(p.item->verb) +
                     ": the node refuses the definition: " + NodeResultMeaning(p.nodeAnswer) +
                     Where(p);
         return o;
@@ -62,7 +62,8 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     if (!Completed(p) && dryRun) {
         o.failed = true;
         const CodeDescription codes = CompletionCodes(p);
-        o.message = p.item->call.verb + " " + CodePairName(codes) + ": " + codes.meaning + Where(p);
+        o.message =
+            std::string(p.item->verb) + " " + CodePairName(codes) + ": " + codes.meaning + Where(p);
         return o;
     }
     if (Completed(p) && p.action == ItemAction::Unchanged) return o;
@@ -71,7 +72,7 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.changed = true;
         return o;
     }
-    VerbCall call = p.item->call;
+    VerbCall call{p.item->verb, {}, p.item->call.block};
     o.result = std::make_unique<VerbResult>(IssueVerb(call));
     o.issued = true;
     VerbResult &r = *o.result;
@@ -135,7 +136,7 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
     // Names and aliases that move are freed first, in one batch.
     std::vector<std::string> first[2];
     for (const ItemPlan &p : plan.items)
-        if (Defines(p) && p.deleteFirst) first[p.partner].push_back(p.name);
+        if (Defines(p) && p.deleteFirst) first[p.partner].push_back(p.Name());
     if (plan.prune)
         for (const PruneItem &item : plan.pruned)
             if (item.frees) first[item.partner].push_back(item.name);
@@ -151,6 +152,11 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
             return;
         }
     }
+    size_t partners = 0;
+    for (const ItemPlan &p : plan.items)
+        partners += p.partner;
+    rep->locals.reserve(plan.items.size() - partners);
+    rep->partners.reserve(partners);
     for (const ItemPlan &p : plan.items)
         (p.partner ? rep->partners : rep->locals)
             .push_back(ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst, json));
