@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -152,10 +153,15 @@ std::vector<std::string> Dropped(const NODE_PARTNER_LU &node, const NODE_PARTNER
 } // namespace
 
 void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
-    // Each lookup built once: the node's LUs by name, and by alias.
-    std::unordered_map<std::string, const NODE_LOCAL_LU *> locals;
-    std::unordered_map<std::string, const NODE_PARTNER_LU *> partners;
-    std::unordered_map<std::string, std::string> aliasOwner[2];
+    // Each lookup built once: the node's LUs by name, and by alias. The
+    // keys are views of the names in now and in the plan, which stay put
+    // while the maps live: no name is copied.
+    using Name = std::string_view;
+    std::unordered_map<Name, const NODE_LOCAL_LU *> locals(now.locals.size());
+    std::unordered_map<Name, const NODE_PARTNER_LU *> partners(now.partners.size());
+    std::unordered_map<Name, Name> aliasOwner[2] = {
+        std::unordered_map<Name, Name>(now.locals.size()),
+        std::unordered_map<Name, Name>(now.partners.size())};
     for (const NODE_LOCAL_LU &d : now.locals) {
         locals.emplace(d.lu_name, &d);
         if (d.lu_alias[0]) aliasOwner[0].emplace(d.lu_alias, d.lu_name);
@@ -167,7 +173,7 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
             if (!a.empty()) aliasOwner[1].emplace(a, d.fqplu_name);
     }
 
-    std::unordered_map<std::string, ItemPlan *> named[2];
+    std::unordered_map<Name, ItemPlan *> named[2];
     for (ItemPlan &p : plan->items) {
         p.action = ItemAction::Create;
         if (!Completed(p)) continue;
@@ -186,9 +192,11 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
         }
         p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
     }
+    locals = {};
+    partners = {};
 
     plan->prune = prune;
-    std::unordered_map<std::string, size_t> prunedAt[2];
+    std::unordered_map<Name, size_t> prunedAt[2];
     if (prune) {
         for (const NODE_LOCAL_LU &d : now.locals)
             if (!named[0].count(d.lu_name)) {
@@ -207,7 +215,7 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
     for (const ItemPlan &p : plan->items) {
         if (!Completed(p) || p.action == ItemAction::Unchanged) continue;
         for (const std::string &alias : AliasesOf(p)) {
-            auto owner = aliasOwner[p.partner].find(alias);
+            auto owner = aliasOwner[p.partner].find(Name(alias));
             if (owner == aliasOwner[p.partner].end() || owner->second == p.Name()) continue;
             auto other = named[p.partner].find(owner->second);
             if (other != named[p.partner].end()) {
