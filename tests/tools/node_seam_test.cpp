@@ -119,3 +119,44 @@ TEST(NodeSeam, ZephctlSeesTheNodeOnlyThroughTheRecord) {
     SetNodeQueries(nullptr);
     EXPECT_STREQ(zephctl::LookAtNode().status.home, "/fake/default");
 }
+
+namespace {
+
+int releases = 0;
+int holdToken = 0;
+
+// A node that answers for one step fewer than it was asked.
+int ShortTrial(void *, const char *, const std::vector<NODE_LU_STEP> &steps,
+               std::vector<int> *answers) {
+    answers->assign(steps.size() - 1, NODE_HOME_OK);
+    return NODE_HOME_OK;
+}
+int Hold(void *, const char *, int, void **hold) {
+    *hold = &holdToken;
+    return NODE_HOME_OK;
+}
+void Release(void *, void *hold) {
+    if (hold == &holdToken) releases++;
+}
+
+} // namespace
+
+TEST(NodeSeam, AShortTrialIsNoAnswerAndAHoldIsReleasedOnce) {
+    NODE_QUERIES q = Record(&otherNode);
+    q.trial_lu_steps = ShortTrial;
+    q.hold_home = Hold;
+    q.release_home = Release;
+    SetNodeQueries(&q);
+    const zephctl::NodeHome home = zephctl::NodeHome::Find();
+    // A plan takes one answer a step: fewer is no answer at all.
+    std::vector<int> answers;
+    EXPECT_EQ(home.TrySteps(std::vector<NODE_LU_STEP>(2), &answers), NODE_HOME_IO_ERROR);
+    {
+        zephctl::NodeHome::Hold hold;
+        ASSERT_EQ(home.TakeHold(10, &hold), NODE_HOME_OK);
+        hold.Release();
+        EXPECT_EQ(releases, 1);
+    }
+    EXPECT_EQ(releases, 1) << "released twice";
+    SetNodeQueries(nullptr);
+}
