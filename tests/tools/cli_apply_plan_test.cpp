@@ -160,9 +160,10 @@ TEST_F(ApplyPlanTest, DryRunForetellsTheRealRunWhichConvergesInOneRun) {
         EXPECT_EQ(again.exitCode, 0) << again.out;
         EXPECT_EQ(again.Json()["changed"], false) << again.out;
         std::map<std::string, std::string> lus = Lus(home);
-        for (const nlohmann::json &i : real.Json()["local_lus"])
+        const nlohmann::json report = real.Json();
+        for (const nlohmann::json &i : report["local_lus"])
             EXPECT_EQ(lus[i["lu_name"]], i["lu_alias"]) << i;
-        for (const nlohmann::json &i : real.Json()["partner_lus"])
+        for (const nlohmann::json &i : report["partner_lus"])
             EXPECT_EQ(lus[i["fqplu_name"]].substr(0, i["plu_alias"].get<std::string>().size()),
                       i["plu_alias"])
                 << i;
