@@ -26,6 +26,7 @@
 #include "base/block_fields.h"   /* return codes and field rules of a block */
 #include "base/path_list.h"      /* the walk along DPATH and PATH */
 #include "base/regular_file.h"   /* the open of a node's file */
+#include "base/sleep_ms.h"       /* a sleep that signals do not cut short */
 #include "base/utf8_sequence.h"  /* where a UTF-8 character ends */
 #include "config/start_fields.h" /* the request's fields, for its options */
 #include "names/names.h"         /* conversion, name checks, wildcard fill */

@@ -16,8 +16,9 @@
 #   api     the entry ZEPHAPI and its dispatch
 #
 # The public header api/ZEPHAPI.h (the blocks, opcodes and return codes)
-# is what config and verbs may see of the entry layer: their views hold
-# that one file, not the api folder.
+# and the one list of return codes api/return_codes.def (their names, for
+# the trace) are what config and verbs may see of the entry layer: their
+# views hold those files, not the api folder.
 set(ZEPH_LAYERS base node names config verbs api)
 set(ZEPH_LAYERS_SEEING_PUBLIC_HEADER config verbs)
 set(ZEPH_LAYER_VIEWS ${PROJECT_BINARY_DIR}/layers)
@@ -34,7 +35,9 @@ function(zeph_layer_view layer)
   endforeach()
   if(layer IN_LIST ZEPH_LAYERS_SEEING_PUBLIC_HEADER)
     file(MAKE_DIRECTORY ${view}/api)
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/api/ZEPHAPI.h ${view}/api/ZEPHAPI.h SYMBOLIC)
+    foreach(public ZEPHAPI.h return_codes.def)
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/api/${public} ${view}/api/${public} SYMBOLIC)
+    endforeach()
   endif()
 endfunction()
 

@@ -90,6 +90,9 @@ int FakeFindOnPath(void *, const char *env, const char *file, char *path, size_t
 }
 
 int FakeReadWholeFile(void *, const char *path, size_t maxSize, char **data, size_t *size) {
+    // Beside the profile, the start reads the stop notice: there is none.
+    std::string notice = profilePath.substr(0, profilePath.rfind('/') + 1) + "ZEPH.STOP";
+    if (notice == path) return 1;
     FUZZ_CHECK(profilePath == path);
     if (script.profile.size() > maxSize) return 1;
     char *buf = (char *)calloc(script.profile.size() + 1, 1);

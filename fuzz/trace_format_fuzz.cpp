@@ -18,6 +18,7 @@
 // The buffer is heap-allocated at its exact size, so a write past it is
 // caught.
 #include <ctype.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -184,6 +185,12 @@ struct FieldInput {
     std::vector<const char *> argvPtrs;
 };
 
+// token, whole: followed by the next field or the line's end.
+bool HasToken(const std::string &text, const std::string &token) {
+    return text.find(token + " ") != std::string::npos ||
+           text.find(token + "\n") != std::string::npos;
+}
+
 void CheckLine(const char *line, size_t n, size_t size) {
     FUZZ_CHECK(n <= size - 1);
     FUZZ_CHECK(line[n] == '\0');
@@ -214,8 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FieldInput &f = fields[(size_t)i];
         // Distinct plain keys, so that a field's presence can be checked.
         f.key = "k" + std::to_string(i);
-        f.kind = (TRACE_KIND)(in.Byte() % 4);
+        f.kind = (TRACE_KIND)(in.Byte() % 6);
         f.num = (int64_t)((uint64_t)in.U32() << 32 | in.U32());
+        if (f.kind == TRACE_CODE16) f.num &= 0xFFFF;
+        if (f.kind == TRACE_CODE32) f.num &= 0xFFFFFFFF;
         f.plain = false;
         if (f.kind == TRACE_STR) f.str = TakeString(in, &f.plain);
         if (f.kind == TRACE_ARGV) {
@@ -238,10 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             TraceInt(&ev, f.key.c_str(), f.num);
             break;
         case TRACE_MS:
-            // As TraceMsSince adds it: there is no routine for a given value.
+        case TRACE_CODE16:
+        case TRACE_CODE32:
+            // As TraceMsSince and TraceCodes add them, under a key of ours.
             if (ev.count < TRACE_FIELDS_MAX)
-                ev.fields[ev.count++] =
-                    TRACE_FIELD{f.key.c_str(), TRACE_MS, nullptr, f.num, nullptr};
+                ev.fields[ev.count++] = TRACE_FIELD{f.key.c_str(), f.kind, nullptr, f.num, nullptr};
             else
                 ev.dropped = true;
             break;
@@ -273,7 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const FieldInput &f : fields) {
             const std::string *v = Member(j, f.key);
             FUZZ_CHECK(v != nullptr);
-            if (f.kind == TRACE_INT) FUZZ_CHECK(*v == std::to_string(f.num));
+            if (f.kind == TRACE_INT || f.kind == TRACE_CODE16 || f.kind == TRACE_CODE32)
+                FUZZ_CHECK(*v == std::to_string(f.num));
             if (f.kind == TRACE_STR && f.plain) FUZZ_CHECK(*v == "\"" + f.str + "\"");
         }
     }
@@ -287,12 +298,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!textCut) {
         FUZZ_CHECK(!ev.dropped && ev.count == count);
         for (const FieldInput &f : fields) {
-            FUZZ_CHECK(text.find(" " + f.key + "=") != std::string::npos);
-            if (f.kind == TRACE_INT)
-                FUZZ_CHECK(text.find(" " + f.key + "=" + std::to_string(f.num)) !=
-                           std::string::npos);
+            std::string at = " " + f.key + "=";
+            FUZZ_CHECK(text.find(at) != std::string::npos);
+            if (f.kind == TRACE_INT) FUZZ_CHECK(HasToken(text, at + std::to_string(f.num)));
+            if (f.kind == TRACE_CODE16 || f.kind == TRACE_CODE32) {
+                char hex[16];
+                snprintf(hex, sizeof hex, "0x%0*x", f.kind == TRACE_CODE16 ? 4 : 8,
+                         (unsigned)f.num);
+                FUZZ_CHECK(HasToken(text, at + hex));
+            }
             if (f.kind == TRACE_STR && f.plain)
-                FUZZ_CHECK(text.find(" " + f.key + "=\"" + f.str + "\"") != std::string::npos);
+                FUZZ_CHECK(HasToken(text, at + "\"" + f.str + "\""));
         }
     }
     return 0;

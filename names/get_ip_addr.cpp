@@ -36,9 +36,14 @@ uint16_t GetIpAddr(uint32_t *ipAddrP, char *hostName) {
     }
     uint32_t addrs[RESOLVE_MAX_ANSWERS];
     size_t count = 0;
+    errno = 0;
     if (svc->resolve_ipv4(svc->context, hostName, addrs, RESOLVE_MAX_ANSWERS, &count) != 0) {
-        TraceFailureAbout("the host name has no IPv4 address (it does not resolve)", "host",
-                          hostName, 0);
+        // The lookup itself failed (no descriptor left, ...): its errno,
+        // never the claim that the name has no address.
+        int err = errno;
+        TraceFailureAbout(err != 0 ? "the host name could not be looked up"
+                                   : "the host name has no IPv4 address (it does not resolve)",
+                          "host", hostName, err);
         return NAME_NO_ADDRESS;
     }
     if (count > RESOLVE_MAX_ANSWERS) count = RESOLVE_MAX_ANSWERS;

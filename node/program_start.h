@@ -94,6 +94,12 @@ int StartDetachedProgram(const char *program, char *const argv[], WATCHED_PROGRA
    the caller's session is ended by its waiter). */
 void LeaveWatchedProgram(WATCHED_PROGRAM *w);
 
+/* The environment of a program (program_env.cpp): the caller's entries
+   (the strings are the caller's, not copied), less a trace variable that
+   names a descriptor above 2. An array to free(), or NULL when there is
+   no memory for it. */
+char **MakeProgramEnvironment(void);
+
 /* Every watch the process holds, by its descriptors (svc_program_watches.cpp):
    a child forked without exec gets a copy of each, which would keep a
    waiter from seeing its caller go (and so its program from ending with

@@ -186,7 +186,9 @@ typedef struct zeph_services {
     int (*get_host_name)(void *context, char *name, size_t size);
     /* The IPv4 addresses of name, network byte order, in the resolver's
        order: at most maxAddrs of them into addrs, their number in *count.
-       0 when there is at least one. */
+       0 when there is at least one; else nonzero, with errno 0 when the
+       name has no IPv4 address, or the system's errno when the lookup
+       itself failed (EMFILE, ENOMEM, ...). */
     int (*resolve_ipv4)(void *context, const char *name, uint32_t *addrs, size_t maxAddrs,
                         size_t *count);
 

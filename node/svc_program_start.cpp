@@ -97,8 +97,8 @@ int ResolveProgram(const char *program, char *buf, size_t size) {
 // one that shares the caller's terminal), an empty mask and no descriptor
 // beyond 0-2 (the waiter kept only its own, all close-on-exec; the sweep
 // is a guard). An exec that fails sends its errno on errFd.
-[[noreturn]] static void ExecClean(const char *path, char *const argv[], int errFd, long maxFd,
-                                   int detached) {
+[[noreturn]] static void ExecClean(const char *path, char *const argv[], char *const envp[],
+                                   int errFd, long maxFd, int detached) {
     struct sigaction act;
     memset(&act, 0, sizeof act);
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -112,7 +112,7 @@ int ResolveProgram(const char *program, char *buf, size_t size) {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
         for (long fd = 3; fd < maxFd; ++fd)
             fcntl((int)fd, F_SETFD, FD_CLOEXEC);
-    execve(path, argv, environ);
+    execve(path, argv, envp ? envp : environ);
     int32_t err = errno;
     ssize_t w = write(errFd, &err, sizeof err);
     (void)w;
@@ -203,8 +203,9 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
 // The waiter. Every signal is blocked (the caller blocked them before the
 // fork) and stays so; parent is the caller's pid when the waiter is its
 // child, 0 when it is a grandchild.
-[[noreturn]] static void RunWaiter(const char *path, char *const argv[], int controlFd,
-                                   int reportFd, int detached, pid_t parent, long maxFd) {
+[[noreturn]] static void RunWaiter(const char *path, char *const argv[], char *const envp[],
+                                   int controlFd, int reportFd, int detached, pid_t parent,
+                                   long maxFd) {
     struct sigaction dfl;
     memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -260,7 +261,7 @@ static void EndGroup(pid_t pid, int sigFd, int *status) {
     if (pid == 0) {
         close(execPipe[0]);
         if (!detached) setpgid(0, 0);
-        ExecClean(path, argv, execPipe[1], maxFd, detached);
+        ExecClean(path, argv, envp, execPipe[1], maxFd, detached);
     }
     close(execPipe[1]);
     if (!detached) setpgid(pid, pid); // the group exists before any kill
@@ -369,6 +370,7 @@ static void KillWaiter(WATCHED_PROGRAM *w) {
 }
 
 void DropWatchedProgram(WATCHED_PROGRAM *w) {
+    ForgetWatch(w); // its numbers are no longer the watch's once closed
     CloseFd(&w->waiterFd);
     CloseFd(&w->reportFd);
     CloseFd(&w->controlFd);
@@ -400,6 +402,8 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
         close(control[1]);
         return -1;
     }
+    // Made before the fork: no allocation between fork and exec.
+    char **envp = MakeProgramEnvironment();
     // Blocked until exec in the program, for good in the waiter: no
     // handler of the caller's runs in either.
     sigset_t all, saved;
@@ -414,10 +418,11 @@ static int StartUnderWaiter(const char *program, char *const argv[], int detache
         }
         close(control[1]);
         close(report[0]);
-        RunWaiter(path, argv, control[0], report[1], detached, childWaiter ? self : 0, maxFd);
+        RunWaiter(path, argv, envp, control[0], report[1], detached, childWaiter ? self : 0, maxFd);
     }
     int forkErr = errno;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    free(envp);
     close(control[0]);
     close(report[1]);
     w->controlFd = control[1];

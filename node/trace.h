@@ -46,13 +46,22 @@
 #define TRACE_VALUE_MAX 1024
 #define TRACE_FIELDS_MAX 16
 
-typedef enum trace_kind { TRACE_STR, TRACE_INT, TRACE_MS, TRACE_ARGV } TRACE_KIND;
+/* TRACE_CODE16, TRACE_CODE32: a return code, a number in the JSON form and
+   hex of 4 or 8 digits in the readable one, as the headers write them. */
+typedef enum trace_kind {
+    TRACE_STR,
+    TRACE_INT,
+    TRACE_MS,
+    TRACE_ARGV,
+    TRACE_CODE16,
+    TRACE_CODE32
+} TRACE_KIND;
 
 typedef struct trace_field {
     const char *key;
     TRACE_KIND kind;
     const char *str;         /* TRACE_STR: NUL-terminated */
-    int64_t num;             /* TRACE_INT; TRACE_MS: microseconds, written as ms */
+    int64_t num;             /* TRACE_INT, TRACE_CODE*; TRACE_MS: microseconds, as ms */
     const char *const *argv; /* TRACE_ARGV: NULL-terminated */
 } TRACE_FIELD;
 
@@ -82,6 +91,8 @@ void TraceBegin(TRACE_EVENT *ev, const char *name);
 void TraceStr(TRACE_EVENT *ev, const char *key, const char *value);
 void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value);
 void TraceArgv(TRACE_EVENT *ev, const char *key, const char *const *argv);
+/* "primary_rc" and "secondary_rc" of a block. */
+void TraceCodes(TRACE_EVENT *ev, uint16_t primaryRc, uint32_t secondaryRc);
 /* "errno" and "error" (its text) when err is not 0. buf (at least 128
    bytes) holds the text until TraceEmit. */
 void TraceErrno(TRACE_EVENT *ev, int err, char *buf, size_t size);

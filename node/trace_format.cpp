@@ -4,8 +4,12 @@
 // fixed buffer. Strings are escaped as JSON has them (the readable form
 // quotes them the same way, so no byte of a path or a name can move the
 // terminal or split the line): '"' and '\\' escaped, control characters
-// (C0, DEL and C1) as \uXXXX, bytes that are not UTF-8 as U+FFFD. A line
-// that does not fit is cut at a character or field boundary and says so.
+// (C0, DEL and C1) as \uXXXX, and a byte that is part of no UTF-8
+// character as the lone surrogate U+DC80..U+DCFF (\udcXX, Python's
+// surrogateescape, as zephctl writes them), so that a path's bytes come
+// back whole. Return codes are numbers in the JSON form and hex in the
+// readable one. A line that does not fit is cut at a character or field
+// boundary and says so.
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -26,6 +30,7 @@ typedef struct line_out {
     size_t cap; // usable bytes, tailRoom excluded
     size_t len;
     bool cut;
+    bool hexCodes; // the readable form: return codes in hex
 } LINE_OUT;
 
 bool Put(LINE_OUT *o, const char *s, size_t n) {
@@ -42,6 +47,12 @@ bool PutStr(LINE_OUT *o, const char *s) {
 bool PutInt(LINE_OUT *o, int64_t v) {
     char num[24];
     int n = snprintf(num, sizeof num, "%lld", (long long)v);
+    return Put(o, num, (size_t)n);
+}
+
+bool PutHex(LINE_OUT *o, uint32_t v, int digits) {
+    char num[16];
+    int n = snprintf(num, sizeof num, "0x%0*x", digits, (unsigned)v);
     return Put(o, num, (size_t)n);
 }
 
@@ -74,8 +85,8 @@ size_t EscapeChar(const unsigned char *s, size_t n, char esc[8], size_t *used) {
         return 6;
     }
     size_t len = Utf8SequenceLength(s, n);
-    if (len == 0) {
-        memcpy(esc, "\\ufffd", 6);
+    if (len == 0) { // a byte of no character (0x80..0xFF): its lone surrogate
+        snprintf(esc, 8, "\\udc%02x", c);
         return 6;
     }
     // C1 controls (U+0080..U+009F) are C2 80..C2 9F.
@@ -142,6 +153,10 @@ bool PutValue(LINE_OUT *o, const TRACE_FIELD *f) {
         return PutMs(o, f->num);
     case TRACE_ARGV:
         return PutArgv(o, f->argv);
+    case TRACE_CODE16:
+    case TRACE_CODE32:
+        return o->hexCodes ? PutHex(o, (uint32_t)f->num, f->kind == TRACE_CODE16 ? 4 : 8)
+                           : PutInt(o, (uint32_t)f->num);
     }
     return false;
 }
@@ -161,7 +176,7 @@ void PutFields(LINE_OUT *o, const TRACE_EVENT *ev, const char *sep, const char *
 }
 
 LINE_OUT Begin(char *out, size_t size) {
-    LINE_OUT o = {out, size > tailRoom ? size - tailRoom : 0, 0, false};
+    LINE_OUT o = {out, size > tailRoom ? size - tailRoom : 0, 0, false, false};
     return o;
 }
 
@@ -190,6 +205,7 @@ size_t FormatTraceJson(char *out, size_t size, const char *timeText, int64_t pid
 size_t FormatTraceText(char *out, size_t size, const char *timeText, int64_t pid, const char *verb,
                        const TRACE_EVENT *ev) {
     LINE_OUT o = Begin(out, size);
+    o.hexCodes = true;
     (void)(PutStr(&o, timeText) && PutStr(&o, " zeph[") && PutInt(&o, pid) && PutStr(&o, "] ") &&
            PutStr(&o, verb) && Put(&o, " ", 1) && PutStr(&o, ev->name));
     PutFields(&o, ev, " ", "=");

@@ -129,8 +129,7 @@ void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     }
     TRACE_EVENT ev;
     TraceBegin(&ev, "verb_end");
-    TraceInt(&ev, "primary_rc", primaryRc);
-    TraceInt(&ev, "secondary_rc", secondaryRc);
+    TraceCodes(&ev, primaryRc, secondaryRc);
     TraceVerbMs(&ev);
     if (state.dropped > 0) TraceInt(&ev, "lines_dropped", state.dropped);
     TraceEmit(&ev);
@@ -161,6 +160,11 @@ void TraceInt(TRACE_EVENT *ev, const char *key, int64_t value) {
 
 void TraceArgv(TRACE_EVENT *ev, const char *key, const char *const *argv) {
     AddField(ev, TRACE_FIELD{key, TRACE_ARGV, nullptr, 0, argv});
+}
+
+void TraceCodes(TRACE_EVENT *ev, uint16_t primaryRc, uint32_t secondaryRc) {
+    AddField(ev, TRACE_FIELD{"primary_rc", TRACE_CODE16, nullptr, primaryRc, nullptr});
+    AddField(ev, TRACE_FIELD{"secondary_rc", TRACE_CODE32, nullptr, secondaryRc, nullptr});
 }
 
 void TraceErrno(TRACE_EVENT *ev, int err, char *buf, size_t size) {

@@ -164,7 +164,11 @@ typedef struct node_queries {
     int (*hold_home)(void *context, const char *home, int waitMs, void **hold);
     void (*release_home)(void *context, void *hold);
 
-    /* The node's log. */
+    /* The node's log. path receives the file the node writes its log to,
+       or "" when the log is in the system journal (a node run by
+       systemd), where the unit's journal is read instead. May be NULL in
+       a record of a node that keeps no log of its own. */
+    int (*get_log)(void *context, const char *home, char *path, size_t size);
 } NODE_QUERIES;
 
 /* The node's own record. A tool links the run-time binding

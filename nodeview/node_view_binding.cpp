@@ -78,6 +78,10 @@ int NoHold(void *, const char *, int, void **hold) {
     return NODE_HOME_NO_VIEW;
 }
 void NoRelease(void *, void *) {}
+int NoLog(void *, const char *, char *path, size_t size) {
+    if (size) path[0] = '\0';
+    return NODE_HOME_NO_VIEW;
+}
 
 const NODE_QUERIES noView = {
     .context = nullptr,
@@ -100,6 +104,7 @@ const NODE_QUERIES noView = {
     .delete_lus = NoDeleteMany,
     .hold_home = NoHold,
     .release_home = NoRelease,
+    .get_log = NoLog,
 };
 
 // --- finding the node's own ---

@@ -8,6 +8,7 @@
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"
+#include "standin/node_log.h"
 #include "names/names.h"
 
 APPC_RESULT DefineLocalLuVerb(const unsigned char *block) {
@@ -35,5 +36,6 @@ APPC_RESULT DefineLocalLuVerb(const unsigned char *block) {
     char home[NODE_PATH_LEN];
     int rc = FindNodeHome(home, sizeof home);
     if (rc == NODE_HOME_OK) rc = DefineLocalLu(home, &lu);
+    if (rc == NODE_HOME_OK) NodeLog(home, "defined local LU %s alias %s", lu.lu_name, lu.lu_alias);
     return GetStoreResult(rc);
 }

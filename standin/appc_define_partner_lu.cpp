@@ -8,6 +8,7 @@
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"
+#include "standin/node_log.h"
 #include "names/names.h"
 
 APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
@@ -36,5 +37,8 @@ APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
     char home[NODE_PATH_LEN];
     int rc = FindNodeHome(home, sizeof home);
     if (rc == NODE_HOME_OK) rc = DefinePartnerLu(home, &lu);
+    if (rc == NODE_HOME_OK)
+        NodeLog(home, "defined partner LU %s alias %s, %u alternate aliases", lu.fqplu_name,
+                lu.plu_alias, (unsigned)lu.alt_aliases.size());
     return GetStoreResult(rc);
 }

@@ -207,6 +207,9 @@ int OpenEmptyLuStore(LU_DB *store) {
 void CloseLuStore(LU_DB *store) {
     if (!store->db) return;
     if (store->inTransaction) RollbackLuWrite(store);
+    for (auto &kept : store->statements)
+        sqlite3_finalize(kept.second.stmt);
+    store->statements.clear();
     sqlite3_close_v2(store->db);
     store->db = nullptr;
 }
@@ -234,11 +237,29 @@ long long LuStoreChanges(LU_DB *store) {
 }
 
 LuStatement::LuStatement(LU_DB *store, const char *sql) {
-    status_ = LuStoreResult(sqlite3_prepare_v2(store->db, sql, -1, &stmt_, nullptr));
+    auto it = store->statements.find(sql);
+    if (it != store->statements.end() && !it->second.inUse) {
+        cached_ = &it->second;
+        cached_->inUse = true;
+        stmt_ = cached_->stmt;
+        status_ = NODE_HOME_OK;
+        return;
+    }
+    status_ = LuStoreResult(
+        sqlite3_prepare_v3(store->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr));
+    if (status_ == NODE_HOME_OK && it == store->statements.end()) {
+        cached_ = &store->statements.emplace(sql, LU_CACHED_STATEMENT{stmt_, true}).first->second;
+    }
 }
 
 LuStatement::~LuStatement() {
-    sqlite3_finalize(stmt_);
+    if (!cached_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    cached_->inUse = false;
 }
 
 LuStatement &LuStatement::Text(int i, const std::string &v) {

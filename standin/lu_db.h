@@ -20,6 +20,7 @@
 #define ZEPH_STANDIN_LU_DB_H
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "standin/node_home.h"
@@ -41,9 +42,16 @@ struct sqlite3_stmt;
 /* How long a verb waits for another process's transaction. */
 #define NODE_LU_STORE_BUSY_MS 10000
 
+/* A statement prepared once a connection, kept for the next verb. */
+typedef struct lu_cached_statement {
+    sqlite3_stmt *stmt;
+    bool inUse;
+} LU_CACHED_STATEMENT;
+
 typedef struct lu_db {
-    sqlite3 *db;
-    int inTransaction;
+    sqlite3 *db = nullptr;
+    int inTransaction = 0;
+    std::unordered_map<std::string, LU_CACHED_STATEMENT> statements = {}; /* by SQL text */
 } LU_DB;
 
 /* Opens the store of the node home dir (NODE_HOME_NOT_FOUND when dir holds
@@ -70,7 +78,10 @@ void RollbackLuWrite(LU_DB *store);
 /* The NODE_HOME_* code for an SQLite result. */
 int LuStoreResult(int sqliteRc);
 
-/* A prepared statement, finalized when it goes out of scope. */
+/* A prepared statement of the store: prepared on its connection's first
+   use of the SQL text and kept by the store (reset when it goes out of
+   scope), or, while the kept one is in use, prepared for this use alone
+   and finalized. */
 class LuStatement {
   public:
     LuStatement(LU_DB *store, const char *sql);
@@ -92,6 +103,7 @@ class LuStatement {
 
   private:
     sqlite3_stmt *stmt_ = nullptr;
+    LU_CACHED_STATEMENT *cached_ = nullptr; /* the store's, when taken from it */
     int status_;
 };
 
@@ -120,7 +132,7 @@ class LuStoreLease {
     void Finish(int rc) { result_ = rc; }
 
   private:
-    LU_DB own_ = {nullptr, 0};
+    LU_DB own_;
     LU_DB *store_ = nullptr;
     bool kept_ = false;
     int status_ = NODE_HOME_OK;
@@ -141,7 +153,9 @@ int DecodeAliasList(const std::string &column, std::vector<std::string> *aliases
 int CarryOverLuFiles(LU_DB *store, const char *dir);
 /* Whether the older home's files (or anything at their names) are there. */
 bool HasOlderLuFiles(const char *dir);
-/* Removes the older home's files once the store holds their definitions. */
+/* Removes the older home's files (regular files only; anything else at
+   their names stays, and keeps the store from being made): once the store
+   holds their definitions, or when the definitions are erased anyway. */
 void RemoveCarriedLuFiles(const char *dir);
 
 #endif /* ZEPH_STANDIN_LU_DB_H */

@@ -216,7 +216,7 @@ int DeletePartnerIn(LU_DB *store, const std::string &name, int *deleted) {
 // runs on an empty store in memory, the node as it is.
 template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body body) {
     LuStoreLease lease(dir, keep ? LU_STORE_WRITE : LU_STORE_READ);
-    LU_DB empty = {nullptr, 0};
+    LU_DB empty;
     int rc = lease.Status();
     LU_DB *store = lease.Store();
     if (rc == NODE_HOME_OK && !store) {
@@ -333,6 +333,8 @@ int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
 }
 
 int ClearLuStore(const char *dir) {
+    // An older home's files, damaged or not, hold definitions being erased.
+    RemoveCarriedLuFiles(dir);
     return InWriteTransaction(dir, true, [](LU_DB *s) {
         int rc = LuStatement(s, "DELETE FROM partner_alt").Run();
         if (rc == NODE_HOME_OK) rc = LuStatement(s, "DELETE FROM partner_lu").Run();

@@ -28,7 +28,8 @@ int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu);
 int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vector<int> *results,
                bool keep);
 
-/* Erases every definition (ResetNode), in one transaction. */
+/* Erases every definition (ResetNode), in one transaction; an older
+   home's files that were not carried over (damaged) are removed. */
 int ClearLuStore(const char *dir);
 
 #endif /* ZEPH_STANDIN_LU_STORE_H */

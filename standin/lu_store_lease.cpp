@@ -16,7 +16,7 @@ namespace {
 struct KeptStore {
     std::mutex inUse;
     std::string dir;
-    LU_DB store = {nullptr, 0};
+    LU_DB store;
     pid_t owner = 0;
     struct stat seen = {};
 };
@@ -60,7 +60,7 @@ LuStoreLease::LuStoreLease(const char *dir, int use) {
     kept_ = true;
     // A parent's connection: its locks are the parent's, closing it here
     // would undo them; it is left alone.
-    if (k.store.db && k.owner != getpid()) k.store = LU_DB{nullptr, 0};
+    if (k.store.db && k.owner != getpid()) k.store = LU_DB{};
     if (k.store.db && k.dir == dir && StillTheSame(k)) {
         status_ = CheckNodeHome(dir);
         store_ = status_ == NODE_HOME_OK ? &k.store : nullptr;

@@ -14,21 +14,24 @@
 #include <unistd.h>
 
 #include "standin/node_daemon.h"
+#include "standin/node_log.h"
 #include "standin/node_state.h"
 
 // How often the node looks at its record.
 static const long checkIntervalMs = 1000;
 
-// stdin, stdout and stderr on /dev/null; controlFd becomes 3, and every
-// other descriptor inherited from QVSTART is closed.
+// stdin, stdout and stderr on /dev/null (stderr stays when it is the
+// journal's: the node's log goes there under systemd); controlFd becomes
+// 3, and every other descriptor inherited from QVSTART is closed.
 static int DetachDescriptors(int controlFd) {
+    const int lastToNull = NodeLogToJournal() ? 1 : 2;
     // Out of 0 to 2 first, which /dev/null takes over.
     int control = fcntl(controlFd, F_DUPFD, 3);
     if (control < 0) return -1;
     close(controlFd);
     int null = open("/dev/null", O_RDWR);
     if (null < 0) return -1;
-    for (int fd = 0; fd < 3; ++fd)
+    for (int fd = 0; fd <= lastToNull; ++fd)
         if (null != fd && dup2(null, fd) < 0) return -1;
     if (null > 2) close(null);
     if (control != 3) {
@@ -109,9 +112,15 @@ int RunNodeDaemon(const char *home, int controlFd) {
     pid_t self = getpid();
     int sig = AwaitSignal(&stopSignals, NODE_DAEMON_STARTUP_MS);
     if (sig == 0 && UpdateOwnRecord(home, self, NODE_PHASE_ACTIVE)) {
-        while ((sig = AwaitSignal(&stopSignals, checkIntervalMs)) == 0)
-            if (!IsRecordedNode(home, self)) return 0;
+        NodeLog(home, "active");
+        while ((sig = AwaitSignal(&stopSignals, checkIntervalMs)) == 0) {
+            if (!IsRecordedNode(home, self)) {
+                NodeLog(home, "stopped: the node's running record is gone (reset or home removed)");
+                return 0;
+            }
+        }
     }
+    if (sig > 0) NodeLog(home, "stopped on SIG%s", sigabbrev_np(sig));
     if (sig != 0) UpdateOwnRecord(home, self, NODE_PHASE_STOPPED);
     close(nodeLock);
     return 0;

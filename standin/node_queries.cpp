@@ -10,6 +10,7 @@
 
 #include "standin/node_codes.h"
 #include "standin/node_home.h"
+#include "standin/node_log.h"
 
 namespace {
 
@@ -39,15 +40,25 @@ int Init(void *, const char *dir, const char *defaultConfigName,
 }
 
 int Reset(void *, const char *home) {
-    return ResetNode(home);
+    int rc = ResetNode(home);
+    if (rc == NODE_HOME_OK) NodeLog(home, "reset: stopped, definitions and prepared state erased");
+    return rc;
 }
 
 int DeleteLocal(void *, const char *home, const char *luName, int *deleted) {
-    return DeleteLocalLu(home, luName, deleted);
+    int rc = DeleteLocalLu(home, luName, deleted);
+    if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted local LU %s", luName);
+    return rc;
 }
 
 int DeletePartner(void *, const char *home, const char *fqpluName, int *deleted) {
-    return DeletePartnerLu(home, fqpluName, deleted);
+    int rc = DeletePartnerLu(home, fqpluName, deleted);
+    if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted partner LU %s", fqpluName);
+    return rc;
+}
+
+int LogPath(void *, const char *home, char *path, size_t size) {
+    return GetNodeLogPath(home, path, size);
 }
 
 const char *Describe(void *, int rc) {
@@ -89,9 +100,23 @@ int Trial(void *, const char *home, const std::vector<NODE_LU_STEP> &steps,
     return TrialLuSteps(home, steps, results);
 }
 
+// The names of a batch for its log line, which the log cuts at its length.
+std::string Listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &n : names) {
+        if (text.size() > NODE_LOG_LINE_MAX) break;
+        text += " " + n;
+    }
+    return text;
+}
+
 int DeleteMany(void *, const char *home, const std::vector<std::string> &localNames,
                const std::vector<std::string> &partnerNames, int *deleted) {
-    return DeleteLus(home, localNames, partnerNames, deleted);
+    int rc = DeleteLus(home, localNames, partnerNames, deleted);
+    if (rc == NODE_HOME_OK && *deleted)
+        NodeLog(home, "deleted %d LUs in one batch, of local LUs%s; partner LUs%s", *deleted,
+                Listed(localNames).c_str(), Listed(partnerNames).c_str());
+    return rc;
 }
 
 int Hold(void *, const char *home, int waitMs, void **hold) {
@@ -123,6 +148,7 @@ const NODE_QUERIES standinQueries = {
     .delete_lus = DeleteMany,
     .hold_home = Hold,
     .release_home = Release,
+    .get_log = LogPath,
 };
 
 } // namespace

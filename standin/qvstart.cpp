@@ -20,6 +20,7 @@
 
 #include "standin/node_codes.h"
 #include "standin/node_daemon.h"
+#include "standin/node_log.h"
 #include "standin/node_state.h"
 
 // The node's READY, or false after NODE_DAEMON_HANDSHAKE_MS.
@@ -52,6 +53,8 @@ static int LaunchNode(const char *home, const char *config, const char *file) {
     if (node.present || holder > 0) {
         fprintf(stderr, "QVSTART: a node already runs in %s (configuration %s, pid %ld)\n", home,
                 node.present ? node.config : "?", (long)(node.present ? node.pid : holder));
+        NodeLog(home, "start of %s refused (exit %d): a node already runs (pid %ld)", config,
+                START_EXIT_RUNNING, (long)(node.present ? node.pid : holder));
         return START_EXIT_RUNNING;
     }
     int sv[2];
@@ -76,6 +79,8 @@ static int LaunchNode(const char *home, const char *config, const char *file) {
         close(sv[0]);
         Abandon(child);
         fprintf(stderr, "QVSTART: the node process did not start\n");
+        NodeLog(home, "start of %s failed (exit %d): the node process did not start", config,
+                START_EXIT_LAUNCH);
         return START_EXIT_LAUNCH;
     }
     memset(&node, 0, sizeof node);
@@ -100,6 +105,7 @@ static int LaunchNode(const char *home, const char *config, const char *file) {
         fprintf(stderr, "QVSTART: the node process did not start\n");
         return START_EXIT_LAUNCH;
     }
+    NodeLog(home, "start: configuration %s from %s, node process %ld", config, file, (long)child);
     return NODE_EXIT_OK;
 }
 

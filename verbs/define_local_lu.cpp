@@ -15,9 +15,11 @@ VERB_STATUS PlanDefineLocalLu(DEFINE_LOCAL_LU_ZEPH *vcbP) {
     unsigned char tempLuName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempLuName, vcbP->lu_name, sizeof tempLuName);
     if (ValidateLuName(tempLuName) != NAME_OK) {
-        TraceBadName("lu_name", "the LU name is not a left-aligned run of at most 8 name "
-                                "characters (A-Z, 0-9, @, #, $) and '*' wildcards beginning "
-                                "with neither a digit nor '*'");
+        TraceBadName("lu_name",
+                     "the LU name is not a left-aligned run of at most 8 name "
+                     "characters (A-Z, 0-9, @, #, $) and '*' wildcards beginning "
+                     "with neither a digit nor '*'",
+                     vcbP->lu_name, sizeof vcbP->lu_name);
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_LU_NAME);
         return VERB_FAILED;
     }

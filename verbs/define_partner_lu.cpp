@@ -44,10 +44,12 @@ VERB_STATUS PlanDefinePartnerLu(DEFINE_PARTNER_LU *vcbP) {
     unsigned char netId[ZEPH_LU_NAME_LEN], luName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqLuName, vcbP->fqplu_name, sizeof tempFqLuName);
     if (ParseFqName(tempFqLuName, netId, luName) != NAME_OK) {
-        TraceBadName("fqplu_name", "the partner LU name is not NETID.NAME: two parts of 1 to 8 "
-                                   "name characters (A-Z, 0-9, @, #, $), neither beginning with a "
-                                   "digit, with '*' wildcards only in the name part and never "
-                                   "first");
+        TraceBadName("fqplu_name",
+                     "the partner LU name is not NETID.NAME: two parts of 1 to 8 "
+                     "name characters (A-Z, 0-9, @, #, $), neither beginning with a "
+                     "digit, with '*' wildcards only in the name part and never "
+                     "first",
+                     vcbP->fqplu_name, sizeof vcbP->fqplu_name);
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQPLU_NAME);
         return VERB_FAILED;
     }

@@ -57,10 +57,12 @@ VERB_STATUS CompleteStartRequest(START_ZEPH *vcbP) {
     unsigned char cpName[ZEPH_LU_NAME_LEN];
     Bcd2Asc(tempFqCpName, vcbP->fqcp_name, ZEPH_FQ_NAME_LEN);
     if (ParseFqName(tempFqCpName, netId, cpName) != NAME_OK) {
-        TraceBadName("fqcp_name", "the control point's name is not NETID.NAME: two parts of 1 to "
-                                  "8 name characters (A-Z, 0-9, @, #, $), neither beginning with "
-                                  "a digit, with '*' wildcards only in the name part and never "
-                                  "first");
+        TraceBadName("fqcp_name",
+                     "the control point's name is not NETID.NAME: two parts of 1 to "
+                     "8 name characters (A-Z, 0-9, @, #, $), neither beginning with "
+                     "a digit, with '*' wildcards only in the name part and never "
+                     "first",
+                     vcbP->fqcp_name, sizeof vcbP->fqcp_name);
         SetReturnCodes(vcbP, PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
         return VERB_FAILED;
     }

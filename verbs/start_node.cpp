@@ -13,6 +13,7 @@
 #include "verbs/launch.h"
 #include "node/services.h"
 #include "verbs/start_zeph.h"
+#include "verbs/stop_notice.h"
 #include "verbs/verb_trace.h"
 
 // The node's start program.
@@ -70,15 +71,22 @@ enum { POLL_GOES_ON, POLL_ACTIVE, POLL_FAILED };
 // or a start program that ends well because it handed the node to a
 // daemon, changes nothing.
 typedef struct start_watch {
-    bool programWatched;   // the start program's end is still to be learnt
-    bool seenUp;           // the node reported itself starting or active
-    int64_t startedMicros; // the start program's, for its trace
+    bool programWatched;              // the start program's end is still to be learnt
+    bool seenUp;                      // the node reported itself starting or active
+    int64_t startedMicros;            // the start program's, for its trace
+    char stopNotice[STOP_NOTICE_MAX]; // as it stood before the start
 } START_WATCH;
 
 // One status query. A node that reported itself on its way and is back at
 // "stopped" was stopped (a STOP_ZEPH, QVSTOP) or died: it will not come
 // up by itself.
 static int QueryNodeStatus(const ZEPH_SERVICES *svc, START_WATCH *watch) {
+    char notice[STOP_NOTICE_MAX];
+    ReadStopNotice(notice);
+    if (strcmp(notice, watch->stopNotice) != 0) {
+        TraceFailure("a STOP_ZEPH of this node came while the start waited for it to come up", 0);
+        return POLL_FAILED;
+    }
     uint32_t status = 0;
     char name[9];
     memset(name, 0, sizeof name);
@@ -141,8 +149,8 @@ static int WaitWatchingStart(const ZEPH_SERVICES *svc, uint32_t ms, START_WATCH 
 // status until it reports itself active. True when active; false when a
 // query fails, the start cannot succeed (above), or the poll's sleeps
 // reached their bound.
-static bool AwaitNodeActive(const ZEPH_SERVICES *svc, int64_t startedMicros) {
-    START_WATCH watch = {true, false, startedMicros};
+static bool AwaitNodeActive(const ZEPH_SERVICES *svc, START_WATCH *started) {
+    START_WATCH &watch = *started;
     int state = WaitWatchingStart(svc, ZEPH_START_SETTLE_MS, &watch);
     for (uint32_t slept = 0; state == POLL_GOES_ON; slept += ZEPH_POLL_INTERVAL_MS) {
         state = QueryNodeStatus(svc, &watch);
@@ -172,12 +180,13 @@ VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
     }
     // A start program that cannot run (not on PATH, not executable) fails
     // at once: polling a node that nobody starts would only wait.
-    int64_t startedMicros = 0;
-    if (IssueNodeStart(svc, responseFile, &startedMicros) != 0) {
+    START_WATCH watch = {true, false, 0, ""};
+    ReadStopNotice(watch.stopNotice); // a stop from now on is one during this start
+    if (IssueNodeStart(svc, responseFile, &watch.startedMicros) != 0) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }
-    if (!AwaitNodeActive(svc, startedMicros)) {
+    if (!AwaitNodeActive(svc, &watch)) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }

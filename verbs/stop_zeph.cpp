@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // STOP_ZEPH: runs the node's stop command "QVSTOP ABNORMAL" and waits for
 // it, at most QVSTOP_WAIT_LIMIT_MS. Its result is ignored: the verb always
-// reports 0 and 0.
+// reports 0 and 0. Then it leaves its stop notice (verbs/stop_notice.h).
 #include "node/services.h"
 #include "verbs/verbs.h"
+#include "verbs/stop_notice.h"
 #include "verbs/verb_trace.h"
 
 void ProcessStopZEPH(STOP_ZEPH *) {
@@ -20,4 +21,6 @@ void ProcessStopZEPH(STOP_ZEPH *) {
         end = status >= 0 ? SVC_PROGRAM_END{SVC_END_EXITED, status}
                           : SVC_PROGRAM_END{SVC_END_LOST, 0};
     TraceProgramEnd(program, &end, started);
+    // For a start of the same node that waits for it to come up.
+    PostStopNotice();
 }

@@ -8,6 +8,7 @@
 #ifndef ZEPH_VERB_TRACE_H
 #define ZEPH_VERB_TRACE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "node/services.h"
@@ -21,12 +22,15 @@ int64_t TraceProgramStart(char *const argv[]);
    lost), "error" saying which, and "errno" for a start that failed. */
 void TraceProgramEnd(const char *program, const SVC_PROGRAM_END *end, int64_t startMicros);
 
-/* "node_call": an APPC verb's opcode and the codes the node returned. */
+/* "node_call": an APPC verb's opcode and the codes the node returned;
+   for a refusal, its "failure", which names the node's code
+   (QVNCODES.h). */
 void TraceAppcCall(uint16_t opcode, uint16_t primaryRc, uint32_t secondaryRc);
 
 /* "failure" of a name check: the block's field (fqcp_name, lu_name,
-   fqplu_name) and why. */
-void TraceBadName(const char *field, const char *message);
+   fqplu_name) and why; raw, size: the field's bytes as the caller wrote
+   them (EBCDIC), for a hint when they are ASCII text instead. */
+void TraceBadName(const char *field, const char *message, const unsigned char *raw, size_t size);
 
 /* "failure" of a program: its name and how it ended, in the keys of its
    end event. */

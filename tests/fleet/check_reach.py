@@ -5,7 +5,8 @@
 
 Each host ran: echo "$(hostname) $(zephctl node status --json)". Every
 host must answer, call itself by its inventory name, and see its own node
-home. Usage: check_reach.py LOG HOSTS HOME
+home: made, or (a fresh host, whose home the playbook makes) named in
+zephctl's refusal. Usage: check_reach.py LOG HOSTS HOME
 """
 
 import json
@@ -22,10 +23,18 @@ def main():
             continue
         out = rest.split('(stdout) ', 1)
         name, _, status = out[1].partition(' ') if len(out) == 2 else ('', '', '')
+        # The object, then what the host wrote on stderr, if anything.
         try:
-            node_home = json.loads(status).get('home')
+            data = json.JSONDecoder().raw_decode(status)[0]
         except ValueError:
-            node_home = None
+            data = {}
+        if not isinstance(data, dict):
+            data = {}
+        node_home = data.get('home')
+        error = data.get('error')
+        if node_home is None and isinstance(error, dict) and \
+                ("'%s'" % home) in str(error.get('message')):
+            node_home = home
         if name != host or node_home != home:
             bad.append(line.strip()[:300])
         seen.add(host)

@@ -276,7 +276,6 @@ for i in $(seq 1 "$hosts"); do
         cat "$d/sshd.log" 2>/dev/null
         fail "sshd of $(name_of "$i") did not come up"
     }
-    on_host "$i" zephctl node init /root/node >/dev/null || fail "node init on $(name_of "$i") failed"
 done
 
 # The controller: inventory, configuration, its own home.
@@ -346,9 +345,13 @@ expect() {
     fi
 }
 # snapshot FILE: names, sizes, times and contents of every node home's files.
+# The LU store's shared-memory index (*-shm) is left out: every reader of
+# the store writes it, and it holds no definition.
 snapshot() {
-    (cd "$work/hosts" && find . -path '*/root/node/*' -type f -printf '%p %s %T@\n' | sort &&
-        find . -path '*/root/node/*' -type f -print0 | sort -z | xargs -0 sha256sum) >"$1"
+    (cd "$work/hosts" &&
+        find . -path '*/root/node/*' -type f ! -name '*-shm' -printf '%p %s %T@\n' | sort &&
+        find . -path '*/root/node/*' -type f ! -name '*-shm' -print0 | sort -z |
+        xargs -0 sha256sum) >"$1"
 }
 # gather FILE: what every host's node holds, as one JSON object a line.
 gather() {
@@ -409,7 +412,8 @@ t=$(now)
 playbook run1.log || { tail -n 60 "$work/run1.log"; fail "the first run failed"; }
 d=$(since "$t")
 echo "fleet: time: first run $d s$(ratio "$d")"
-expect run1.log 1
+# The node home made by the playbook's first task, then the apply.
+expect run1.log 2
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
 

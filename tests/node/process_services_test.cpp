@@ -464,3 +464,44 @@ INSTANTIATE_TEST_SUITE_P(CallerStderr, ProgramStdio, ::testing::ValuesIn(stdioCa
                          [](const ::testing::TestParamInfo<StdioCase> &i) { return i.param.name; });
 
 } // namespace
+
+namespace {
+
+// A program gets the caller's trace variables, but never one that names a
+// descriptor above 2: it has none of the caller's there, and its own first
+// file would take the trace.
+TEST(ProgramEnvironment, TraceDescriptorsAboveStderrAreNotPassedOn) {
+    struct Row {
+        const char *text, *event;
+        bool textKept, eventKept;
+    } rows[] = {
+        {"1", "3", true, false},
+        {"/tmp/zeph-trace.log", "9", true, false},
+        {"4", "/tmp/zeph-events.json", false, true},
+        {"2", "true", true, true},
+    };
+    std::string dir = TempDir();
+    std::string out = dir + "/env";
+    std::string script = "env > '" + out + "'";
+    char sh[] = "sh", dashC[] = "-c";
+    char *argv[] = {sh, dashC, script.data(), nullptr};
+    for (const Row &r : rows) {
+        setenv("ZEPH_TRACE", r.text, 1);
+        setenv("ZEPH_TRACE_EVENT", r.event, 1);
+        ASSERT_EQ(PosixRunProgram("sh", argv, 20000, nullptr), 0);
+        std::string env = "\n" + Slurp(out);
+        EXPECT_EQ(env.find("\nZEPH_TRACE=" + std::string(r.text) + "\n") != std::string::npos,
+                  r.textKept)
+            << r.text;
+        EXPECT_EQ(env.find("\nZEPH_TRACE_EVENT=" + std::string(r.event) + "\n") !=
+                      std::string::npos,
+                  r.eventKept)
+            << r.event;
+        EXPECT_NE(env.find("\nPATH="), std::string::npos); // the rest as it is
+    }
+    unsetenv("ZEPH_TRACE");
+    unsetenv("ZEPH_TRACE_EVENT");
+    zephtest::RemoveTree(dir);
+}
+
+} // namespace

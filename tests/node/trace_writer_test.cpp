@@ -104,10 +104,11 @@ TEST(TraceFormat, JsonEscapingIsExact) {
         {std::string("\x01\x1f\x7f", 3), "\\u0001\\u001f\\u007f"},
         {"\xc2\x85 C1", "\\u0085 C1"}, // NEL: a control
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-        {"bad \xff end", "bad \\ufffd end"},
-        {"overlong \xc0\xaf", "overlong \\ufffd\\ufffd"},
-        {"surrogate \xed\xa0\x80", "surrogate \\ufffd\\ufffd\\ufffd"},
-        {"cut \xe2\x82", "cut \\ufffd\\ufffd"},
+        // A byte of no character: its lone surrogate, so its value survives.
+        {"bad \xff end", "bad \\udcff end"},
+        {"overlong \xc0\xaf", "overlong \\udcc0\\udcaf"},
+        {"surrogate \xed\xa0\x80", "surrogate \\udced\\udca0\\udc80"},
+        {"cut \xe2\x82", "cut \\udce2\\udc82"},
     };
     for (const Row &r : rows) {
         TRACE_EVENT ev;
@@ -116,8 +117,12 @@ TEST(TraceFormat, JsonEscapingIsExact) {
         std::string line = Json(ev);
         EXPECT_EQ(line, "{\"time\":\"T\",\"pid\":7,\"verb\":\"V\",\"event\":\"e\",\"k\":\"" +
                             r.escaped + "\"}\n");
-        // Always valid JSON, one line.
-        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+        // Always valid JSON, one line. (nlohmann refuses a lone surrogate,
+        // which the grammar allows: looked at with U+FFFD in its place.)
+        std::string strict = line;
+        for (size_t at; (at = strict.find("\\udc")) != std::string::npos;)
+            strict.replace(at, 6, "\\ufffd");
+        EXPECT_TRUE(nlohmann::json::accept(strict)) << line;
         EXPECT_EQ(Text(ev), "T zeph[7] V e k=\"" + r.escaped + "\"\n");
     }
 }
@@ -137,6 +142,18 @@ TEST(TraceFormat, NumbersMillisecondsAndArguments) {
     EXPECT_DOUBLE_EQ(j["ms"].get<double>(), 12.345);
     EXPECT_EQ(Text(ev), "T zeph[7] V program exit_status=-3 secondary_rc=2415919106 "
                         "argv=[\"QVSETUP.EXE\",\"/R\",\"/a b/\\\"q\\\".RSP\"] ms=12.345\n");
+}
+
+// A block's codes: numbers in JSON, hex as the headers write them in the
+// readable form.
+TEST(TraceFormat, ReturnCodesInHexInTheReadableForm) {
+    TRACE_EVENT ev;
+    TraceBegin(&ev, "verb_end");
+    TraceCodes(&ev, 0x0100, 0x10020000u);
+    nlohmann::json j = nlohmann::json::parse(Json(ev));
+    EXPECT_EQ(j["primary_rc"], 256);
+    EXPECT_EQ(j["secondary_rc"], 268566528);
+    EXPECT_EQ(Text(ev), "T zeph[7] V verb_end primary_rc=0x0100 secondary_rc=0x10020000\n");
 }
 
 // A value longer than its share ends after a whole character in "...";

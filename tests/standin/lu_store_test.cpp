@@ -121,6 +121,11 @@ TEST(LuStore, AnOlderHomeThatCannotBeReadIsRefusedAndKept) {
         strcpy(lu.lu_alias, "A2");
         EXPECT_EQ(DefineLocalLu(home.dir.c_str(), &lu), NODE_HOME_CORRUPT);
         EXPECT_EQ(ReadFile(old), c.line) << "left for the administrator to mend";
+        // Or to erase with the other definitions.
+        EXPECT_EQ(ResetNode(home.dir.c_str()), NODE_HOME_OK);
+        EXPECT_FALSE(fs::exists(old));
+        EXPECT_EQ(ListLocalLus(home.dir.c_str(), &locals), NODE_HOME_OK);
+        EXPECT_TRUE(locals.empty());
     }
 }
 

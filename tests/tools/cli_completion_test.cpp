@@ -15,14 +15,15 @@ const std::string scriptPath =
 
 // The completions bash offers for the words typed so far (the last one
 // being completed), one a line.
-std::string Complete(const std::vector<std::string> &words) {
+std::string Complete(const std::vector<std::string> &words, const CliOptions &options = {}) {
     std::string line = "COMP_WORDS=(";
     for (const std::string &w : words)
         line += "'" + w + "' ";
     line += "); COMP_CWORD=" + std::to_string(words.size() - 1) +
             "; _zephctl; printf '%s\\n' \"${COMPREPLY[@]}\"";
     CliResult r = RunProgram(
-        "/bin/bash", {"--norc", "--noprofile", "-c", "source '" + scriptPath + "' && " + line});
+        "/bin/bash", {"--norc", "--noprofile", "-c", "source '" + scriptPath + "' && " + line},
+        options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
@@ -77,4 +78,27 @@ TEST(CliCompletion, BashCompletesCommandsOptionsAndValues) {
     // --home takes a directory.
     std::string dirs = Complete({"zephctl", "node", "status", "--home", "/us"});
     EXPECT_NE(dirs.find("/usr"), std::string::npos) << dirs;
+}
+
+// apply's file is a file; lu delete's name one of the node's LUs, of the
+// home --home names when it is given.
+TEST_F(NodeHomeTest, BashCompletesApplyFilesAndTheNodesLuNames) {
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LUCOMP1"}).exitCode, 0);
+    ASSERT_EQ(Run({"define-partner-lu", "-n", "NETA.PLCOMP"}).exitCode, 0);
+    std::ofstream(root_ + "/node.yml") << "node: {}\n";
+    CliOptions o;
+    o.env = env_;
+    std::string files = Complete({"zephctl", "apply", root_ + "/no"}, o);
+    EXPECT_NE(files.find(root_ + "/node.yml\n"), std::string::npos) << files;
+
+    std::string names = Complete({"zephctl", "lu", "delete", ""}, o);
+    EXPECT_NE(names.find("LUCOMP1\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("NETA.PLCOMP\n"), std::string::npos) << names;
+    EXPECT_EQ(Complete({"zephctl", "lu", "delete", "NETA"}, o), "NETA.PLCOMP\n");
+
+    // The home named on the command line, not the one along DPATH.
+    CliOptions elsewhere = o;
+    elsewhere.env.push_back("DPATH=/nonexistent");
+    EXPECT_EQ(Complete({"zephctl", "lu", "delete", "LU"}, elsewhere), "\n");
+    EXPECT_EQ(Complete({"zephctl", "--home", home_, "lu", "delete", "LU"}, elsewhere), "LUCOMP1\n");
 }

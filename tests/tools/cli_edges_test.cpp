@@ -67,6 +67,21 @@ TEST_F(CliEdges, EveryFailedDryRunNamesItsCause) {
     }
 }
 
+TEST_F(CliEdges, ADryRunThatCannotReadTheNodeClaimsNoChange) {
+    // No node home along DPATH: what the node holds is not known.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"define-local-lu", "-n", "LU1", "--dry-run", "--json"},
+          std::vector<std::string>{"define-partner-lu", "-n", "NETA.PLU1", "--dry-run",
+                                   "--json"}}) {
+        SCOPED_TRACE(args[0]);
+        CliResult r = Run(args, {{"DPATH"}});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_TRUE(r.Json()["changed"].is_null()) << r.out;
+    }
+    CliResult text = Run({"define-local-lu", "-n", "LU1", "--dry-run"}, {{"DPATH"}});
+    EXPECT_NE(text.out.find("not known"), std::string::npos) << text.out;
+}
+
 TEST_F(CliEdges, OutsideTextReachesTheTerminalWithoutItsControls) {
     const std::string esc = "\x1b[31m", osc = "\x1b]0;title\x07",
                       csi = "\xC2\x9B"

@@ -69,6 +69,53 @@ TEST_F(NodeHomeTest, StatusExitStatusFollowsTheNodeFromStoppedToActive) {
     EXPECT_EQ(Run({"node", "status"}).exitCode, 3);
 }
 
+// The control point and suffix come from the running configuration's own
+// response file, read by the library's reader; stopped, they are empty.
+TEST_F(NodeHomeTest, StatusShowsTheRunningControlPointAndSuffix) {
+    nlohmann::json stopped = Run({"node", "status", "--json"}).Json();
+    EXPECT_EQ(stopped["fqcp_name"], "");
+    EXPECT_EQ(stopped["cp_alias"], "");
+    EXPECT_EQ(stopped["domain_name_suffix"], "");
+    EXPECT_TRUE(stopped.contains("local_address"));
+    EXPECT_TRUE(stopped.contains("local_host"));
+    EXPECT_EQ(Run({"node", "status"}).out.find("control point"), std::string::npos);
+
+    // The ZEPH.RSP a start would write, run by the node's start program.
+    CliResult plan = Run({"--json", "start", "-n", "NETA.STCP", "-a", "STAL", "--suffix",
+                          "sna.example.net", "--dry-run"});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err;
+    const std::string rsp = home_ + "/config/ZEPH.RSP";
+    WriteText(rsp, plan.Json()["rsp_after"].get<std::string>());
+    ASSERT_EQ(
+        system(("DPATH='" + home_ + "' '" + BinDir() + "/QVSTART' '" + rsp + "' >/dev/null 2>&1")
+                   .c_str()),
+        0);
+    nlohmann::json j;
+    for (int i = 0; i < 100; i++) {
+        j = Run({"node", "status", "--json"}).Json();
+        if (j["state"] == "active") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(j["state"], "active");
+    EXPECT_EQ(j["active_config"], "ZEPH");
+    EXPECT_EQ(j["fqcp_name"], "NETA.STCP");
+    EXPECT_EQ(j["cp_alias"], "STAL");
+    EXPECT_EQ(j["domain_name_suffix"], "sna.example.net");
+    std::string text = Run({"node", "status"}).out;
+    EXPECT_NE(text.find("control point    NETA.STCP, alias STAL\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("domain suffix    sna.example.net\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("local address    "), std::string::npos) << text;
+
+    // A running configuration whose file went away is said to be unknown.
+    std::filesystem::remove(rsp);
+    j = Run({"node", "status", "--json"}).Json();
+    EXPECT_EQ(j["fqcp_name"], "");
+    EXPECT_NE(j["active_config_error"].get<std::string>().find("cannot be read"),
+              std::string::npos);
+    EXPECT_NE(Run({"node", "status"}).out.find("control point    unknown"), std::string::npos);
+    ASSERT_EQ(Run({"stop"}).exitCode, 0);
+}
+
 TEST_F(NodeHomeTest, StatusWithoutAUsableHomeIsFourWithTheReason) {
     struct Case {
         const char *what;
@@ -210,3 +257,98 @@ TEST(CliNodeInit, AnExistingHomeKeepsEveryFileAndGetsOnlyWhatIsMissing) {
 }
 
 } // namespace
+
+// The printed PATH line adds the programs' directory only when it is not on
+// PATH yet, so that evaluating init's lines again changes nothing.
+TEST_F(NodeHomeTest, InitsPathLineAddsTheDirectoryOnce) {
+    CliOptions o;
+    o.env = {"PATH=/usr/bin:/bin"};
+    const std::string zephctl = BinDir() + "/zephctl";
+    CliResult r = RunProgram("/bin/bash",
+                             {"--norc", "--noprofile", "-c",
+                              "for i in 1 2 3; do eval \"$('" + zephctl + "' node init '" + home_ +
+                                  "')\" || exit 9; done; echo \"$PATH\""},
+                             o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string dir = Run({"node", "init", home_, "--json"}).Json()["node_program_dir"];
+    EXPECT_EQ(r.out, "/usr/bin:/bin:" + dir + "\n");
+}
+
+// Ctrl-C while START_ZEPH waits: zephctl ends by the signal, having said
+// what state the node is in and how to look at it.
+TEST_F(NodeHomeTest, AnInterruptedStartSaysWhereTheNodeIs) {
+    const std::string zephctl = BinDir() + "/zephctl";
+    CliOptions o;
+    o.env = env_;
+    CliResult r = RunProgram(
+        "/bin/bash",
+        {"--norc", "--noprofile", "-c",
+         "'" + zephctl +
+             "' start -n NETA.INTCP & pid=$!; "
+             "for i in $(seq 100); do grep -qs active '" +
+             home_ + "/node.log' && break; sleep 0.1; done; kill -INT $pid; wait $pid; echo rc=$?"},
+        o);
+    EXPECT_NE(r.out.find("rc=130"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("START_ZEPH interrupted; the node is active, running configuration ZEPH"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("zephctl node status"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zephctl stop stops it"), std::string::npos) << r.err;
+    EXPECT_EQ(Run({"node", "status"}).exitCode, 0);
+}
+
+// The node's log: what it did, oldest first, each line with its time; -n
+// the last lines; --follow the lines it adds until SIGINT; JSON the lines.
+// A verb issued under systemd goes to the journal (stderr) and the file.
+TEST_F(NodeHomeTest, NodeLogShowsWhatTheNodeDid) {
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LOGLU1", "-a", "LOGAL"}).exitCode, 0);
+    // The alias is another LU's: the node refuses it, with its codes.
+    ASSERT_NE(Run({"define-local-lu", "-n", "LOGLU2", "-a", "LOGAL"}).exitCode, 0);
+    ASSERT_EQ(Run({"lu", "delete", "LOGLU1"}).exitCode, 0);
+    CliOptions service;
+    service.env = {"INVOCATION_ID=0123456789abcdef0123456789abcdef"};
+    CliResult underSystemd = Run({"define-local-lu", "-n", "LOGLU3"}, service);
+    ASSERT_EQ(underSystemd.exitCode, 0);
+    EXPECT_NE(underSystemd.err.find("defined local LU LOGLU3"), std::string::npos)
+        << underSystemd.err;
+
+    CliResult all = Run({"node", "log"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    std::vector<std::string> lines;
+    std::istringstream in(all.out);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const char *const want[] = {"defined local LU LOGLU1 alias LOGAL", "refused DEFINE_LOCAL_LU",
+                                "deleted local LU LOGLU1", "defined local LU LOGLU3"};
+    ASSERT_EQ(lines.size(), std::size(want)) << all.out;
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_NE(lines[i].find(want[i]), std::string::npos) << lines[i];
+        // 2027-01-03T05:36:29Z qvnode[PID]: ...
+        EXPECT_EQ(lines[i].size() > 21 ? lines[i].substr(10, 1) + lines[i].substr(19, 2) : "",
+                  "TZ ")
+            << lines[i];
+    }
+    EXPECT_EQ(Run({"node", "log", "-n", "1"}).out, lines.back() + "\n");
+    EXPECT_EQ(Run({"node", "log", "-n", "0"}).out, "");
+    nlohmann::json j = Run({"node", "log", "-n", "2", "--json"}).Json();
+    EXPECT_EQ(j["log"], home_ + "/node.log");
+    EXPECT_EQ(j["lines"], nlohmann::json({lines[2], lines[3]}));
+    EXPECT_EQ(Run({"node", "log", "--follow", "--json"}).exitCode, 2);
+
+    // --follow: the last line, then what is added, until Ctrl-C (status 0).
+    const std::string zephctl = BinDir() + "/zephctl";
+    CliOptions o;
+    o.env = env_;
+    CliResult follow = RunProgram(
+        "/bin/bash", {"--norc", "--noprofile", "-c",
+                      "'" + zephctl + "' node log -f -n 1 > '" + root_ +
+                          "/follow' & pid=$!; sleep 0.5; '" + zephctl +
+                          "' define-local-lu -n LOGLU4 >/dev/null; "
+                          "for i in $(seq 50); do grep -q LOGLU4 '" +
+                          root_ + "/follow' && break; sleep 0.1; done; "
+                                  "kill -INT $pid; wait $pid; echo rc=$?; cat '" +
+                          root_ + "/follow'"},
+        o);
+    EXPECT_NE(follow.out.find("rc=0\n" + lines.back() + "\n"), std::string::npos) << follow.out;
+    EXPECT_NE(follow.out.find("defined local LU LOGLU4"), std::string::npos) << follow.out;
+}

@@ -58,4 +58,22 @@ case_ "loopback only" '127.0.0.1 localhost\n127.0.1.1 zephcheck\n' fail \
 case_ "loopback first, then its own" '127.0.1.1 zephcheck\n10.9.8.7 zephcheck\n' ok \
     "zephcheck (10.9.8.7)"
 case_ "not resolvable" '127.0.0.1 localhost\n' fail "does not resolve"
+
+# node status names the address the local wildcards are filled from.
+"$zephctl" node init "$work/home" >/dev/null || exit 1
+printf '127.0.1.1 zephcheck\n10.9.8.7 zephcheck\n' >"$work/hosts"
+# shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
+out=$(unshare --uts --mount --net --propagation private sh -c '
+    hostname zephcheck &&
+    mount --bind "$1/hosts" /etc/hosts &&
+    mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf &&
+    "$2" --home "$1/home" node status --json; "$2" --home "$1/home" node status' \
+    sh "$work" "$zephctl")
+if [[ $out == *'"local_host": "zephcheck"'* && $out == *'"local_address": "10.9.8.7"'* &&
+    $out == *'local address    10.9.8.7 (zephcheck)'* ]]; then
+    echo "ok: node status shows the local address"
+else
+    echo "FAIL: node status does not show 10.9.8.7 for zephcheck: $out"
+    failed=1
+fi
 exit $failed

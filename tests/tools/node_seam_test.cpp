@@ -6,6 +6,7 @@
 // installs a second one over it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "nodeview/node_queries.h"
@@ -62,6 +63,10 @@ const char *Describe(void *, int) {
 const char *DescribeQuery(void *, uint32_t rc) {
     return rc == 77 ? "the fake node's query text" : nullptr;
 }
+// The fake node logs to a file beside its home.
+int LogPath(void *, const char *home, char *path, size_t size) {
+    return snprintf(path, size, "%s.log", home) < (int)size ? NODE_HOME_OK : NODE_HOME_BAD_ARGUMENT;
+}
 
 FakeNode defaultNode = {"/fake/default", NODE_PHASE_ACTIVE, "DEFLU"};
 FakeNode otherNode = {"/fake/other", NODE_PHASE_STOPPED, "OTHERLU"};
@@ -80,6 +85,7 @@ NODE_QUERIES Record(FakeNode *n) {
     q.delete_partner_lu = Delete;
     q.describe_result = Describe;
     q.describe_query_result = DescribeQuery;
+    q.get_log = LogPath;
     return q;
 }
 
@@ -158,5 +164,17 @@ TEST(NodeSeam, AShortTrialIsNoAnswerAndAHoldIsReleasedOnce) {
         EXPECT_EQ(releases, 1);
     }
     EXPECT_EQ(releases, 1) << "released twice";
+    SetNodeQueries(nullptr);
+}
+
+TEST(NodeSeam, TheNodeSaysWhereItsLogIs) {
+    char path[64];
+    ASSERT_EQ(zephctl::NodeLogPath("/fake/default", path, sizeof path), NODE_HOME_OK);
+    EXPECT_STREQ(path, "/fake/default.log");
+    // A node whose record has no log member keeps none.
+    NODE_QUERIES noLog = Record(&otherNode);
+    noLog.get_log = nullptr;
+    SetNodeQueries(&noLog);
+    EXPECT_EQ(zephctl::NodeLogPath("/fake/other", path, sizeof path), NODE_HOME_NOT_FOUND);
     SetNodeQueries(nullptr);
 }

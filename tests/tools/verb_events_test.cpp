@@ -39,6 +39,29 @@ TEST(VerbEvents, BranchAndFailureComeFromTheirEvents) {
     EXPECT_EQ(v.malformedLines, 0u);
 }
 
+TEST(VerbEvents, ABytePastUtf8ComesBackAsTheByte) {
+    // The library writes a byte of no character as its lone surrogate; the
+    // event is kept (not counted malformed) with the byte itself.
+    struct Case {
+        const char *what, *json;
+        std::string file;
+    } cases[] = {
+        {"a lone surrogate", R"("file":"/srv/\udcff/BASE.RSP")", "/srv/\xFF/BASE.RSP"},
+        {"two in a row", R"("file":"\udcc3\udcff")", "\xC3\xFF"},
+        {"a pair stays a character", R"("file":"\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {"an escaped backslash is no escape", R"("file":"a\\udcff")", "a\\udcff"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VerbEvents v =
+            ParseVerbEvents(Line(std::string(R"("event":"failure","message":"m",)") + c.json));
+        EXPECT_EQ(v.malformedLines, 0u);
+        ASSERT_TRUE(v.failure.is_object());
+        EXPECT_EQ(v.failure["file"].get<std::string>(), c.file);
+        EXPECT_EQ(v.failure["message"], "m");
+    }
+}
+
 TEST(VerbEvents, OddStreams) {
     struct Case {
         const char *what;

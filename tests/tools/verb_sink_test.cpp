@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -82,6 +83,12 @@ TEST_F(VerbSink, AVerbsAccountReachesZephctlAndTheCallersTargetAlike) {
         VerbEvents fromFile = ParseVerbEvents(ReadPath(file));
         EXPECT_EQ(fromFile.events, v.events);
     }
+    // The readable form too: a line an event, as for any caller.
+    const std::string text = dir_ + "/trace.txt";
+    setenv("ZEPH_TRACE", text.c_str(), 1);
+    VerbEvents v = CollectVerbEvents(IssueUnknownVerb);
+    const std::string lines = ReadPath(text);
+    EXPECT_EQ((size_t)std::count(lines.begin(), lines.end(), '\n'), v.events.size()) << lines;
 }
 
 TEST_F(VerbSink, ALooksAccountReachesZephctlAlone) {

@@ -307,6 +307,20 @@ void FakeLeaveDetached(void *) {
     world.events.push_back("leave");
 }
 
+// A clock that stands still: the rest of a wait after the hand-over is the
+// whole wait, whatever the machine's load.
+void StillClock(void *, int64_t *utc, int64_t *mono) {
+    if (utc) *utc = 1798111234000000LL;
+    if (mono) *mono = 5000000;
+}
+
+void FakeTheStartProgram(ScopedServices &svc) {
+    svc.record.await_detached = FakeAwaitDetached;
+    svc.record.leave_detached = FakeLeaveDetached;
+    svc.record.read_clock = StillClock;
+    svc.Install();
+}
+
 const AwaitAnswer unwatched = {SVC_DETACHED_UNWATCHED, {0, 0}};
 const AwaitAnswer handedOver = {SVC_DETACHED_ENDED, {SVC_END_EXITED, 0}};
 
@@ -330,9 +344,7 @@ TEST_P(StartPoll, EndsAtOnceOnlyWhenTheStartCannotSucceed) {
     awaitAnswers = c.awaits;
     awaitCalls = 0;
     world.statusReplies = c.replies;
-    svc.record.await_detached = FakeAwaitDetached;
-    svc.record.leave_detached = FakeLeaveDetached;
-    svc.Install();
+    FakeTheStartProgram(svc);
     START_ZEPH b = Request();
     Run(b);
     EXPECT_EQ(b.primary_rc, c.ok ? PRC_OK : PRC_ZEPH_FAILURE);
@@ -391,9 +403,7 @@ TEST_F(StartBranch, NodeSlowToLeaveStoppedGetsTheWholeBound) {
     awaitAnswers = {handedOver};
     awaitCalls = 0;
     world.statusReplies = {{0, 0}};
-    svc.record.await_detached = FakeAwaitDetached;
-    svc.record.leave_detached = FakeLeaveDetached;
-    svc.Install();
+    FakeTheStartProgram(svc);
     START_ZEPH b = Request();
     Run(b);
     EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);

@@ -9,8 +9,10 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 #include <string>
 
 #include "api/ZEPHAPI.h"
@@ -137,37 +139,70 @@ TEST_F(StartEndToEnd, StartCompareStopStart) {
     EXPECT_NE(restarted.pid, s.pid);
 }
 
+// A START_ZEPH in a process of its own, which must fail.
+pid_t StartThatMustFail() {
+    pid_t starter = fork();
+    if (starter == 0) {
+        START_ZEPH b = Request("CP1");
+        ZEPHAPI(&b);
+        _exit(b.primary_rc == PRC_ZEPH_FAILURE && b.secondary_rc == SRC_CONFIG_FAILED ? 0 : 1);
+    }
+    return starter;
+}
+
+// Waits at most 30 s for what is true.
+bool Within30s(const std::function<bool()> &what) {
+    for (int i = 0; i < 3000; ++i) {
+        if (what()) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// STOP_ZEPH here, then the start's end: its failure, well before its bound.
+void StopThenExpectTheStartsFailure(pid_t starter, uint64_t began) {
+    STOP_ZEPH stop;
+    memset(&stop, 0, sizeof stop);
+    stop.opcode = OP_STOP_ZEPH;
+    ZEPHAPI(&stop);
+    EXPECT_EQ(stop.primary_rc, PRC_OK);
+    int status = 0;
+    ASSERT_EQ(waitpid(starter, &status, 0), starter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the start's failure";
+    EXPECT_LT(MonotonicMs() - began, 60000u) << "the start polled a stopped node";
+}
+
 // A STOP_ZEPH from another process while the start waits for the node:
 // the start ends at once with its failure, not after the poll's 300 s
 // (with the directory lock held all along, every other START would wait).
 TEST_F(StartEndToEnd, StartStoppedFromOutsideEndsWellBeforeItsBound) {
     PathFirst path(ZEPH_TEST_BIN_DIR);
     uint64_t began = MonotonicMs();
-    pid_t starter = fork();
+    pid_t starter = StartThatMustFail();
     ASSERT_GE(starter, 0);
-    if (starter == 0) {
-        START_ZEPH b = Request("CP1");
-        ZEPHAPI(&b);
-        _exit(b.primary_rc == PRC_ZEPH_FAILURE && b.secondary_rc == SRC_CONFIG_FAILED ? 0 : 1);
-    }
     // The node on its way (its start program has handed it over), then
     // stopped before it comes up (the stand-in takes a second).
-    bool starting = false;
-    for (int i = 0; i < 3000 && !starting; ++i) {
-        starting = Status(home).phase == NODE_PHASE_STARTING;
-        if (!starting) usleep(10000);
-    }
-    ASSERT_TRUE(starting);
+    ASSERT_TRUE(Within30s([&] { return Status(home).phase == NODE_PHASE_STARTING; }));
     usleep(300000);
-    STOP_ZEPH stop;
-    memset(&stop, 0, sizeof stop);
-    stop.opcode = OP_STOP_ZEPH;
-    ZEPHAPI(&stop);
+    StopThenExpectTheStartsFailure(starter, began);
     EXPECT_EQ(Status(home).phase, NODE_PHASE_STOPPED);
-    int status = 0;
-    ASSERT_EQ(waitpid(starter, &status, 0), starter);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the start's failure";
-    EXPECT_LT(MonotonicMs() - began, 60000u) << "the start polled a stopped node";
+}
+
+// A STOP_ZEPH that comes while the node has not yet reported itself on its
+// way (here a start program that hands the node to nobody: the node stays
+// "stopped", as a slow one would): the stop's notice beside the profile
+// ends the start at its next query.
+TEST_F(StartEndToEnd, StopBeforeTheNodeShowsItselfEndsTheStart) {
+    PathFirst tools(ZEPH_TEST_BIN_DIR);
+    std::string fakes = home + "/fakes";
+    ASSERT_EQ(mkdir(fakes.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(fakes + "/QVSTART", "#!/bin/sh\ntouch '" + fakes + "/started'\n", 0755));
+    PathFirst first(fakes);
+    uint64_t began = MonotonicMs();
+    pid_t starter = StartThatMustFail();
+    ASSERT_GE(starter, 0);
+    ASSERT_TRUE(Within30s([&] { return access((fakes + "/started").c_str(), F_OK) == 0; }));
+    StopThenExpectTheStartsFailure(starter, began);
 }
 
 } // namespace

@@ -170,6 +170,11 @@ int FakeReplace(void *, const char *src, const char *dst) {
 void FakeAppc(void *, void *vcb) {
     SetReturnCodes(vcb, faults.appcPrimary, faults.appcPrimary ? 0x00030001u : 0u);
 }
+int FakeResolveOutOfDescriptors(void *, const char *, uint32_t *, size_t, size_t *count) {
+    *count = 0;
+    errno = EMFILE;
+    return 1;
+}
 int FakeResolveLoopback(void *, const char *, uint32_t *addrs, size_t, size_t *count) {
     addrs[0] = Ip("127.0.1.1");
     *count = 1;
@@ -219,6 +224,7 @@ enum VerbKind { START, LOCAL_LU, PARTNER_LU };
 VerbKind verbOf = START;
 std::string startName = "NETA.CP1";
 std::string luName = "LU1";
+bool asciiName = false; // lu_name written in ASCII, a C caller's mistake
 std::string plu = "NETB.PLU1";
 std::string partnerHost;
 uint32_t partnerAddr = 0;
@@ -233,7 +239,10 @@ void RunVerb(uint16_t *primary, uint32_t *secondary) {
         DEFINE_LOCAL_LU_ZEPH b;
         memset(&b, 0, sizeof b);
         b.opcode = OP_DEFINE_LOCAL_LU_ZEPH;
-        SetEbcdic(b.lu_name, sizeof b.lu_name, luName);
+        if (asciiName)
+            SetAscii(b.lu_name, sizeof b.lu_name, luName);
+        else
+            SetEbcdic(b.lu_name, sizeof b.lu_name, luName);
         b.ip_address_mask = Ip("255.255.255.0");
         ZEPHAPI(&b);
         *primary = b.primary_rc;
@@ -316,8 +325,24 @@ const Cause causes[] = {
      [](TraceTest *) { verbOf = LOCAL_LU, faults.appcPrimary = 3; },
      3,
      0x00030001u,
-     {},
-     "refused"},
+     {{"code", "QVN_SRC_NO_NODE_HOME"}},
+     "QVN_SRC_NO_NODE_HOME"},
+    {"LocalLuNameInAscii",
+     [](TraceTest *) { verbOf = LOCAL_LU, asciiName = true; },
+     PRC_PARAMETER_CHECK,
+     SRC_BAD_LU_NAME,
+     {{"field", "lu_name"}, {"hint", "*"}, {"as_ascii", "LU1     "}},
+     "LU name"},
+    {"LookupOutOfDescriptors",
+     [](TraceTest *t) {
+         verbOf = PARTNER_LU, plu = "NETB.P*", partnerHost = "far.example";
+         t->svc.record.resolve_ipv4 = FakeResolveOutOfDescriptors;
+         t->svc.Install();
+     },
+     PRC_ZEPH_FAILURE,
+     SRC_NO_IP_ADDRESS,
+     {{"host", "far.example"}, {"errno", "24"}},
+     "could not be looked up"},
     {"KernelQueryFails",
      [](TraceTest *) { world.servicesRc = 2; },
      PRC_ZEPH_FAILURE,
@@ -522,6 +547,7 @@ TEST_P(TraceCauses, OneFailureNamingWhatToLookAt) {
     verbOf = START;
     startName = "NETA.CP1";
     luName = "LU1";
+    asciiName = false;
     plu = "NETB.PLU1";
     partnerHost.clear();
     partnerAddr = 0;

@@ -69,20 +69,15 @@ void AddDefineLocalLuCommand(CLI::App &app, Context &ctx) {
         ->type_name("MASK")
         ->transform(MaskValue())
         ->capture_default_str();
-    cmd->add_option("--nau-address", o->nauAddress, "Node's nau_address byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
-    cmd->add_option("--external-support", o->externalSupport,
-                    "Node's external_support byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+    AddByteOption(cmd, "--nau-address", o->nauAddress, "Node's nau_address byte (0-255)");
+    AddByteOption(cmd, "--external-support", o->externalSupport,
+                  "Node's external_support byte (0-255)");
     cmd->add_option("--host-link-name", o->hostLinkName, "Node's host_link_name, up to 8 bytes")
         ->check(FitsField(8, "HOSTLINK"));
     cmd->add_option("--lu-model-name", o->luModelName, "Node's lu_model_name, up to 7 bytes")
         ->check(FitsField(7, "MODEL01"));
-    cmd->add_option("--register-to-dns", o->registerToDns, "Node's register_to_dns byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+    AddByteOption(cmd, "--register-to-dns", o->registerToDns,
+                  "Node's register_to_dns byte (0-255)");
     cmd->add_flag("--dry-run", o->dryRun,
                   "Complete the name and alias as the verb would and tell whether the "
                   "definition would change the node's; the node is not called");

@@ -109,18 +109,12 @@ void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx) {
     cmd->add_option("--max-mc-ll-send-size", o->maxMcLlSendSize,
                     "Node's max_mc_ll_send_size (0-4294967295)")
         ->check(CLI::Range(0ul, 4294967295ul));
-    cmd->add_option("--conv-security-ver", o->convSecurityVer,
-                    "Node's conv_security_ver byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
-    cmd->add_option("--parallel-sess-supp", o->parallelSessSupp,
-                    "Node's parallel_sess_supp byte (0-255)")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
-    cmd->add_option("--default-routing-preference", o->defaultRoutingPreference,
-                    "default_routing_preference byte (0-255); the library always sends 1")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+    AddByteOption(cmd, "--conv-security-ver", o->convSecurityVer,
+                  "Node's conv_security_ver byte (0-255)");
+    AddByteOption(cmd, "--parallel-sess-supp", o->parallelSessSupp,
+                  "Node's parallel_sess_supp byte (0-255)");
+    AddByteOption(cmd, "--default-routing-preference", o->defaultRoutingPreference,
+                  "default_routing_preference byte (0-255); the library always sends 1");
     cmd->add_flag("--dry-run", o->dryRun,
                   "Complete the name and alias as the verb would and tell whether the "
                   "definition would change the node's; the node is not called");

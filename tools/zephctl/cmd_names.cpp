@@ -4,7 +4,7 @@
 // and a subnet, how many hosts get a name of their own, which names would
 // be shared (with examples), the host bits left unused or uncovered, and a
 // verdict.
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <iostream>
 #include <memory>

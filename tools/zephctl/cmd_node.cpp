@@ -5,8 +5,9 @@
 // at everything START_ZEPH needs; "status" shows the node's state, its
 // configurations and its LU definitions, with an exit status as service
 // managers read it; "reset" erases the definitions and the running and
-// prepared state.
+// prepared state; "log" shows the node's log.
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/node_check.h"
+#include "tools/zephctl/node_log_view.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/node_programs.h"
 #include "tools/zephctl/home_choice.h"
@@ -40,6 +42,8 @@ struct NodeOptions {
     std::string dir;
     std::string defaultConfig; // empty: the home's own, else DEFAULT
     bool force = false;
+    long lines = -1; // node log: all
+    bool follow = false;
 };
 
 // node status: what a service manager reads.
@@ -130,7 +134,12 @@ int RunInit(const NodeOptions &o, bool json) {
 
     std::string bin = FindNodeProgramDir();
     std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
-    std::string pathLine = bin.empty() ? "" : "export PATH=\"$PATH\":" + ShellQuote(bin);
+    // PATH gets the directory only when it is not on it yet, so that the
+    // line may be evaluated again and again.
+    std::string pathLine = bin.empty() ? ""
+                                       : "case :\"$PATH\": in *:" + ShellQuote(bin) +
+                                             ":*) ;; *) export PATH=\"$PATH\":" + ShellQuote(bin) +
+                                             " ;; esac";
     if (json) {
         nlohmann::ordered_json j = {{"home", st.home},
                                     {"config_dir", st.config_dir},
@@ -207,6 +216,53 @@ std::string LibraryConfigDir(std::string *why) {
     return value;
 }
 
+// The control point and suffix of the configuration the node runs, as the
+// library's reader takes them from its response file; found is false when
+// the node runs none or its file cannot be read (why says so).
+struct RunningNames {
+    bool found = false;
+    std::string why;
+    std::string fqcpName, cpAlias, suffix;
+};
+
+RunningNames ReadRunningNames(const std::string &configDir, const NODE_STATUS &st) {
+    RunningNames n;
+    if (!st.active_config[0]) return n;
+    if (configDir.empty()) {
+        n.why = "no configuration directory";
+        return n;
+    }
+    START_ZEPH scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    ReadResponseFile(configDir.c_str(), st.active_config, &scratch);
+    if (scratch.primary_rc != PRC_OK) {
+        n.why = "its response file cannot be read";
+        return n;
+    }
+    n.found = true;
+    n.fqcpName = GetEbcdic(scratch.fqcp_name, sizeof scratch.fqcp_name);
+    n.cpAlias = GetAscii(scratch.cp_alias, sizeof scratch.cp_alias);
+    n.suffix = GetAscii(scratch.domain_name_suffix, sizeof scratch.domain_name_suffix);
+    return n;
+}
+
+// The address the library fills the local wildcards from (the local host's
+// first IPv4 address that is not loopback), with the host name; "" for the
+// address when there is none.
+struct LocalAddress {
+    std::string host, address;
+};
+
+LocalAddress FindLocalAddress() {
+    char host[ZEPH_LOCAL_HOSTNAME_MAX] = "";
+    uint32_t addr = 0;
+    LocalAddress a;
+    if (GetIpAddr(&addr, host) == NAME_OK) a.address = FormatDotted(addr);
+    host[sizeof host - 1] = '\0';
+    a.host = host;
+    return a;
+}
+
 int RunStatus(const Context &ctx) {
     NodeHome node;
     std::string why;
@@ -226,6 +282,8 @@ int RunStatus(const Context &ctx) {
     std::string dirWhy;
     std::string configDir = LibraryConfigDir(&dirWhy);
     int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
+    const RunningNames running = ReadRunningNames(configDir, st);
+    const LocalAddress local = FindLocalAddress();
 
     if (ctx.json) {
         nlohmann::ordered_json j = {{"home", st.home},
@@ -239,6 +297,12 @@ int RunStatus(const Context &ctx) {
                                     {"active_config", st.active_config},
                                     {"active_file", st.active_file}};
         if (!dirWhy.empty()) j["config_dir_error"] = dirWhy;
+        j["fqcp_name"] = running.fqcpName;
+        j["cp_alias"] = running.cpAlias;
+        j["domain_name_suffix"] = running.suffix;
+        if (!running.why.empty()) j["active_config_error"] = running.why;
+        j["local_host"] = local.host;
+        j["local_address"] = local.address;
         PrintLusJson(std::cout, j, lus);
         return status;
     }
@@ -257,6 +321,17 @@ int RunStatus(const Context &ctx) {
               << "default config   " << config(st.default_config, "") << "\n"
               << "prepared config  " << config(st.prepared_config, st.prepared_file) << "\n"
               << "active config    " << config(st.active_config, st.active_file) << "\n";
+    if (running.found)
+        std::cout << "control point    " << Printable(running.fqcpName) << ", alias "
+                  << Printable(running.cpAlias) << "\n"
+                  << "domain suffix    " << Printable(running.suffix) << "\n";
+    else if (!running.why.empty())
+        std::cout << "control point    unknown: " << running.why << "\n";
+    std::cout << "local address    "
+              << (local.address.empty() ? "none (" + Printable(local.host) +
+                                              " has no IPv4 address that is not loopback)"
+                                        : local.address + " (" + Printable(local.host) + ")")
+              << "\n";
     PrintLusText(std::cout, lus);
     return status;
 }
@@ -277,6 +352,61 @@ int RunReset(const Context &ctx) {
         std::cout << "node in " << Printable(home)
                   << " reset: stopped, definitions and prepared "
                      "configuration erased\n";
+    return ExitOk;
+}
+
+// The journal's view of the service: journalctl in zephctl's place, with
+// journalctl's own -n and -f.
+int ShowJournal(const NodeOptions &o) {
+    std::string count = std::to_string(o.lines < 0 ? (o.follow ? 10 : 0) : o.lines);
+    std::vector<const char *> argv = {"journalctl", "--no-pager", "-u", nodeServiceUnit};
+    if (o.lines >= 0 || o.follow) {
+        argv.push_back("-n");
+        argv.push_back(count.c_str());
+    }
+    if (o.follow) argv.push_back("-f");
+    argv.push_back(nullptr);
+    std::cout.flush();
+    execvp(argv[0], const_cast<char *const *>(argv.data()));
+    std::cerr << "zephctl: the node logs to the journal, and journalctl cannot be run: "
+              << strerror(errno) << "\n";
+    return ExitFailure;
+}
+
+int RunLog(const NodeOptions &o, const Context &ctx) {
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
+    const std::string &home = node.Path();
+    if (ctx.json && o.follow)
+        return ReportError(ctx.json, ExitUsage, "node log: --follow prints lines, not JSON");
+    char path[NODE_PATH_LEN] = "";
+    int rc = NodeLogPath(home.c_str(), path, sizeof path);
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot find the log of the node", home, rc, 0));
+    if (!path[0]) {
+        if (!ctx.json) return ShowJournal(o);
+        PrintJson({{"home", home}, {"log", "journal"}, {"unit", nodeServiceUnit}});
+        return ExitOk;
+    }
+    // Following without -n starts with the last ten lines, as journalctl -f does.
+    long count = o.lines < 0 && o.follow ? 10 : o.lines;
+    long long size = LogFileSize(path);
+    std::vector<std::string> lines;
+    if (!ReadLastLogLines(path, count, &lines, &why))
+        return ReportError(ctx.json, ExitFailure, why);
+    if (ctx.json) {
+        PrintJson({{"home", home}, {"log", path}, {"lines", lines}});
+        return ExitOk;
+    }
+    for (const std::string &line : lines)
+        std::cout << line << "\n";
+    std::cout.flush();
+    if (!o.follow) return ExitOk;
+    const long pollMs = 250;
+    int status = FollowLogFile(path, size, std::cout, pollMs, &why);
+    if (status != 0) return ReportError(false, ExitFailure, why);
     return ExitOk;
 }
 
@@ -329,6 +459,20 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
              "managers read it: 0 active, 3 stopped or starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
+
+    CLI::App *log = node->add_subcommand("log", "Show the node's log");
+    Describe(log,
+             "Shows what the node did, oldest first: its start, when it became active, its stop,\n"
+             "each LU definition and deletion, and each refused verb with its codes. The stand-in\n"
+             "node keeps the log in node.log in its home, and run by zeph-node.service writes it\n"
+             "to the journal too; for a node that logs to the journal alone, the command runs\n"
+             "journalctl -u zeph-node.service.");
+    log->add_option("-n,--lines", o->lines, "Show only the last N lines")
+        ->check(CLI::NonNegativeNumber);
+    log->add_flag("-f,--follow", o->follow,
+                  "Keep printing the lines the node adds, until interrupted (Ctrl-C)");
+    AddJsonFlag(log, ctx);
+    log->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunLog(*o, ctx); }; });
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");

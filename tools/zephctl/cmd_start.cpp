@@ -181,10 +181,8 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         ->type_name("MASK")
         ->transform(MaskValue())
         ->capture_default_str();
-    cmd->add_option("--update-cfg-file", o->updateCfgFile,
-                    "The block's update_cfg_file byte (0-255), carried unchanged")
-        ->type_name("BYTE")
-        ->check(CLI::Range(0, 255));
+    AddByteOption(cmd, "--update-cfg-file", o->updateCfgFile,
+                  "The block's update_cfg_file byte (0-255), carried unchanged");
     cmd->add_flag("--dry-run", o->dryRun,
                   "Tell the branch the verb would take and show the ZEPH.RSP it would write (a "
                   "diff) or the running values that differ; create, change and run nothing");

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The bash completion script: four lookup functions generated from the
 // command tree (commands, options, options taking a value and the kind of
-// value, positional directories), and one fixed function that walks the
-// words typed so far.
+// value, the kind of a command's positional argument: a directory, a file,
+// or the node's LU names), and one fixed function that walks the words
+// typed so far.
 #include "tools/zephctl/completion_script.h"
 
 #include <algorithm>
@@ -25,6 +26,16 @@ void Collect(const CLI::App *app, const std::string &path, std::vector<Node> &ou
     out.push_back({path, app});
     for (const CLI::App *s : VisibleSubcommands(app))
         Collect(s, path.empty() ? s->get_name() : path + " " + s->get_name(), out);
+}
+
+// What a command's positional argument is, by its name; "" for none the
+// completion knows. A "name" argument is the name of a defined LU.
+std::string PositionalKind(const CLI::Option *o) {
+    const std::string &name = o->get_name();
+    if (name == "dir") return "dir";
+    if (name == "file") return "file";
+    if (name == "name") return "lu";
+    return "";
 }
 
 bool TakesValue(const CLI::Option *o) {
@@ -55,13 +66,26 @@ std::string Join(const std::vector<std::string> &words) {
     return s;
 }
 
-const char walker[] = R"BASH(_zephctl() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev="" path="" helping="" i w
+const char walker[] =
+    R"BASH(# The names of the LUs defined at the node (of --home DIR when given), as
+# zephctl lu list reports them.
+_zephctl_lu_names() {
+    local args=(--json)
+    [ -n "$1" ] && args+=(--home "$1")
+    zephctl "${args[@]}" lu list 2>/dev/null |
+        sed -n -E 's/^ *"(lu_name|fqplu_name)": "([^"]*)",?$/\2/p'
+}
+
+_zephctl() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev="" path="" helping="" home="" i w
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
         if [[ $w == -* ]]; then
-            if [ "$w" = --home ] || _zephctl_takes_value "$path" "$w"; then
+            if [ "$w" = --home ]; then
+                home=${COMP_WORDS[i + 1]}
+                i=$((i + 1))
+            elif _zephctl_takes_value "$path" "$w"; then
                 i=$((i + 1))
             fi
             continue
@@ -95,8 +119,12 @@ const char walker[] = R"BASH(_zephctl() {
     commands=$(_zephctl_commands "$path")
     if [ -n "$commands" ]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
-    elif [ -z "$helping" ] && [ "$(_zephctl_positional "$path")" = dir ]; then
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+    elif [ -z "$helping" ]; then
+        case $(_zephctl_positional "$path") in
+        dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+        file) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+        lu) mapfile -t COMPREPLY < <(compgen -W "$(_zephctl_lu_names "$home")" -- "$cur") ;;
+        esac
     fi
     return 0
 }
@@ -120,7 +148,8 @@ std::string BashCompletionScript(const CLI::App &app) {
             subs.push_back(s->get_name());
         for (const CLI::Option *o : n.app->get_options()) {
             if (!o->nonpositional()) {
-                if (o->get_name() == "dir") positional << "    \"" << n.path << "\") echo dir ;;\n";
+                if (!PositionalKind(o).empty())
+                    positional << "    \"" << n.path << "\") echo " << PositionalKind(o) << " ;;\n";
                 continue;
             }
             for (const std::string &name : Names(o)) {

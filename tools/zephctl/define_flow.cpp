@@ -23,19 +23,24 @@ int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
 
     ReportExtras extras;
-    bool changed = false;
+    // Not known (null) when the node's definitions cannot be read.
+    nlohmann::ordered_json changed = false;
     if (r.primaryRc == PRC_OK) {
         bool defined = false;
         std::vector<FieldDifference> differences;
         const int rc = CompareWithNode(home, def, &defined, &differences);
-        // Without readable definitions the verb would define it anew, if
-        // the node takes it at all.
-        changed = rc != NODE_HOME_OK || !defined || !differences.empty();
-        extras.lines.push_back(changed ? "the verb would define " + def.Describe()
-                                       : def.Describe() + " is defined so already: the verb would "
-                                                          "change nothing");
-        if (rc != NODE_HOME_OK)
-            extras.lines.push_back("  (the node's definitions could not be read along DPATH)");
+        if (rc != NODE_HOME_OK) {
+            changed = nullptr;
+            extras.lines.push_back("the verb would hand " + def.Describe() +
+                                   " to the node; whether that changes its definitions is not "
+                                   "known: they could not be read along DPATH");
+        } else if (!defined || !differences.empty()) {
+            changed = true;
+            extras.lines.push_back("the verb would define " + def.Describe());
+        } else {
+            extras.lines.push_back(def.Describe() +
+                                   " is defined so already: the verb would change nothing");
+        }
     } else {
         extras.lines.push_back("dry run: the library refuses the request; the node was not called");
     }
@@ -116,11 +121,18 @@ int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun) {
     if (codes.primaryRc == PRC_OK)
         known = CompareWithNode(home, def, &defined, &differences) == NODE_HOME_OK;
     VerbResult r = IssueVerb(call);
+    const bool seen = known;
     const bool changed = known && r.primaryRc == PRC_OK && (!defined || !differences.empty());
     ReportExtras extras;
-    extras.json["changed"] = changed;
+    // A verb that succeeded without the node's definitions seen before and
+    // after: whether it changed them is not known (null), never "unchanged".
+    const bool unknown = !seen && r.primaryRc == PRC_OK;
+    extras.json["changed"] = unknown ? nlohmann::ordered_json() : nlohmann::ordered_json(changed);
     extras.json["dry_run"] = false;
-    if (r.primaryRc == PRC_OK)
+    if (unknown)
+        extras.lines.push_back("whether the node's definitions changed is not known: they could "
+                               "not be read along DPATH");
+    else if (r.primaryRc == PRC_OK)
         extras.lines.push_back(changed ? "changed: the node's definitions changed"
                                        : "unchanged: the node had this definition already");
     // A redefinition may drop alternate aliases: say which.

@@ -11,7 +11,9 @@ bool ResolveNodeHome(const Context &ctx, NodeHome *home, std::string *why) {
     *home = NodeHome::Find();
     const int rc = home->FindResult();
     if (rc == NODE_HOME_OK) return true;
-    if (rc == NODE_HOME_BAD_ARGUMENT)
+    if (rc == NODE_HOME_NO_VIEW)
+        *why = NodeResultMeaning(rc);
+    else if (rc == NODE_HOME_BAD_ARGUMENT)
         *why = "a DPATH entry is too long to be searched for QV.INI; the node and the library "
                "stop there rather than take a later entry's home";
     else if (!ctx.home.empty())

@@ -6,7 +6,7 @@
 // past that point; the operating system is asked only for the reason.
 #include "tools/zephctl/node_check.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>

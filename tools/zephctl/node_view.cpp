@@ -24,6 +24,12 @@ int NodeStatus(const char *home, NODE_STATUS *status) {
     return Q()->get_status(Q()->context, home, status);
 }
 
+int NodeLogPath(const char *home, char *path, size_t size) {
+    const NODE_QUERIES *q = GetNodeQueries();
+    if (!q->get_log) return NODE_HOME_NOT_FOUND;
+    return q->get_log(q->context, home, path, size);
+}
+
 const char *NodeResultMeaning(int rc) {
     return Q()->describe_result(Q()->context, rc);
 }

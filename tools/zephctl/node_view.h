@@ -21,6 +21,9 @@ int NodeStatus(const char *home, NODE_STATUS *status);
 const char *NodeResultMeaning(int rc);
 // The node's text for a failed kernel query, or null when it has none.
 const char *NodeQueryResultText(uint32_t rc);
+// Where the node's log is: its file, or "" for the system journal.
+// NODE_HOME_NOT_FOUND when the node keeps no log.
+int NodeLogPath(const char *home, char *path, size_t size);
 
 // The LU definitions of a node home.
 struct NodeLus {

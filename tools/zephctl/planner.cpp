@@ -5,7 +5,7 @@
 // (planner_template.h, planner_walk.h).
 #include "tools/zephctl/planner.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cstring>

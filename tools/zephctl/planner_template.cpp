@@ -3,7 +3,7 @@
 // Preparing a template and filling names from wildcard values.
 #include "tools/zephctl/planner_template.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstring>
 

@@ -8,6 +8,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/interrupt_note.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/progress.h"
 #include "tools/zephctl/start_phase.h"
@@ -29,7 +30,7 @@ std::string RunningConfig(const VerbEvents &trace) {
 }
 
 // What the node's state before and after a START_ZEPH shows of it, for a
-// verb whose account names no branch: a node that was stopped and now
+// verb that gave no account: a node that was stopped and now
 // runs was started; one that ran and runs with the same process was
 // compared; a node that was stopped and still is saw no branch (changed
 // false). Anything else is not known (changed none, branch none).
@@ -152,6 +153,7 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     // not say which branch it took.
     const NodeView before = LookAtNode();
     s.result = IssueVerb(call, [](const std::function<void()> &issue) {
+        InterruptNote note("START_ZEPH");
         // The watch reads the node's state: only for a line that is shown.
         if (!ProgressLine::Wanted()) return issue();
         StartPhaseWatch watch;
@@ -161,10 +163,11 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     s.issued = true;
     const VerbResult &r = s.result;
     // The branch is the one the verb reports having taken under its lock;
-    // without that event, the looks before and after tell what they can.
+    // without any account of the verb, the looks before and after tell
+    // what they can.
     const bool restarted = stop.has_value();
     const std::optional<Observed> seen =
-        r.trace.branch == START_BRANCH_NONE ? ObserveStart(before, LookAtNode()) : std::nullopt;
+        r.trace.events.empty() ? ObserveStart(before, LookAtNode()) : std::nullopt;
     const START_BRANCH took = seen ? seen->branch : r.trace.branch;
     const bool replaced = took == START_BRANCH_COMPARE && r.primaryRc == PRC_OK &&
                           r.secondaryRc == SRC_VALUES_REPLACED;

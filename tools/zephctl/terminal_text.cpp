@@ -43,9 +43,27 @@ TerminalTextBuf::int_type TerminalTextBuf::overflow(int_type ch) {
     return Put((unsigned char)traits_type::to_char_type(ch)) ? ch : traits_type::eof();
 }
 
+// A byte that passes as it is, whatever comes after it.
+static bool Plain(unsigned char c) {
+    return (c >= 0x20 || c == '\t' || c == '\n') && c != 0x7F && c != 0xC2;
+}
+
 std::streamsize TerminalTextBuf::xsputn(const char *s, std::streamsize n) {
-    for (std::streamsize i = 0; i < n; i++)
-        if (!Put((unsigned char)s[i])) return i;
+    for (std::streamsize i = 0; i < n;) {
+        // A run of plain bytes in one write; the rest one by one.
+        std::streamsize end = i;
+        if (!pendingC2_)
+            while (end < n && Plain((unsigned char)s[end]))
+                end++;
+        if (end > i) {
+            if (!Write(out_, s + i, end - i)) return i;
+            i = end;
+        } else if (!Put((unsigned char)s[i])) {
+            return i;
+        } else {
+            i++;
+        }
+    }
     return n;
 }
 

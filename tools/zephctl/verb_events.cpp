@@ -4,6 +4,8 @@
 // Reading a verb's event lines and naming the cause they carry.
 #include "tools/zephctl/verb_events.h"
 
+#include <cctype>
+
 namespace zephctl {
 
 namespace {
@@ -69,6 +71,72 @@ struct SinkScope {
     SinkScope &operator=(const SinkScope &) = delete;
 };
 
+// The library writes a byte that is no character as the lone surrogate
+// \udcXX (as zephctl's own JSON does), which the JSON parser refuses. Each
+// such escape becomes "\u0000" and its two hex digits before the parse:
+// the library's strings hold no NUL, so RestoreBytes can give the byte
+// back afterwards. A surrogate pair (\ud8xx-\udbxx then \udcxx) stays.
+bool IsHex(char c) {
+    return isxdigit((unsigned char)c) != 0;
+}
+
+std::string HideLoneSurrogates(const std::string &line, bool *hid) {
+    std::string out;
+    out.reserve(line.size());
+    bool afterHigh = false;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] != '\\' || i + 1 >= line.size()) {
+            out += line[i++];
+            continue;
+        }
+        if (line[i + 1] != 'u' || i + 6 > line.size() || !IsHex(line[i + 2]) ||
+            !IsHex(line[i + 3]) || !IsHex(line[i + 4]) || !IsHex(line[i + 5])) {
+            out.append(line, i, 2);
+            i += 2;
+            afterHigh = false;
+            continue;
+        }
+        const unsigned unit = (unsigned)std::stoul(line.substr(i + 2, 4), nullptr, 16);
+        if (!afterHigh && unit >= 0xDC80 && unit <= 0xDCFF) {
+            out += "\\u0000";
+            out.append(line, i + 4, 2);
+            *hid = true;
+        } else {
+            out.append(line, i, 6);
+        }
+        afterHigh = unit >= 0xD800 && unit <= 0xDBFF;
+        i += 6;
+    }
+    return out;
+}
+
+void RestoreBytes(Json &j) {
+    if (j.is_string()) {
+        std::string &s = j.get_ref<std::string &>();
+        std::string out;
+        for (size_t i = 0; i < s.size(); i++) {
+            if (s[i] == '\0' && i + 2 < s.size() && IsHex(s[i + 1]) && IsHex(s[i + 2])) {
+                out += (char)std::stoul(s.substr(i + 1, 2), nullptr, 16);
+                i += 2;
+            } else {
+                out += s[i];
+            }
+        }
+        s = out;
+    } else if (j.is_structured()) {
+        for (auto &item : j)
+            RestoreBytes(item);
+    }
+}
+
+Json ParseEventLine(const std::string &line) {
+    bool hid = false;
+    const std::string text = HideLoneSurrogates(line, &hid);
+    Json e = Json::parse(text, nullptr, false);
+    if (hid && !e.is_discarded()) RestoreBytes(e);
+    return e;
+}
+
 } // namespace
 
 VerbEvents CollectVerbEvents(const std::function<void()> &issue) {
@@ -90,7 +158,7 @@ VerbEvents ParseVerbEvents(const std::string &text) {
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        Json e = Json::parse(line, nullptr, false);
+        Json e = ParseEventLine(line);
         if (e.is_discarded() || !e.is_object()) {
             v.malformedLines++;
             continue;

@@ -3,7 +3,7 @@
 // Shared option helpers.
 #include "tools/zephctl/verb_options.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <sstream>
 
@@ -31,6 +31,11 @@ CLI::Validator FitsField(size_t width) {
                    " bytes long; the field holds at most " + std::to_string(width);
         },
         "");
+}
+
+CLI::Option *AddByteOption(CLI::App *cmd, const std::string &name, unsigned &value,
+                           const std::string &help) {
+    return cmd->add_option(name, value, help)->type_name("BYTE")->check(CLI::Range(0, 255));
 }
 
 CLI::Validator Ipv4Address() {

@@ -21,6 +21,9 @@ CLI::Validator FitsField(size_t width, const std::string &example);
 CLI::Validator FitsField(size_t width);
 // An IPv4 address: four dotted decimal octets.
 CLI::Validator Ipv4Address();
+// The option of a one-byte field of a block: 0 to 255, shown as BYTE.
+CLI::Option *AddByteOption(CLI::App *cmd, const std::string &name, unsigned &value,
+                           const std::string &help);
 // A mask: dotted (255.255.255.0) or a prefix length (/24), which it turns
 // into the dotted form.
 CLI::Validator MaskValue();

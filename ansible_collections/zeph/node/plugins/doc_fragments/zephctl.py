@@ -36,5 +36,9 @@ options:
     description:
       - The 8-byte key of the verb block. It is passed to zephctl in its
         environment (C(ZEPH_KEY)), never on its command line, and never logged.
+      - Ansible masks the key's value wherever it appears in the task's results
+        and messages (the option is C(no_log)), so a key equal to an LU name, an
+        alias or another value of the results garbles them. Choose a key that
+        is none of them.
     type: str
 '''

@@ -28,6 +28,21 @@ __metaclass__ = type
 
 import json
 import os
+import re
+
+# zephctl reads no more than this of a state file and refuses a larger one
+# whole; one byte beyond the limit is all it takes to tell it so, and a
+# larger text need not travel (nor fill zephctl's input pipe past its read).
+STATE_TEXT_LIMIT = 16 << 20
+
+# zephctl's words for what the modules call otherwise (a module adds its
+# own option table): its messages are given back in the module's terms.
+COMMON_TERMS = [
+    ('--home DIR', 'home'),
+    ('--home', 'home'),
+    ('--key', 'key'),
+    ('--dry-run', 'check mode'),
+]
 
 
 # Options every module has (documented in doc_fragments/zephctl.py).
@@ -180,10 +195,22 @@ def report_message(data, rc, stderr=''):
     return message
 
 
+def in_terms(text, terms):
+    """TEXT with each zephctl word of TERMS ((word, module's word)) replaced."""
+    for word, ours in terms:
+        text = re.sub(r'(?<![\w-])' + re.escape(word) + r'(?![\w-])', lambda m: ours, text)
+    return text
+
+
+def option_terms(table):
+    """The terms of an option table ((param, --option) pairs): --option is param."""
+    return [(option, param) for param, option in table]
+
+
 class Zephctl:
     """zephctl on the managed host, as the module's parameters name it."""
 
-    def __init__(self, module):
+    def __init__(self, module, terms=()):
         self.module = module
         path = module.params.get('zephctl_path')
         if path:
@@ -194,6 +221,12 @@ class Zephctl:
             self.path = module.get_bin_path('zephctl', required=True)
         self.home = module.params.get('home')
         self.events = track_events(module)
+        # Longer words first: "--home DIR" before "--home".
+        self.terms = sorted(list(terms) + COMMON_TERMS, key=lambda t: -len(t[0]))
+
+    def say(self, text):
+        """zephctl's TEXT in the module's terms."""
+        return in_terms(text, self.terms)
 
     def run(self, words, options=None, ok=(0,), key=None, operands=(), data=None):
         """Runs zephctl WORDS --json [--home=H] OPTIONS [-- OPERANDS]; returns (rc, object).
@@ -227,8 +260,8 @@ class Zephctl:
                                   rc=rc, stdout=out, stderr=err)
         self.events.extend(events_of(data))
         if rc not in ok:
-            self.module.fail_json(msg=report_message(data, rc, err), rc=rc, zephctl=data,
-                                  cause=cause_of(data), stderr=err)
+            self.module.fail_json(msg=self.say(report_message(data, rc, err)), rc=rc,
+                                  zephctl=data, cause=cause_of(data), stderr=err)
         return rc, data
 
 
@@ -269,14 +302,24 @@ def apply_failures(data):
     return lines
 
 
+# Every exit status, for a caller that looks at it itself.
+ANY_STATUS = tuple(range(256))
+
+
 def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=False,
-              all_events=True):
-    """zephctl apply - with STATE_TEXT on its standard input; returns its report.
+              all_events=True, source=None, fail=True, refused=None):
+    """zephctl apply - with STATE_TEXT (text or bytes) on its standard input.
+
+    Returns (rc, report): rc 0, or 1 when a part failed (with FAIL false;
+    with FAIL true a part that failed fails the module naming each, with the
+    first one's cause; the others were applied). A state zephctl refuses
+    whole (exit status 2) fails the module, its result REFUSED (the keys a
+    module returns always) with changed false. SOURCE names the state in
+    messages (the src path, say) where zephctl speaks of its standard input.
 
     The events of the verbs it issued join the module's zeph_events (with
     ALL_EVENTS false only the node's and those of the parts that failed: a
-    fleet's results stay small). A part that failed fails the module naming
-    each, with the first one's cause; the others were applied.
+    fleet's results stay small).
     """
     options = []
     if check_mode:
@@ -285,21 +328,59 @@ def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=Fa
         options.append('--restart')
     if prune:
         options.append('--prune')
-    rc, data = zephctl.run(['apply', '-'], options, ok=(0, 1), key=key, data=state_text)
+    if source:
+        zephctl.terms.insert(0, ('(standard input)', source))
+    data = state_text.encode('utf-8', 'surrogateescape') if not isinstance(state_text, bytes) \
+        else state_text
+    rc, report = zephctl.run(['apply', '-'], options, ok=ANY_STATUS, key=key,
+                             data=data[:STATE_TEXT_LIMIT + 1])
+    if rc not in (0, 1):
+        zephctl.module.fail_json(msg=zephctl.say(report_message(report, rc)), rc=rc,
+                                 zephctl=report, cause=cause_of(report),
+                                 **dict(refused or {}, changed=False))
     # The events of the verbs it issued, in order: the node's, then each LU's.
-    parts = [data.get('node') or {}] + (data.get('local_lus') or []) + \
-        (data.get('partner_lus') or [])
+    parts = apply_parts(report)
     for i, part in enumerate(parts):
         if all_events or i == 0 or part.get('failed'):
             zephctl.events.extend(part.get('events') or [])
-    if rc != 0:
-        # The failures alone, not the whole report: a fleet fails on many hosts at once.
-        failures = apply_failures(data)
-        causes = [part['cause'] for part in parts
-                  if part.get('failed') and isinstance(part.get('cause'), dict)]
-        zephctl.module.fail_json(msg='; '.join(failures) or report_message(data, rc), rc=rc,
-                                 failures=failures, cause=causes[0] if causes else None)
-    return data
+    if rc != 0 and fail:
+        failure = apply_failure(zephctl, report, rc)
+        zephctl.module.fail_json(**failure)
+    return rc, report
+
+
+def apply_parts(report):
+    """The node part and each LU part of an apply report, in order."""
+    return [report.get('node') or {}] + (report.get('local_lus') or []) + \
+        (report.get('partner_lus') or [])
+
+
+def apply_failure(zephctl, report, rc):
+    """What a failed apply's result says: msg, rc, failures and the first cause."""
+    # The failures alone, not the whole report: a fleet fails on many hosts at once.
+    failures = [zephctl.say(line) for line in apply_failures(report)]
+    causes = [part['cause'] for part in apply_parts(report)
+              if part.get('failed') and isinstance(part.get('cause'), dict)]
+    return dict(msg='; '.join(failures) or zephctl.say(report_message(report, rc)), rc=rc,
+                failures=failures, cause=causes[0] if causes else None)
+
+
+def rsp_diff(part):
+    """The diff of a start: the file the start reads (the default
+    configuration's, for a node that never ran ZEPH.RSP) against the
+    ZEPH.RSP it writes. The file compared with is read on the managed host,
+    where the module runs; "" when it cannot be read."""
+    path = part.get('rsp_path') or 'ZEPH.RSP'
+    base = part.get('diff_base') or path
+    before = part.get('rsp_before') or ''
+    if base != path:
+        try:
+            with open(base, 'rb') as f:
+                before = f.read().decode('utf-8', 'surrogateescape')
+        except (IOError, OSError):
+            before = ''
+    return dict(before_header=base, after_header='%s (as START_ZEPH writes it)' % path,
+                before=before, after=part.get('rsp_after') or before)
 
 
 def lu_entries(zephctl):

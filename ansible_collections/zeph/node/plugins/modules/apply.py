@@ -11,7 +11,7 @@ DOCUMENTATION = r'''
 ---
 module: apply
 short_description: Make the SNA node as one desired state says
-version_added: "1.1.0"
+version_added: "1.0.0"
 description:
   - Hands the node's whole desired state (its start, its local LUs, its partner LUs)
     to C(zephctl apply) on the managed host, which checks it whole, starts the node
@@ -20,26 +20,40 @@ description:
   - The state holds the keys of zephctl(1), FILE FORMAT; C(node), C(local_lus)
     and C(partner_lus) with the verb blocks' field names.
   - Changes only when the node changed. Check mode runs C(zephctl apply --dry-run),
-    which changes nothing. Diff mode shows C(ZEPH.RSP) before and after and the
-    LU definitions that change.
+    which changes nothing and plans what the run would do. Diff mode shows the
+    response file a start reads (C(ZEPH.RSP), or for a node that never ran it the
+    default configuration's file, such as C(DEFAULT.RSP)) against the C(ZEPH.RSP)
+    it writes, and the LU definitions that change.
   - An invalid state (unknown key, wrong type, a value the library refuses) fails
     the task with the line and key, and nothing on the host changes. A part that
-    fails fails the task naming it and why; the other parts were applied.
+    fails fails the task naming it and why; the result still says what was
+    applied (C(changed), I(node), I(local_lus), I(partner_lus), I(pruned)), so that
+    handlers of a run that changed the node fire. Messages speak of the module's
+    options (C(restart_on_change), C(prune), C(home)) and of I(src), not of
+    zephctl's options and its standard input.
 author:
   - zeph contributors
 options:
   state:
     description:
       - The desired state as a dictionary, as the state file would hold it.
-      - Exactly one of I(state), I(src) and I(content) is given.
+      - Exactly one of I(state), I(src), I(content) and I(content_base64) is given.
     type: dict
   src:
     description:
       - A state file (YAML or JSON) on the controller, looked up as the C(copy)
-        module looks up its source; its text is passed to the module as I(content).
+        module looks up its source. Its bytes reach zephctl as they are, whatever
+        their encoding (the action plugin passes them as I(content_base64)), and
+        messages about the file name it by I(src).
     type: str
   content:
     description: The text of a state file, YAML or JSON.
+    type: str
+  content_base64:
+    description:
+      - The bytes of a state file, base64-encoded; what the action plugin passes
+        for I(src). A file larger than zephctl takes (16 MiB) is refused with
+        zephctl's own message.
     type: str
   restart_on_change:
     description:
@@ -76,12 +90,12 @@ EXAMPLES = r'''
           ip_address_mask: /24
       partner_lus:
         - fqplu_name: "NETA.LU***"
-          partner_hostname: ws017
+          partner_ip_addr: 192.0.2.17
           ip_address_mask: /24
 
 - name: The state from a file on the controller, LUs it lacks deleted
   zeph.node.apply:
-    src: files/ws017.yml
+    src: files/ws1.yml
     prune: true
 '''
 
@@ -133,11 +147,12 @@ failures:
   elements: str
 '''
 
+import base64
 import json
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, KEY_ARGS, Zephctl, run_apply)
+    COMMON_ARGS, KEY_ARGS, Zephctl, apply_failure, rsp_diff, run_apply)
 
 
 def lu_diff(report):
@@ -181,50 +196,74 @@ def short_items(items, name, alias):
             for item in items or []]
 
 
+# zephctl apply's options as the module names them.
+TERMS = [('--restart or restart_on_change: true in the file',
+          "restart_on_change (or restart_on_change: true in the state's node)"),
+         ('--restart', 'restart_on_change'), ('--prune', 'prune')]
+
+
 def main():
     args = dict(
         state=dict(type='dict'),
         src=dict(type='str'),
         content=dict(type='str'),
+        content_base64=dict(type='str'),
         restart_on_change=dict(type='bool', default=False),
         prune=dict(type='bool', default=False),
     )
     args.update(KEY_ARGS)
     args.update(COMMON_ARGS)
     module = AnsibleModule(argument_spec=args, supports_check_mode=True,
-                           required_one_of=[('state', 'content')],
-                           mutually_exclusive=[('state', 'content')])
+                           required_one_of=[('state', 'content', 'content_base64')],
+                           mutually_exclusive=[('state', 'content', 'content_base64')])
     p = module.params
-    text = p['content'] if p['content'] is not None else json.dumps(p['state'])
+    if p['content_base64'] is not None:
+        try:
+            text = base64.b64decode(p['content_base64'], validate=True)
+        except (TypeError, ValueError) as e:
+            module.fail_json(msg='content_base64 is not base64: %s' % e)
+    elif p['content'] is not None:
+        text = p['content']
+    else:
+        text = json.dumps(p['state'])
+    # Where zephctl speaks of its standard input, the module names the state.
+    source = p['src'] or ('content' if p['state'] is None else 'state')
 
-    zephctl = Zephctl(module)
+    zephctl = Zephctl(module, TERMS)
     run = dict(key=p.get('key'), restart=p['restart_on_change'], prune=p['prune'],
-               all_events=False)
+               all_events=False, source=source, fail=False,
+               refused=dict(node=None, local_lus=[], partner_lus=[], pruned=[]))
     plan = None
     if module._diff and not module.check_mode:
         # The diff comes from the plan, which the run itself does not show.
-        plan = run_apply(zephctl, text, True, **run)
-    report = run_apply(zephctl, text, module.check_mode, **run)
+        rc, plan = run_apply(zephctl, text, True, **run)
+        if rc != 0:
+            module.fail_json(**dict(apply_failure(zephctl, plan, rc), **outcome(plan, False)))
+    rc, report = run_apply(zephctl, text, module.check_mode, **run)
     plan = plan or report
 
-    result = dict(changed=bool(report.get('changed')), node=short_node(report.get('node')),
-                  local_lus=short_items(report.get('local_lus'), 'lu_name', 'lu_alias'),
-                  partner_lus=short_items(report.get('partner_lus'), 'fqplu_name', 'plu_alias'),
-                  pruned=report.get('pruned') or [])
+    result = outcome(report, bool(report.get('changed')))
     if module._diff:
         diffs = []
         node = plan.get('node') or {}
         if node.get('changed'):
-            diffs.append(dict(before_header=node.get('diff_base') or 'ZEPH.RSP',
-                              after_header='%s (as START_ZEPH writes it)'
-                              % (node.get('rsp_path') or 'ZEPH.RSP'),
-                              before=node.get('rsp_before') or '',
-                              after=node.get('rsp_after') or ''))
+            diffs.append(rsp_diff(node))
         lus = lu_diff(plan)
         if lus:
             diffs.append(lus)
         result['diff'] = diffs
+    if rc != 0:
+        # What did change is said as on success: handlers of a failed run fire too.
+        module.fail_json(**dict(apply_failure(zephctl, report, rc), **result))
     module.exit_json(**result)
+
+
+def outcome(report, changed):
+    """The parts of a result, failed or not."""
+    return dict(changed=changed, node=short_node(report.get('node')),
+                local_lus=short_items(report.get('local_lus'), 'lu_name', 'lu_alias'),
+                partner_lus=short_items(report.get('partner_lus'), 'fqplu_name', 'plu_alias'),
+                pruned=report.get('pruned') or [])
 
 
 if __name__ == '__main__':

@@ -127,7 +127,7 @@ cause:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
     COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, option_list,
-    track_events)
+    option_terms, track_events)
 
 LOCAL_OPTIONS = [
     ('lu_name', '--lu-name'),
@@ -203,7 +203,7 @@ def main():
     check_mask(module, 'ip_address_mask')
     check_ranges(module, [(f, 0, 255) for f in ('nau_address', 'external_support',
                                                   'register_to_dns')])
-    zephctl = Zephctl(module)
+    zephctl = Zephctl(module, option_terms(LOCAL_OPTIONS))
     before = lu_entries(zephctl)[0] if module._diff else None
     if module.params['state'] == 'present':
         present(module, zephctl, before)

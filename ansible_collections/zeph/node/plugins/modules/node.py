@@ -137,11 +137,14 @@ branch:
   type: str
   sample: start
 differences:
-  description: The fields whose running values differ from the request (field, requested, running).
+  description:
+    - The fields whose running values differ from the request (field, node, requested), as
+      zephctl reports them.
+    - C(running) is the older name of C(node), kept for the playbooks that read it.
   returned: when the node runs a different configuration
   type: list
   elements: dict
-  sample: [{"field": "conwait_secs", "requested": 60, "running": 30}]
+  sample: [{"field": "conwait_secs", "node": 30, "requested": 60, "running": 30}]
 state:
   description: The node's state before the module ran (C(active), C(starting) or C(stopped)).
   returned: when state is stopped
@@ -177,7 +180,7 @@ cause:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
     COMMON_ARGS, KEY_ARGS, Zephctl, cause_of, check_mask, check_ranges, option_list,
-    report_message, track_events)
+    option_terms, report_message, rsp_diff, track_events)
 
 TIMERS = ('connection_retry_secs', 'unacked_dg_retry_secs', 'unsent_dg_retry_secs',
           'inactivity_timer_secs', 'conwait_secs')
@@ -194,28 +197,25 @@ START_OPTIONS = [
 
 
 def differences_of(plan):
-    return [dict(field=c.get('field'), requested=c.get('from'), running=c.get('to'))
-            for c in plan.get('changes') or []]
+    out = []
+    for c in plan.get('changes') or []:
+        node = c.get('node', c.get('to'))
+        out.append(dict(field=c.get('field'), node=node,
+                        requested=c.get('requested', c.get('from')), running=node))
+    return out
 
 
 def running(plan):
     """The running configuration: the request with the differing fields replaced."""
     config = dict(plan.get('block') or {})
     for c in plan.get('changes') or []:
-        config[c.get('field')] = c.get('to')
+        config[c.get('field')] = c.get('node', c.get('to'))
     return config
 
 
 def describe(differences):
-    return ', '.join('%s (running %r, requested %r)' % (d['field'], d['running'], d['requested'])
+    return ', '.join('%s (running %r, requested %r)' % (d['field'], d['node'], d['requested'])
                      for d in differences)
-
-
-def rsp_diff(plan):
-    before = plan.get('rsp_before') or ''
-    after = plan.get('rsp_after') or before
-    path = plan.get('rsp_path') or 'ZEPH.RSP'
-    return dict(before=before, after=after, before_header=path, after_header=path)
 
 
 def verb_branch(report):
@@ -305,7 +305,7 @@ def main():
     track_events(module)
     check_mask(module, 'ip_address_mask')
     check_ranges(module, [(t, 0, 65535) for t in TIMERS] + [('update_cfg_file', 0, 255)])
-    zephctl = Zephctl(module)
+    zephctl = Zephctl(module, option_terms(START_OPTIONS + [('restart_on_change', '--restart')]))
     if module.params['state'] == 'started':
         started(module, zephctl)
     else:

@@ -16,13 +16,16 @@ description:
   - Defines a partner LU at the node on the managed host (DEFINE_PARTNER_LU in its
     ZEPH form), or deletes it, through C(zephctl --json) of the zeph library.
   - The name may hold C(*) wildcards, which the library fills from the host bits of
-    the partner's address (that of C(partner_host), else C(partner_ip)) under the
+    the partner's address (that of C(partner_hostname), else C(partner_ip_addr)) under the
     mask. The name a host derives for its partner thus equals the local LU name the
     partner derives for itself from the same template.
   - C(partners) applies one template to many partners in one task and one zephctl
     run (C(zephctl apply) with the list as its partner LUs), however many partners
     there are; it is much faster than a loop over the module on large fleets. With
     C(state=absent) each partner is deleted in turn.
+  - The options are the verb block's field names, as in zeph.node.apply's state; the
+    names of earlier releases (C(partner_host), C(partner_ip), C(alternate_aliases))
+    are kept as aliases.
   - Changes only when the node's definitions change. Check mode asks zephctl with
     C(--dry-run), which completes the names as the verb would and changes nothing.
     Diff mode shows the definitions before and after.
@@ -38,40 +41,46 @@ options:
   plu_alias:
     description: Partner LU alias, up to 8 bytes. Absent, the library takes the LU name part.
     type: str
-  alternate_aliases:
+  alt_aliases:
     description: Alternate aliases of the partner LU, each up to 8 bytes, at most 255.
     type: list
     elements: str
+    aliases: [alternate_aliases]
   ip_address_mask:
     description:
       - Address mask for the wildcards, applied to the partner's address; dotted
         (C(255.255.255.0)) or as a prefix length (C(/24)). Absent, C(0.0.0.0).
     type: str
-  partner_host:
+  partner_hostname:
     description: The partner's host name, resolved on the managed host.
     type: str
-  partner_ip:
+    aliases: [partner_host]
+  partner_ip_addr:
     description: The partner's IPv4 address, dotted.
     type: str
+    aliases: [partner_ip]
   partners:
     description:
       - Several partners for the one template, each defined (or deleted) in turn.
     type: list
     elements: dict
     suboptions:
-      partner_host:
+      partner_hostname:
         description: The partner's host name.
         type: str
-      partner_ip:
+        aliases: [partner_host]
+      partner_ip_addr:
         description: The partner's IPv4 address, dotted.
         type: str
+        aliases: [partner_ip]
       plu_alias:
         description: This partner LU's alias. Absent, the LU name part.
         type: str
-      alternate_aliases:
+      alt_aliases:
         description: This partner LU's alternate aliases.
         type: list
         elements: str
+        aliases: [alternate_aliases]
   plu_un_name:
     description: The node's C(plu_un_name), passed as given.
     type: str
@@ -106,8 +115,8 @@ EXAMPLES = r'''
   zeph.node.partner_lu:
     fqplu_name: "NETA.LU***"
     ip_address_mask: 255.255.255.0
-    partner_host: ws-h02
-    alternate_aliases: [BACKUP]
+    partner_hostname: ws-h02
+    alt_aliases: [BACKUP]
 
 - name: The partner LU of every other host of the play
   zeph.node.partner_lu:
@@ -116,7 +125,7 @@ EXAMPLES = r'''
     partners: >-
       {%- set out = [] -%}
       {%- for h in ansible_play_hosts_all if h != inventory_hostname -%}
-      {%- set _ = out.append({'partner_host': h}) -%}
+      {%- set _ = out.append({'partner_hostname': h}) -%}
       {%- endfor -%}
       {{ out }}
 
@@ -124,7 +133,7 @@ EXAMPLES = r'''
   zeph.node.partner_lu:
     fqplu_name: "NETA.LU***"
     ip_address_mask: /24
-    partner_ip: 10.1.0.7
+    partner_ip_addr: 10.1.0.7
     state: absent
 '''
 
@@ -145,12 +154,15 @@ definition:
   type: dict
   sample: {"fqplu_name": "NETA.LU02D", "plu_alias": "LU02D", "default_routing_preference": 1}
 partners:
-  description: For each partner, in order, the completed name and alias and whether it changed.
+  description:
+    - For each partner, in order, the completed name and alias and whether it changed,
+      with the partner's C(partner_hostname) or C(partner_ip_addr) (and, for scripts
+      of earlier releases, the same as C(partner_host) or C(partner_ip)).
   returned: with partners
   type: list
   elements: dict
-  sample: [{"partner_host": "ws-h02", "fqplu_name": "NETA.LU00C", "plu_alias": "LU00C",
-            "changed": true}]
+  sample: [{"partner_hostname": "ws-h02", "partner_host": "ws-h02", "fqplu_name": "NETA.LU00C",
+            "plu_alias": "LU00C", "changed": true}]
 rc:
   description: zephctl's exit status, on failure.
   returned: failure
@@ -183,7 +195,7 @@ import json
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
     COMMON_ARGS, KEY_ARGS, Zephctl, check_mask, check_ranges, lu_entries, mask_to_dotted,
-    option_list, run_apply, track_events)
+    option_list, option_terms, run_apply, track_events)
 
 FIELD_OPTIONS = [
     ('fqplu_name', '--fqplu-name'),
@@ -194,16 +206,21 @@ FIELD_OPTIONS = [
     ('parallel_sess_supp', '--parallel-sess-supp'),
 ]
 PARTNER_OPTIONS = [
-    ('partner_host', '--partner-host'),
-    ('partner_ip', '--partner-ip'),
+    ('partner_hostname', '--partner-host'),
+    ('partner_ip_addr', '--partner-ip'),
     ('plu_alias', '--plu-alias'),
 ]
+# zephctl's words for the options, in messages.
+TERMS = option_terms(FIELD_OPTIONS + PARTNER_OPTIONS + [('alt_aliases', '--alt-alias')])
+# The names of earlier releases, each with the option it is an alias of.
+OLD_NAMES = [('partner_host', 'partner_hostname'), ('partner_ip', 'partner_ip_addr'),
+             ('alternate_aliases', 'alt_aliases')]
 LIST_FIELDS = ('fqplu_name', 'plu_alias', 'default_routing_preference', 'alt_aliases')
 
 
 def partner_options(partner):
     opts = option_list(partner, PARTNER_OPTIONS)
-    opts += ['--alt-alias=%s' % a for a in partner.get('alternate_aliases') or []]
+    opts += ['--alt-alias=%s' % a for a in partner.get('alt_aliases') or []]
     return opts
 
 
@@ -225,12 +242,8 @@ def define(module, zephctl, partner):
 # The module's options as the state file's keys (the block's field names):
 # the shared fields are named as the block names them.
 STATE_KEYS = [(o, o) for o, dummy in FIELD_OPTIONS]
-PARTNER_KEYS = [
-    ('partner_host', 'partner_hostname'),
-    ('partner_ip', 'partner_ip_addr'),
-    ('plu_alias', 'plu_alias'),
-    ('alternate_aliases', 'alt_aliases'),
-]
+PARTNER_KEYS = [(o, o) for o in ('partner_hostname', 'partner_ip_addr', 'plu_alias',
+                                  'alt_aliases')]
 
 
 def define_all(module, zephctl, partners):
@@ -242,8 +255,8 @@ def define_all(module, zephctl, partners):
         item = dict(common)
         item.update((k, partner[o]) for o, k in PARTNER_KEYS if partner.get(o) is not None)
         items.append(item)
-    report = run_apply(zephctl, json.dumps(dict(partner_lus=items)), module.check_mode,
-                       key=p.get('key'))
+    dummy, report = run_apply(zephctl, json.dumps(dict(partner_lus=items)), module.check_mode,
+                              key=p.get('key'))
     return [dict(changed=bool(r.get('changed')), fqplu_name=r.get('fqplu_name'),
                  plu_alias=r.get('plu_alias')) for r in report.get('partner_lus') or []]
 
@@ -260,19 +273,21 @@ def delete(module, zephctl, partner):
 
 
 def check_partner(module, partner, where):
-    if partner.get('partner_host') is not None and partner.get('partner_ip') is not None:
-        module.fail_json(msg="%s: partner_host and partner_ip are mutually exclusive" % where)
-    ip = partner.get('partner_ip')
+    if partner.get('partner_hostname') is not None and \
+            partner.get('partner_ip_addr') is not None:
+        module.fail_json(msg="%s: partner_hostname and partner_ip_addr are mutually exclusive"
+                         % where)
+    ip = partner.get('partner_ip_addr')
     if ip is not None and (mask_to_dotted(ip) is None or str(ip).startswith('/')):
-        module.fail_json(msg="%s: partner_ip %r is not a dotted IPv4 address" % (where, ip))
+        module.fail_json(msg="%s: partner_ip_addr %r is not a dotted IPv4 address" % (where, ip))
 
 
 def main():
     partner_spec = dict(
-        partner_host=dict(type='str'),
-        partner_ip=dict(type='str'),
+        partner_hostname=dict(type='str', aliases=['partner_host']),
+        partner_ip_addr=dict(type='str', aliases=['partner_ip']),
         plu_alias=dict(type='str'),
-        alternate_aliases=dict(type='list', elements='str'),
+        alt_aliases=dict(type='list', elements='str', aliases=['alternate_aliases']),
     )
     args = dict(
         fqplu_name=dict(type='str', required=True),
@@ -289,9 +304,9 @@ def main():
     args.update(KEY_ARGS)
     module = AnsibleModule(
         argument_spec=args, supports_check_mode=True,
-        mutually_exclusive=[('partner_host', 'partner_ip'), ('partners', 'partner_host'),
-                            ('partners', 'partner_ip'), ('partners', 'plu_alias'),
-                            ('partners', 'alternate_aliases')])
+        mutually_exclusive=[('partner_hostname', 'partner_ip_addr'),
+                            ('partners', 'partner_hostname'), ('partners', 'partner_ip_addr'),
+                            ('partners', 'plu_alias'), ('partners', 'alt_aliases')])
     track_events(module)
     p = module.params
     if '.' not in p['fqplu_name']:
@@ -304,7 +319,7 @@ def main():
     for i, partner in enumerate(partners):
         check_partner(module, partner, 'partners[%d]' % i if batch else 'partner')
 
-    zephctl = Zephctl(module)
+    zephctl = Zephctl(module, TERMS)
     before = lu_entries(zephctl)[1] if module._diff else None
     act = define if p['state'] == 'present' else delete
     done = []
@@ -315,9 +330,9 @@ def main():
     for partner, outcome in zip(partners, outcomes):
         if batch:
             outcome.pop('definition', None)
-            for k in ('partner_host', 'partner_ip'):
+            for old, k in OLD_NAMES[:2]:
                 if partner.get(k) is not None:
-                    outcome[k] = partner[k]
+                    outcome[k] = outcome[old] = partner[k]
         done.append(outcome)
 
     result = dict(changed=any(d['changed'] for d in done))
@@ -332,7 +347,7 @@ def main():
             for d, partner in zip(done, partners):
                 entry = dict(before.get(d['fqplu_name']) or {})
                 entry.update(fqplu_name=d['fqplu_name'], plu_alias=d.get('plu_alias'),
-                             alt_aliases=list(partner.get('alternate_aliases') or []))
+                             alt_aliases=list(partner.get('alt_aliases') or []))
                 entry.setdefault('default_routing_preference', 1)
                 after[d['fqplu_name']] = listed(entry)
         result['diff'] = dict(

@@ -52,14 +52,17 @@ class FakeZephctl:
         self.calls = []
 
     def __call__(self, argv, environ_update=None, **kwargs):
-        self.calls.append(dict(argv=list(argv), env=dict(environ_update or {}),
-                               data=kwargs.get('data')))
+        raw = kwargs.get('data')
+        # data as text (a byte that is not UTF-8 as its surrogate), raw_data as sent.
+        text = raw.decode('utf-8', 'surrogateescape') if isinstance(raw, bytes) else raw
+        self.calls.append(dict(argv=list(argv), env=dict(environ_update or {}), data=text,
+                               raw_data=raw))
         key = command_key(argv)
         if key not in self.replies:
             raise AssertionError('unexpected zephctl command %r: %r' % (key, argv))
         reply = self.replies[key]
         if callable(reply):
-            reply = reply(argv, kwargs.get('data')) if getattr(reply, 'stdin', False) \
+            reply = reply(argv, text) if getattr(reply, 'stdin', False) \
                 else reply(argv)
         rc, out = reply
         if not isinstance(out, str):
@@ -75,6 +78,10 @@ class ModuleCase(unittest.TestCase):
 
     def run_module(self, args, replies, check=False, diff=False):
         """Runs the module; returns (result, failed, fake)."""
+        return self.run_module_of(self.module, args, replies, check, diff)
+
+    def run_module_of(self, module, args, replies, check=False, diff=False):
+        """Runs MODULE's main(); returns (result, failed, fake)."""
         fake = FakeZephctl(replies)
         payload = dict(args, _ansible_check_mode=check, _ansible_diff=diff,
                        _ansible_remote_tmp='/tmp', _ansible_keep_remote_files=False)
@@ -94,7 +101,7 @@ class ModuleCase(unittest.TestCase):
                                   autospec=False), \
                 mock.patch.object(basic.AnsibleModule, 'get_bin_path', return_value=ZEPHCTL):
             try:
-                self.module.main()
+                module.main()
             except Exited as e:
                 return e.result, e.failed, fake
         raise AssertionError('the module ended without exit_json or fail_json')

@@ -6,9 +6,13 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import base64
 import json
+import os
+import tempfile
 
-from ansible_collections.zeph.node.plugins.modules import apply
+from ansible_collections.zeph.node.plugins.module_utils.zephctl import STATE_TEXT_LIMIT
+from ansible_collections.zeph.node.plugins.modules import apply, node
 from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
     ModuleCase, apply_item, apply_report, error_report)
 
@@ -75,6 +79,28 @@ class ApplyTest(ModuleCase):
             self.assertEqual(rsp['before_header'], '/n/DEFAULT.RSP')
             self.assertIn('LU02D: defined', lus['after'])
 
+    def test_the_diff_of_a_fresh_home_is_the_default_file_against_zeph_rsp(self):
+        # A node that never ran ZEPH.RSP: the start rewrites DEFAULT.RSP, which
+        # is what the diff shows as before, read on the managed host.
+        with tempfile.TemporaryDirectory() as d:
+            default = os.path.join(d, 'DEFAULT.RSP')
+            with open(default, 'w') as f:
+                f.write('NAME = NETA.STANDIN\n')
+            fresh = dict(STARTED, diff_base=default, rsp_path=os.path.join(d, 'ZEPH.RSP'))
+            plan = apply_report(node=fresh, dry_run=True)
+            result, dummy = self.assert_ok(self.run_module(
+                dict(state=STATE), {'apply --dry-run': (0, plan)}, check=True, diff=True))
+            rsp = result['diff'][0]
+            self.assertEqual(rsp['before_header'], default)
+            self.assertEqual(rsp['before'], 'NAME = NETA.STANDIN\n')
+            self.assertEqual(rsp['after'], 'NAME = NETA.CP02D\n')
+            # The node module's diff is the same.
+            node_plan = dict(fresh, dry_run=True, block={}, changes=[])
+            result, dummy = self.assert_ok(self.run_module_of(
+                node, dict(fqcp_name='NETA.CP***'), {'start --dry-run': (0, node_plan)},
+                check=True, diff=True))
+            self.assertEqual(result['diff']['before'], 'NAME = NETA.STANDIN\n')
+
     def test_failed_parts_fail_the_task_naming_each(self):
         failed = dict(STARTED, failed=True, changed=False,
                       message='the node runs another configuration: domain_name_suffix '
@@ -86,13 +112,71 @@ class ApplyTest(ModuleCase):
         self.assertIn('domain_name_suffix (running a, file b)', result['msg'])
         self.assertEqual(len(result['failures']), 1)
 
-    def test_an_invalid_state_fails_with_zephctls_message(self):
+    def test_an_invalid_state_fails_with_zephctls_message_in_the_modules_terms(self):
         message = 'apply: (standard input):3: local_lus[0].lu_nam: unknown key'
+        cases = [
+            (dict(state=dict(local_lus=[dict(lu_nam='X')])), 'apply: state:3:'),
+            (dict(content='local_lus: [{lu_nam: X}]'), 'apply: content:3:'),
+            (dict(content_base64='bG9jYWxfbHVzOiBbXQo=', src='files/ws1.yml'),
+             'apply: files/ws1.yml:3:'),
+        ]
+        for args, where in cases:
+            result, dummy = self.assert_failed(self.run_module(
+                args, {'apply': (2, error_report(message, 2))}))
+            self.assertEqual(result['rc'], 2)
+            self.assertEqual(result['msg'], message.replace('apply: (standard input):3:', where))
+            # Nothing changed, and the parts are there as documented.
+            self.assertFalse(result['changed'])
+            self.assertEqual((result['node'], result['local_lus'], result['pruned']),
+                             (None, [], []))
+
+    def test_zephctls_options_in_messages_are_the_modules(self):
+        failed = dict(STARTED, failed=True, changed=False,
+                      message='the node runs another configuration; --restart or '
+                              'restart_on_change: true in the file restarts the node; '
+                              '--prune; give --home DIR')
         result, dummy = self.assert_failed(self.run_module(
-            dict(state=dict(local_lus=[dict(lu_nam='X')])),
-            {'apply': (2, error_report(message, 2))}))
-        self.assertEqual(result['rc'], 2)
-        self.assertEqual(result['msg'], message)
+            dict(state=STATE), {'apply': (1, apply_report(node=failed))}))
+        self.assertIn("; restart_on_change (or restart_on_change: true in the state's node) "
+                      "restarts the node; prune; give home", result['msg'])
+        self.assertNotIn('--', result['msg'])
+
+    def test_a_failed_run_says_what_it_changed(self):
+        bad = apply_item(dict(lu_name='LU2', lu_alias='LU2'), False, True, message='refused')
+        pruned = [dict(kind='local_lus', name='OLD1', deleted=True)]
+        report = apply_report(node=STARTED, local=[LOCAL, bad])
+        for check, diff in ((False, False), (True, False), (False, True)):
+            key = 'apply --dry-run' if check else 'apply'
+            replies = {key: (1, dict(report, dry_run=check, pruned=pruned if not check else []))}
+            if diff and not check:
+                replies['apply --dry-run'] = (0, apply_report(node=STARTED, local=[LOCAL],
+                                                              dry_run=True))
+            result, dummy = self.assert_failed(self.run_module(
+                dict(state=STATE, prune=True), replies, check=check, diff=diff))
+            self.assertTrue(result['changed'])
+            self.assertEqual(result['node']['branch'], 'start')
+            self.assertEqual([i['lu_name'] for i in result['local_lus']], ['LU02D', 'LU2'])
+            self.assertEqual(result['partner_lus'], [])
+            self.assertEqual(result['pruned'], pruned if not check else [])
+            self.assertEqual(result['failures'], ['local_lus LU2: refused'])
+
+    def test_src_bytes_reach_zephctl_as_they_are(self):
+        raw = b'local_lus:\n  - lu_name: LU1  # caf\xe9 in Latin-1\n'
+        result, fake = self.assert_ok(self.run_module(
+            dict(content_base64=base64.b64encode(raw).decode('ascii'), src='ws1.yml'),
+            {'apply': (0, apply_report(local=[apply_item({})]))}))
+        self.assertEqual(fake.calls[0]['raw_data'], raw)
+
+    def test_a_state_over_zephctls_limit_gets_zephctls_message(self):
+        # zephctl gets one byte beyond its limit, so that it stops reading on
+        # its own refusal with the whole text read, no pipe left half written.
+        big = 'x' * (STATE_TEXT_LIMIT + 1000)
+        message = 'apply: (standard input): cannot read the file: larger than 16 MiB'
+        result, fake = self.assert_failed(self.run_module(
+            dict(content=big, src='big.yml'), {'apply': (2, error_report(message, 2))}))
+        self.assertEqual(len(fake.calls[0]['raw_data']), STATE_TEXT_LIMIT + 1)
+        self.assertEqual(result['msg'],
+                         'apply: big.yml: cannot read the file: larger than 16 MiB')
 
     def test_state_or_content_is_required(self):
         result, fake = self.assert_failed(self.run_module(dict(prune=True), {}))

@@ -14,9 +14,10 @@ import yaml
 
 from ansible.module_utils import basic
 from ansible_collections.zeph.node.plugins.doc_fragments.zephctl import ModuleDocFragment
-from ansible_collections.zeph.node.plugins.modules import apply, local_lu, node, node_info, partner_lu
+from ansible_collections.zeph.node.plugins.modules import (
+    apply, home, local_lu, node, node_info, partner_lu)
 
-MODULES = (apply, node, local_lu, partner_lu, node_info)
+MODULES = (apply, home, node, local_lu, partner_lu, node_info)
 
 
 class Spec(Exception):

@@ -167,6 +167,33 @@ class PartnerLuTest(ModuleCase):
                              [('ws-h02', 'NETA.LU002', True), ('ws-h03', 'NETA.LU003', False),
                               (None, 'NETA.LU004', True)])
 
+    def test_old_and_new_option_names_give_the_same_result(self):
+        common = dict(fqplu_name='NETA.LU***', ip_address_mask='/24')
+        cases = [
+            ('one partner by name', 'define-partner-lu', partner_reply,
+             dict(partner_host='ws-h02', alternate_aliases=['ALT1']),
+             dict(partner_hostname='ws-h02', alt_aliases=['ALT1'])),
+            ('one partner by address', 'define-partner-lu',
+             lambda argv: (0, verb_report('DEFINE_PARTNER_LU', partner_block('LU004'), True)),
+             dict(partner_ip='10.0.0.4'), dict(partner_ip_addr='10.0.0.4')),
+            ('partners', 'apply', apply_partners,
+             dict(partners=[dict(partner_host='ws-h02', alternate_aliases=['A']),
+                            dict(partner_ip='10.0.0.3')]),
+             dict(partners=[dict(partner_hostname='ws-h02', alt_aliases=['A']),
+                            dict(partner_ip_addr='10.0.0.3')])),
+            ('delete', 'lu delete',
+             lambda argv: (0, dict(changed=True, name='NETA.LU004')),
+             dict(partner_ip='10.0.0.4', state='absent'),
+             dict(partner_ip_addr='10.0.0.4', state='absent')),
+        ]
+        for label, key, reply, old, new in cases:
+            outcomes = []
+            for args in (old, new):
+                result, fake = self.assert_ok(self.run_module(dict(common, **args),
+                                                              {key: reply}))
+                outcomes.append((result, [(c['argv'], c['data']) for c in fake.calls]))
+            self.assertEqual(outcomes[0], outcomes[1], label)
+
     def test_unchanged_partners_report_no_change(self):
         same = (0, apply_report(partner=[apply_item(dict(fqplu_name='NETA.LU002'))] * 2))
         result, dummy = self.assert_ok(self.run_module(

@@ -105,8 +105,9 @@ class StartedTest(ModuleCase):
             {'start --dry-run': (0, plan('compare', False, DIFFERING))}))
         self.assertIn('conwait_secs (running 30, requested 60)', result['msg'])
         self.assertIn('restart_on_change', result['msg'])
+        # node and requested, as zephctl names them; running kept for playbooks.
         self.assertEqual(result['differences'],
-                         [dict(field='conwait_secs', requested=60, running=30)])
+                         [dict(field='conwait_secs', node=30, requested=60, running=30)])
         self.assertEqual(result['config']['conwait_secs'], 30)
         self.assertEqual(fake.keys(), ['start --dry-run'])
 
@@ -140,7 +141,8 @@ class StartedTest(ModuleCase):
             if changed:
                 self.assertEqual(result['diff']['before'], RSP_OLD, label)
                 self.assertEqual(result['diff']['after'], RSP_NEW, label)
-                self.assertEqual(result['diff']['after_header'], '/n/config/ZEPH.RSP', label)
+                self.assertEqual(result['diff']['after_header'],
+                                 '/n/config/ZEPH.RSP (as START_ZEPH writes it)', label)
             else:
                 self.assertNotIn('diff', result, label)
 
@@ -247,8 +249,9 @@ class StartedTest(ModuleCase):
                               secondary_rc_name='SRC_BAD_FQCP_NAME',
                               meaning='the control-point name is not valid')
         cases = [
+            # zephctl's option, in the module's terms.
             ('error object', (2, error_report('--suffix: too long for its field', 2)), 2,
-             '--suffix: too long for its field'),
+             'domain_name_suffix: too long for its field'),
             ('verb report', (3, refused), 3,
              'START_ZEPH PRC_PARAMETER_CHECK/SRC_BAD_FQCP_NAME: the control-point name is '
              'not valid'),

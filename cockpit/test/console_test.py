@@ -1,0 +1,656 @@
+# SPDX-FileCopyrightText: The zeph authors
+# SPDX-License-Identifier: Apache-2.0
+"""The web console in a real browser.
+
+Runs in a private mount namespace (cockpit/test/run starts it so): /etc is
+overlaid with a scratch directory, so that /etc/default/zeph names the
+test's node home, /etc/zeph/node.yml is the test's state file and
+/etc/hosts maps this host's name to an address the wildcards are filled
+from; nothing of the real /etc changes. Cockpit's web server runs on
+loopback with a local session (as root, and as nobody for the read-only
+session), the page found through XDG_DATA_HOME; the browser is Debian's
+chromium, headless, kept from every host but loopback.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from selenium import webdriver
+from selenium.common.exceptions import JavascriptException, StaleElementReferenceException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+HOST_ADDRESS = "10.20.30.40"  # this host's name maps to it, in the namespace only
+BIG_LUS = 5000  # local and partner each: 10 000 LUs
+SECRET_KEY = "SeCrEt42"
+
+STATE_YAML = """\
+node:
+  fqcp_name: NETA.CP***
+  ip_address_mask: /24
+local_lus:
+  - lu_name: APP***
+    ip_address_mask: /24
+partner_lus:
+  - fqplu_name: NETB.SRV1
+    partner_ip_addr: 10.0.0.7
+"""
+
+BAD_YAML = """\
+node:
+  fqcp_name: NETA.CP***
+  bogus: 1
+local_lus:
+  - lu_name: 12345678901
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, cond, timeout=20.0, step=0.1):
+    """cond() until it gives something true; its value, or Failure."""
+    end = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            v = cond()
+            if v:
+                return v
+        except (StaleElementReferenceException, JavascriptException) as e:
+            last = e
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}" + (f" ({last})" if last else ""))
+        time.sleep(step)
+
+
+class Env:
+    """Everything the test started, so that it can stop it all."""
+
+    def __init__(self, args):
+        self.args = args
+        self.tmp = tempfile.mkdtemp(prefix="zeph-console-")
+        os.chmod(self.tmp, 0o755)
+        self.servers = []
+        self.homes = []
+        self.drivers = []
+        self.bin = os.path.join(self.tmp, "bin")
+        self.home = os.path.join(self.tmp, "node")
+        self.big = os.path.join(self.tmp, "big")
+        self.overlaid = False
+        self.big_apply = None
+
+    # --- the namespace's /etc ---
+    def overlay_etc(self):
+        upper = os.path.join(self.tmp, "etc-upper")
+        work = os.path.join(self.tmp, "etc-work")
+        os.makedirs(upper)
+        os.makedirs(work)
+        subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
+                        f"lowerdir=/etc,upperdir={upper},workdir={work}", "/etc"], check=True)
+        self.overlaid = True
+        hostname = socket.gethostname()
+        with open("/etc/hosts") as f:
+            hosts = f.read()
+        with open("/etc/hosts", "w") as f:
+            f.write(f"{HOST_ADDRESS}\t{hostname}\n" + hosts)
+        os.makedirs("/etc/zeph", exist_ok=True)
+        with open("/etc/zeph/node.yml", "w") as f:
+            f.write(STATE_YAML)
+
+    def set_dpath(self, home):
+        with open("/etc/default/zeph", "w") as f:
+            f.write("# The node home of zeph-node.service\nDPATH=\"%s\"\n" % home)
+
+    # --- the node's programs and homes ---
+    def make_bin(self):
+        os.makedirs(self.bin)
+        for p in ("zephctl", "QVSETUP.EXE", "QVSTART", "QVSTOP"):
+            os.symlink(os.path.join(self.args.bin, p), os.path.join(self.bin, p))
+        os.chmod(self.bin, 0o755)
+
+    def zephctl(self, home, *args, stdin=None):
+        r = subprocess.run([os.path.join(self.bin, "zephctl"), "--home", home, "--json", *args],
+                           input=stdin, capture_output=True, text=True, env=self.environ())
+        return r.returncode, json.loads(r.stdout) if r.stdout.strip() else None
+
+    def environ(self, **extra):
+        env = {"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.tmp,
+               "TMPDIR": os.path.join(self.tmp, "scratch")}
+        env.update(extra)
+        return env
+
+    def make_homes(self):
+        os.makedirs(os.path.join(self.tmp, "scratch"), mode=0o1777)
+        os.chmod(os.path.join(self.tmp, "scratch"), 0o1777)
+        for home in (self.home, self.big):
+            rc, out = self.zephctl(home, "node", "init", home)
+            if rc != 0:
+                raise Failure(f"zephctl node init {home}: {out}")
+            self.homes.append(home)
+        # The big home's LUs are defined while the other steps run.
+        lines = ["local_lus:"] + [f"  - lu_name: L{i:04d}" for i in range(BIG_LUS)]
+        lines += ["partner_lus:"]
+        for i in range(BIG_LUS):
+            lines += [f"  - fqplu_name: NETB.P{i:04d}", f"    partner_ip_addr: 10.1.{i // 250}.{i % 250 + 1}"]
+        path = os.path.join(self.tmp, "big.yml")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        self.big_apply = subprocess.Popen([os.path.join(self.bin, "zephctl"), "--home", self.big, "apply", path],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.environ(),
+                                          start_new_session=True)
+
+    # --- Cockpit's web server ---
+    def start_cockpit(self, user=None):
+        port = free_port()
+        xdg = os.path.join(self.tmp, "xdg")
+        if not os.path.exists(xdg):
+            os.makedirs(os.path.join(xdg, "cockpit"))
+            shutil.copytree(self.args.dist, os.path.join(xdg, "cockpit", "zeph"))
+            subprocess.run(["chmod", "-R", "a+rX", xdg], check=True)
+        cmd = ["/usr/lib/cockpit/cockpit-ws", "--no-tls", "--address", "127.0.0.1", "--port", str(port),
+               "--local-session=/usr/bin/cockpit-bridge"]
+        home = self.tmp
+        if user:
+            home = os.path.join(self.tmp, "home-" + user)
+            os.makedirs(home, exist_ok=True)
+            shutil.chown(home, user)
+            cmd = ["setpriv", "--reuid", user, "--regid", "nogroup", "--clear-groups", "--"] + cmd
+        log = open(os.path.join(self.tmp, f"cockpit-ws-{port}.log"), "w")
+        proc = subprocess.Popen(cmd, env=self.environ(XDG_DATA_HOME=xdg, HOME=home), stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        self.servers.append(proc)
+        wait_for("cockpit-ws on port %d" % port, lambda: self.port_open(port), timeout=15)
+        return f"http://127.0.0.1:{port}"
+
+    @staticmethod
+    def port_open(port):
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+                return True
+        except OSError:
+            return False
+
+    def browser(self):
+        o = webdriver.ChromeOptions()
+        o.binary_location = "/usr/bin/chromium"
+        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
+                  "--user-data-dir=" + tempfile.mkdtemp(dir=self.tmp, prefix="chromium-"),
+                  "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--disable-default-apps",
+                  "--disable-domain-reliability", "--disable-client-side-phishing-detection",
+                  "--disable-features=Translate,OptimizationHints,MediaRouter",
+                  # Every host name but loopback fails to resolve: nothing leaves the machine.
+                  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                  "--proxy-server=direct://", "--proxy-bypass-list=*"):
+            o.add_argument(a)
+        o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
+        self.drivers.append(d)
+        return d
+
+    def stop_all(self):
+        for d in self.drivers:
+            try:
+                d.quit()
+            except Exception:  # the browser may be gone already
+                pass
+        for p in self.servers:
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+                p.wait(timeout=10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        if self.big_apply and self.big_apply.poll() is None:
+            os.killpg(self.big_apply.pid, signal.SIGTERM)
+            self.big_apply.wait()
+        for home in self.homes:
+            self.zephctl(home, "stop")
+        if self.overlaid:
+            subprocess.run(["umount", "-l", "/etc"])
+        if not self.args.keep:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Page:
+    """The zeph page, opened directly (its frame without the shell)."""
+
+    def __init__(self, driver, base, shots):
+        self.d = driver
+        self.base = base
+        self.shots = shots
+
+    def open(self, tab="overview"):
+        # A new document each time: only the hash would change otherwise.
+        self.d.get("about:blank")
+        self.d.get(f"{self.base}/cockpit/@localhost/zeph/index.html#/{tab}")
+        wait_for("the page to read the node",
+                 lambda: self.d.find_element(By.ID, "app").get_attribute("aria-busy") == "false")
+
+    def tab(self, name):
+        self.d.find_element(By.ID, "tab-" + name).click()
+        wait_for(f"tab {name}", lambda: self.d.find_element(By.ID, "panel-" + name).is_displayed())
+
+    def el(self, css):
+        return self.d.find_element(By.CSS_SELECTOR, css)
+
+    def els(self, css):
+        return self.d.find_elements(By.CSS_SELECTOR, css)
+
+    def text(self, css):
+        els = self.els(css)
+        return els[0].text if els else ""
+
+    def type(self, css, value):
+        e = self.el(css)
+        e.send_keys(Keys.CONTROL, "a")
+        e.send_keys(Keys.DELETE)
+        if value:
+            e.send_keys(value)
+
+    def set_editor(self, text):
+        # Set as a user's paste would be: the value, then an input event.
+        self.d.execute_script("const e = document.getElementById('state-text'); e.value = arguments[0];"
+                              "e.dispatchEvent(new Event('input'));", text)
+
+    def state(self):
+        e = self.els("#node-state")
+        return e[0].get_attribute("data-state") if e else None
+
+    def fact(self, key):
+        return self.text(f'#node-facts [data-key="{key}"] dd')
+
+    def shot(self, name, css=None):
+        """A screenshot, the view's top (or the element css) at the window's top."""
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            if css and self.els(css):
+                self.d.execute_script("arguments[0].scrollIntoView()", self.el(css))
+            else:
+                self.d.execute_script("window.scrollTo(0, 0)")
+            time.sleep(0.2)
+            self.d.save_screenshot(os.path.join(self.shots, name + ".png"))
+
+    def confirm(self):
+        wait_for("the confirmation", lambda: self.els("#confirm-yes"))
+        self.el("#confirm-yes").click()
+
+
+def expect(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+# --- the scenarios, in order: each leaves the node as the next expects ---
+
+def menu(env, p):
+    p.d.get(p.base + "/")
+    wait_for("the shell's menu entry", lambda: [a for a in p.els("a") if a.text.strip() == "SNA node"], timeout=30)
+    link = [a for a in p.els("a") if a.text.strip() == "SNA node"][0]
+    link.click()
+    wait_for("the page in the shell", lambda: p.els('iframe[name="cockpit1:localhost/zeph"]'))
+    frame = p.el('iframe[name="cockpit1:localhost/zeph"]')
+    p.d.switch_to.frame(frame)
+    wait_for("the node state in the shell", lambda: p.state() == "stopped", timeout=30)
+    p.d.switch_to.default_content()
+    p.shot("shell-menu")
+
+
+def overview_stopped(env, p):
+    p.open("overview")
+    wait_for("stopped", lambda: p.state() == "stopped")
+    expect(p.fact("default_config") == "DEFAULT", "default configuration: " + p.fact("default_config"))
+    expect(p.fact("home") == env.home, "home: " + p.fact("home"))
+    expect(p.fact("local_count") == "0", "local LUs: " + p.fact("local_count"))
+    expect(p.el("#go-start").is_enabled(), "start is disabled for the administrator")
+    expect(not p.el("#stop-node").is_enabled(), "stop is enabled on a stopped node")
+    expect(not p.els("#read-only-reason"), "the administrator is told the page is read-only")
+    p.shot("overview-stopped")
+    # The tabs from the keyboard: the arrow keys move the selection and the focus.
+    p.el("#tab-overview").send_keys(Keys.ARROW_RIGHT)
+    wait_for("the start tab from the keyboard", lambda: p.d.switch_to.active_element.get_attribute("id") == "tab-start"
+             and p.el("#panel-start").is_displayed())
+    p.d.switch_to.active_element.send_keys(Keys.END)
+    wait_for("the last tab", lambda: p.el("#tab-events").get_attribute("aria-selected") == "true")
+    p.d.switch_to.active_element.send_keys(Keys.HOME)
+    wait_for("the first tab", lambda: p.el("#panel-overview").is_displayed())
+    # The page's own errors (the shell's other pages have theirs).
+    errors = [e for e in p.d.get_log("browser") if e["level"] == "SEVERE" and "/zeph/" in e["message"]]
+    expect(not errors, f"the page logged errors: {errors}")
+
+
+def no_home(env, p):
+    env.set_dpath(os.path.join(env.tmp, "no-such-home"))
+    try:
+        p.open("overview")
+        wait_for("the message", lambda: p.els("#no-home"))
+        text = p.text("#no-home")
+        expect("no-such-home" in text and "/etc/default/zeph" in text and "zephctl node init" in text, "no home: " + text)
+    finally:
+        env.set_dpath(env.home)
+    # The page follows /etc/default/zeph by itself.
+    wait_for("the home again", lambda: p.state() == "stopped", timeout=15)
+    # Without zephctl the page says what is missing, not that the home is.
+    os.unlink(os.path.join(env.bin, "zephctl"))
+    try:
+        p.open("overview")
+        wait_for("the message", lambda: p.els("#no-zephctl"))
+    finally:
+        os.symlink(os.path.join(env.args.bin, "zephctl"), os.path.join(env.bin, "zephctl"))
+
+
+def plan_with_diff(env, p):
+    p.tab("state")
+    wait_for("the state file in the editor", lambda: "NETA.CP***" in p.el("#state-text").get_attribute("value"))
+    p.el("#state-plan").click()
+    wait_for("the plan", lambda: p.els("#plan-report"))
+    expect(p.el("#plan-node").get_attribute("data-branch") == "start", "plan branch: " + p.text("#plan-node"))
+    diff = p.text("#plan-diff")
+    expect("+" in diff and "NETA.CP" in diff and "ZEPH.RSP" in diff, "the plan's diff: " + diff[:300])
+    actions = {r.get_attribute("data-name"): r.get_attribute("data-action") for r in p.els("#plan-items tbody tr")}
+    expect(actions.get("NETB.SRV1") == "create" and len(actions) == 2, f"plan items: {actions}")
+    expect(any(n.startswith("APP") and "*" not in n for n in actions), f"completed local name: {actions}")
+    p.shot("state-plan", "#state-report")
+    # A file that is not valid: its problems at their lines and keys.
+    p.set_editor(BAD_YAML)
+    p.el("#state-plan").click()
+    wait_for("the problems", lambda: p.els("#state-problems li"))
+    found = {(li.get_attribute("data-line"), li.get_attribute("data-key")) for li in p.els("#state-problems li")}
+    expect(("3", "node.bogus") in found and ("5", "local_lus[0].lu_name") in found, f"problems: {found}")
+    p.el('#state-problems li[data-line="3"] button').click()
+    caret = p.d.execute_script("const e = document.getElementById('state-text');"
+                               "return e.value.slice(e.selectionStart, e.selectionEnd)")
+    expect(caret == "  bogus: 1", "the problem's line is not selected: " + repr(caret))
+    p.el("#state-open").click()
+    wait_for("the file again", lambda: "APP***" in p.el("#state-text").get_attribute("value"))
+
+
+def fill_start(p):
+    p.tab("start")
+    p.type("#start-fqcp_name", "NETA.CP***")
+    p.type("#start-ip_address_mask", "/24")
+    wait_for("the completed name", lambda: "NETA.CP" in p.text("#start-completed") and "*" not in p.text("#start-completed"))
+
+
+def start_fails(env, p):
+    os.unlink(os.path.join(env.bin, "QVSETUP.EXE"))
+    try:
+        p.open("start")
+        # A name the library refuses, shown under its field as typed.
+        p.type("#start-fqcp_name", "NETA.TOOLONGNAME")
+        wait_for("the refusal", lambda: "refuses" in p.text("#start-preview"))
+        fill_start(p)
+        p.el("#start-review").click()
+        wait_for("the dry run's plan", lambda: p.els("#start-branch"))
+        expect(p.el("#start-branch").get_attribute("data-branch") == "start", "branch: " + p.text("#start-branch"))
+        expect("+" in p.text("#start-diff"), "no ZEPH.RSP diff before the start")
+        p.el("#start-run").click()
+        wait_for("the failure", lambda: p.els("#start-failure"), timeout=60)
+        out = p.text("#start-outcome")
+        expect("QVSETUP.EXE" in out, "the cause does not name the setup tool: " + out)
+        p.shot("start-failed", "#start-plan")
+        p.tab("events")
+        wait_for("the account", lambda: p.els("#account-events tbody tr"))
+        expect("failed" in p.text("#account-title"), "account: " + p.text("#account-title"))
+        expect(any("failure" in r.text for r in p.els("#account-events tbody tr")), "no failure event in the account")
+    finally:
+        os.symlink(os.path.join(env.args.bin, "QVSETUP.EXE"), os.path.join(env.bin, "QVSETUP.EXE"))
+    rc, status = env.zephctl(env.home, "node", "status")
+    expect(status["state"] == "stopped", "the failed start left the node " + status["state"])
+
+
+def start_succeeds(env, p):
+    p.open("start")
+    fill_start(p)
+    expect(not p.el("#start-run").is_enabled(), "the start is enabled before its plan was shown")
+    p.el("#start-review").click()
+    wait_for("the start button", lambda: p.el("#start-run").is_enabled())
+    p.type("#start-key", SECRET_KEY)
+    began = time.monotonic()
+    p.el("#start-run").click()
+    wait_for("the poll phase", lambda: p.els('#start-phases li[data-phase="poll"].zeph-phase-current'), timeout=30)
+    p.shot("start-progress", "#start-progress")
+    wait_for("the outcome", lambda: p.text("#start-outcome"), timeout=90)
+    expect("active" in p.text("#start-outcome"), "start outcome: " + p.text("#start-outcome"))
+    expect(time.monotonic() - began >= 14, "the start took less than the library's fixed waits")
+    # The key went to the verb, and is nowhere in the page or its storage.
+    expect(p.el("#start-key").get_attribute("value") == "", "the key stays in its field")
+    kept = p.d.execute_script("return document.documentElement.outerHTML + JSON.stringify(localStorage)"
+                              " + JSON.stringify(sessionStorage)")
+    expect(SECRET_KEY not in kept, "the key is in the page or its storage")
+    p.tab("events")
+    expect(SECRET_KEY not in p.text("#account"), "the key is in the account")
+    p.tab("overview")
+    wait_for("active", lambda: p.state() == "active")
+    expect(p.fact("active_config") == "ZEPH", "active configuration: " + p.fact("active_config"))
+    expect(p.fact("pid") not in ("", "—"), "no pid")
+    _, status = env.zephctl(env.home, "node", "status")
+    if status.get("fqcp_name"):  # a zephctl that reports the running control point
+        expect(status["fqcp_name"] in p.fact("cp"), "control point: " + p.fact("cp"))
+    if status.get("local_address"):
+        expect(status["local_address"] in p.fact("local_address"), "local address: " + p.fact("local_address"))
+    expect(p.el("#stop-node").is_enabled(), "stop is disabled on an active node")
+    p.shot("overview-active")
+    # Now a request that differs from the running configuration: the plan
+    # is the comparison, field by field.
+    p.tab("start")
+    p.type("#start-ip_address_mask", "/16")
+    wait_for("the new completion", lambda: "NETA.CP" in p.text("#start-completed"))
+    p.el("#start-review").click()
+    wait_for("the comparison", lambda: p.els('#start-branch[data-branch="compare"]'))
+    fields = [r.find_elements(By.TAG_NAME, "td")[0].text for r in p.els("#start-differences tbody tr")]
+    expect("fqcp_name" in fields, f"differing fields: {fields}")
+
+
+def rows(p, table):
+    return [r.get_attribute("data-name") for r in p.els(f"#{table} tbody tr[data-name]")]
+
+
+def define_and_delete(env, p):
+    p.open("lus")
+    p.type("#local-lu_name", "LU***")
+    p.type("#local-ip_address_mask", "/24")
+    wait_for("the completed local name", lambda: p.el("#local-preview").get_attribute("data-state") == "ok")
+    name = p.text("#local-preview").split("Completed: ")[1].split(",")[0]
+    expect(name.startswith("LU") and "*" not in name, "completed name: " + name)
+    p.el("#local-define").click()
+    wait_for("the new local LU in the table", lambda: name in rows(p, "local-lus"))
+    p.type("#partner-fqplu_name", "NETB.PLU1")
+    p.type("#partner-partner_ip_addr", "10.0.0.9")
+    # The node refuses an alternate alias equal to the LU's own alias: the
+    # failure with the node's codes, and nothing in the table.
+    p.type("#partner-alt_aliases", "PLU1")
+    wait_for("the completed partner name", lambda: p.el("#partner-preview").get_attribute("data-state") == "ok")
+    p.el("#partner-define").click()
+    wait_for("the refusal", lambda: "failed" in p.text("#partner-outcome"))
+    expect("QVN_SRC_ALT_ALIAS_IS_ALIAS" in p.text("#partner-outcome"), "refusal: " + p.text("#partner-outcome"))
+    expect("NETB.PLU1" not in rows(p, "partner-lus"), "a refused LU is in the table")
+    p.type("#partner-alt_aliases", "ALT1 ALT2")
+    wait_for("the completed partner name", lambda: p.el("#partner-define").is_enabled())
+    p.el("#partner-define").click()
+    wait_for("the new partner LU in the table", lambda: "NETB.PLU1" in rows(p, "partner-lus"))
+    row = p.el('#partner-lus tr[data-name="NETB.PLU1"]').text
+    expect("ALT1" in row and "ALT2" in row, "alternate aliases: " + row)
+    p.shot("lus")
+    # Delete, confirmed; a cancelled delete keeps the LU.
+    p.el(f'#local-lus tr[data-name="{name}"] button').click()
+    wait_for("the confirmation", lambda: p.els("#confirm-no"))
+    p.el("#confirm-no").click()
+    time.sleep(0.5)
+    expect(name in rows(p, "local-lus"), "a cancelled delete deleted")
+    p.el(f'#local-lus tr[data-name="{name}"] button').click()
+    p.confirm()
+    wait_for("the deleted LU to leave the table", lambda: name not in rows(p, "local-lus"))
+    _, lus = env.zephctl(env.home, "lu", "list")
+    expect(name not in [x["lu_name"] for x in lus["local_lus"]], "the node still holds " + name)
+    # A change made elsewhere reaches the table without a reload.
+    rc, _ = env.zephctl(env.home, "define-local-lu", "-n", "OUTSIDE")
+    expect(rc == 0, "zephctl define-local-lu OUTSIDE failed")
+    wait_for("the LU defined elsewhere", lambda: "OUTSIDE" in rows(p, "local-lus"), timeout=15)
+    env.zephctl(env.home, "lu", "delete", "OUTSIDE")
+    wait_for("the LU deleted elsewhere", lambda: "OUTSIDE" not in rows(p, "local-lus"), timeout=15)
+
+
+def apply_file(env, p):
+    p.open("state")
+    wait_for("the state file", lambda: "APP***" in p.el("#state-text").get_attribute("value"))
+    p.el("#state-apply").click()
+    wait_for("the apply report", lambda: p.els("#apply-report"), timeout=90)
+    report = p.text("#apply-report")
+    expect("Applied" in report and "fail" not in report, "apply: " + report[:400])
+    actions = {r.get_attribute("data-name"): r.get_attribute("data-action") for r in p.els("#plan-items tbody tr")}
+    expect(actions.get("NETB.SRV1") == "create", f"apply items: {actions}")
+    p.shot("state-apply", "#state-report")
+    p.tab("lus")
+    wait_for("the file's partner LU in the table", lambda: "NETB.SRV1" in rows(p, "partner-lus"))
+    # Again: nothing to change.
+    p.tab("state")
+    p.el("#state-plan").click()
+    wait_for("the second plan", lambda: p.els("#plan-report"))
+    expect("nothing to change" in p.text("#plan-report"), "second plan: " + p.text("#plan-report")[:300])
+
+
+def stop_node(env, p):
+    p.open("overview")
+    wait_for("active", lambda: p.state() == "active")
+    # Without QVSTOP the node runs on, and the page says so with the cause.
+    os.unlink(os.path.join(env.bin, "QVSTOP"))
+    try:
+        p.el("#stop-node").click()
+        p.confirm()
+        wait_for("the stop's outcome", lambda: "still runs" in p.text("#action-status"), timeout=60)
+        expect("QVSTOP" in p.text("#action-status"), "the cause: " + p.text("#action-status"))
+        expect(p.state() == "active", "the node is shown as " + str(p.state()))
+    finally:
+        os.symlink(os.path.join(env.args.bin, "QVSTOP"), os.path.join(env.bin, "QVSTOP"))
+    p.el("#stop-node").click()
+    p.confirm()
+    wait_for("stopped", lambda: p.state() == "stopped", timeout=60)
+    expect("stopped" in p.text("#action-status"), "stop outcome: " + p.text("#action-status"))
+
+
+def dark_theme(env, p):
+    # The shell's style setting, as Cockpit keeps it for every page.
+    p.open("overview")
+    p.d.execute_script("localStorage.setItem('shell:style', 'dark')")
+    p.open("overview")
+    try:
+        wait_for("the dark theme", lambda: "pf-v6-theme-dark" in p.el("html").get_attribute("class"))
+        wait_for("stopped", lambda: p.state() == "stopped")
+        p.shot("overview-dark")
+    finally:
+        p.d.execute_script("localStorage.setItem('shell:style', 'light')")
+    p.open("overview")
+    expect("pf-v6-theme-dark" not in (p.el("html").get_attribute("class") or ""), "the light theme did not come back")
+
+
+def read_only(env, p):
+    p.open("overview")
+    wait_for("the read-only note", lambda: p.els("#read-only-reason"), timeout=30)
+    wait_for("the node's state", lambda: p.state() == "stopped")
+    expect(not p.el("#go-start").is_enabled(), "start is enabled read-only")
+    p.shot("read-only")
+    p.tab("lus")
+    expect(all(not b.is_enabled() for b in p.els("#partner-lus tbody button")), "delete is enabled read-only")
+    expect("NETB.SRV1" in rows(p, "partner-lus"), "the LUs are not shown read-only")
+    p.tab("state")
+    expect(not p.el("#state-apply").is_enabled() and not p.el("#state-save").is_enabled(), "apply is enabled read-only")
+
+
+def ten_thousand(env, p):
+    rc = env.big_apply.wait()
+    expect(rc == 0, "defining the 10 000 LUs failed: " + env.big_apply.stderr.read().decode()[-500:])
+    env.set_dpath(env.big)
+    times = []
+    for _ in range(3):
+        p.open("lus")
+        wait_for("the first rows", lambda: p.els("#local-lus tbody tr[data-name]"), timeout=60)
+        mark = wait_for("the paint mark", lambda: p.d.execute_script(
+            "const m = performance.getEntriesByName('zeph-first-table-paint'); return m.length ? m[0].startTime : null"))
+        times.append(mark)
+    expect(p.text("#local-lus-count") == f"{BIG_LUS} of {BIG_LUS}", "count: " + p.text("#local-lus-count"))
+    expect(len(rows(p, "local-lus")) == 50, "rows in one page: %d" % len(rows(p, "local-lus")))
+    p.type("#local-lus-filter", "L4999")
+    wait_for("the filtered row", lambda: rows(p, "local-lus") == ["L4999"])
+    p.type("#local-lus-filter", "")
+    wait_for("all rows", lambda: p.text("#local-lus-count") == f"{BIG_LUS} of {BIG_LUS}")
+    p.el('#partner-lus th button[data-sort="name"]').click()
+    wait_for("descending order", lambda: rows(p, "partner-lus")[:1] == [f"NETB.P{BIG_LUS - 1:04d}"])
+    p.shot("lus-10000")
+    median = statistics.median(times)
+    print(f"console: time to first table paint at {2 * BIG_LUS} LUs: median {median:.0f} ms of {len(times)} "
+          f"({', '.join('%.0f' % t for t in times)})")
+    env.set_dpath(env.home)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True, help="the directory of zephctl and the node's programs")
+    ap.add_argument("--dist", required=True, help="the built page")
+    ap.add_argument("--shots", help="where the screenshots go")
+    ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
+    args = ap.parse_args()
+    env = Env(args)
+    failed = []
+    try:
+        env.overlay_etc()
+        env.make_bin()
+        env.make_homes()
+        env.set_dpath(env.home)
+        admin = Page(env.browser(), env.start_cockpit(), args.shots)
+        steps = [(menu, admin), (overview_stopped, admin), (no_home, admin), (plan_with_diff, admin), (start_fails, admin),
+                 (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin), (stop_node, admin), (dark_theme, admin)]
+        for step, page in steps:
+            began = time.monotonic()
+            try:
+                step(env, page)
+                print(f"ok   {step.__name__} ({time.monotonic() - began:.1f} s)")
+            except Exception as e:  # report every step, then fail
+                failed.append(step.__name__)
+                print(f"FAIL {step.__name__}: {e}")
+                if not isinstance(e, Failure):
+                    traceback.print_exc()
+                page.shot("failed-" + step.__name__)
+        viewer = Page(env.browser(), env.start_cockpit(user="nobody"), args.shots)
+        for step, page in [(read_only, viewer), (ten_thousand, admin)]:
+            began = time.monotonic()
+            try:
+                step(env, page)
+                print(f"ok   {step.__name__} ({time.monotonic() - began:.1f} s)")
+            except Exception as e:
+                failed.append(step.__name__)
+                print(f"FAIL {step.__name__}: {e}")
+                if not isinstance(e, Failure):
+                    traceback.print_exc()
+    finally:
+        env.stop_all()
+    if failed:
+        print("console: failed: " + ", ".join(failed))
+        return 1
+    print("console: all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
