@@ -239,10 +239,14 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
              "Then, in one process: START_ZEPH with the node part (the node is started, or its\n"
              "running configuration compared; --restart or restart_on_change: true restarts it\n"
              "when it differs), then DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU for each LU that\n"
-             "the node lacks or holds with other values. A second apply of the same file changes\n"
-             "nothing. --prune also deletes the LUs the file does not hold. --dry-run shows the\n"
-             "plan (each part: create, unchanged, differs with the fields) and the ZEPH.RSP\n"
-             "START_ZEPH would write, and changes nothing. Keys: zephctl(1), FILE FORMAT.");
+             "the node lacks or holds with other values, in an order the node accepts (an LU\n"
+             "whose alias changes is deleted and defined again), once the node has said it takes\n"
+             "them. A second apply of the same file changes nothing. --prune also deletes the LUs\n"
+             "the file does not hold, once every other part succeeded. The node home is held from\n"
+             "the first look to the last change: another apply waits. --dry-run shows the plan\n"
+             "(each part: create, unchanged, differs with the fields) and the ZEPH.RSP START_ZEPH\n"
+             "would write, with the real run's exit status, and changes nothing. Keys: zephctl(1),\n"
+             "FILE FORMAT.");
     cmd->add_option("file", o->file, "The state file, YAML or JSON; '-' for standard input")
         ->required()
         ->type_name("FILE");
@@ -268,8 +272,9 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
                 "\n"
                 "  zephctl apply node.yml --dry-run\n"
                 "  zephctl apply node.yml\n"
-                "Exit status: 0 the node is as the file says; 1 a part failed (the others were\n"
-                "applied; the report says which and why); 2 the file is not valid (nothing done).");
+                "Exit status: 0 the node is as the file says; 1 a part failed (the other LU parts\n"
+                "were applied, none when the node part failed; the report says which and why);\n"
+                "2 the file is not valid (nothing done).");
     cmd->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunApply(*o, ctx.json); }; });
 }
 
