@@ -257,15 +257,16 @@ class Walker {
 
     // A part of the file and its verb's block: zeroed, the opcode and the
     // key (the command line's, never the file's) set.
-    ApplyItem NewItem(const std::string &where, int line, const char *verb, int table, size_t size,
-                      uint16_t opcode) {
+    ApplyItem NewItem(const char *part, uint32_t index, int line, const char *verb, int table,
+                      size_t size, uint16_t opcode) {
         ApplyItem item;
-        item.where = where;
+        item.part = part;
+        item.index = index;
         item.line = line;
         item.fields = &Table(table);
         item.verb = verb;
-        item.call.block.resize(size);
-        auto *h = reinterpret_cast<ZEPH_HDR *>(item.call.block.data());
+        item.block.resize(size);
+        auto *h = reinterpret_cast<ZEPH_HDR *>(item.block.data());
         h->opcode = opcode;
         PutAscii(h->key, sizeof h->key, key_);
         return item;
@@ -283,11 +284,10 @@ class Walker {
 
     void Node(const StateNode &n, int line) {
         state_->hasNode = true;
-        state_->node = NewItem("node", line, "START_ZEPH", -2, sizeof(START_ZEPH), OP_START_ZEPH);
+        state_->node =
+            NewItem("node", 0, line, "START_ZEPH", -2, sizeof(START_ZEPH), OP_START_ZEPH);
         ApplyItem &item = state_->node;
-        item.call.verb = item.verb;
-        item.call.fields = *item.fields;
-        std::vector<FieldInfo> fields = Settable(item.call.fields);
+        std::vector<FieldInfo> fields = Settable(*item.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(restartKey);
         Fields(n, item, fields, known, [&](const std::string &k, const StateNode &v, int kl) {
@@ -310,25 +310,25 @@ class Walker {
         }
         (partner ? state_->partners : state_->locals).reserve(n.size());
         for (size_t i = 0; i < n.size() && !Full(); i++) {
-            std::string where = k + "[" + std::to_string(i) + "]";
             if (partner)
-                Partner(n[i], where, Line(n[i], line));
+                Partner(n[i], (uint32_t)i, Line(n[i], line));
             else
-                Local(n[i], where, Line(n[i], line));
+                Local(n[i], (uint32_t)i, Line(n[i], line));
         }
     }
 
-    void Local(const StateNode &n, const std::string &where, int line) {
-        ApplyItem item = NewItem(where, line, "DEFINE_LOCAL_LU_ZEPH", -1,
+    void Local(const StateNode &n, uint32_t index, int line) {
+        ApplyItem item = NewItem("local_lus", index, line, "DEFINE_LOCAL_LU_ZEPH", -1,
                                  sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH);
         std::vector<FieldInfo> fields = Settable(*item.fields);
         Fields(n, item, fields, Names(fields), nullptr);
         if (n.IsMap() && !item.Has("lu_name"))
-            Problem(line, where + ".lu_name", "missing: every local LU needs its lu_name");
+            Problem(line, item.Where() + ".lu_name", "missing: every local LU needs its lu_name");
         state_->locals.push_back(std::move(item));
     }
 
-    void Partner(const StateNode &n, const std::string &where, int line) {
+    void Partner(const StateNode &n, uint32_t index, int line) {
+        const std::string where = "partner_lus[" + std::to_string(index) + "]";
         // The alternate aliases fix where the overlay lies: read them first.
         std::vector<std::string> alt;
         int altLine = line;
@@ -339,9 +339,9 @@ class Walker {
                     AltAliases(n.Value(i), where + "." + altAliasesKey, altLine, &alt);
                 }
         const unsigned count = (unsigned)alt.size();
-        ApplyItem item = NewItem(where, line, "DEFINE_PARTNER_LU", (int)count,
+        ApplyItem item = NewItem("partner_lus", index, line, "DEFINE_PARTNER_LU", (int)count,
                                  DEFINE_PARTNER_LU_SIZE(count), OP_DEFINE_PARTNER_LU);
-        unsigned char *raw = item.call.block.data();
+        unsigned char *raw = item.block.data();
         auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw);
         b->num_of_alt_aliases = (unsigned char)count;
         for (unsigned i = 0; i < count; i++)
@@ -398,7 +398,7 @@ class Walker {
     void Fields(const StateNode &n, ApplyItem &item, const std::vector<FieldInfo> &fields,
                 const std::vector<std::string> &known, Other other) {
         if (!n.IsMap()) {
-            Problem(item.line, item.where,
+            Problem(item.line, item.Where(),
                     "not a mapping of the block's fields (it is " + What(n) + ")");
             return;
         }
@@ -406,7 +406,7 @@ class Walker {
             const StateNode &key = n.Key(i), &value = n.Value(i);
             std::string k = KeyText(key);
             int line = Line(key, item.line);
-            std::string path = item.where + "." + k;
+            std::string path = item.Where() + "." + k;
             if (item.Has(k)) {
                 Problem(line, path, "the key is given twice");
                 continue;
@@ -426,7 +426,7 @@ class Walker {
                 continue;
             }
             ScalarValue s;
-            std::string why = Scalar(value, &s) ? PutFieldValue(*f, item.call.block.data(), s)
+            std::string why = Scalar(value, &s) ? PutFieldValue(*f, item.block.data(), s)
                                                 : "not a single value (it is " + What(value) + ")";
             if (!why.empty()) Problem(line, path, why);
         }
@@ -445,6 +445,15 @@ int ApplyItem::LineOf(const std::string &key) const {
     for (const auto &[k, l] : keyLines)
         if (k == key) return l;
     return line;
+}
+
+std::string ApplyItem::Where() const {
+    if (std::string(part) == "node") return part;
+    return std::string(part) + "[" + std::to_string(index) + "]";
+}
+
+VerbCall ApplyItem::Call() const {
+    return {verb, fields ? *fields : std::vector<FieldInfo>(), block};
 }
 
 bool ApplyItem::Has(const std::string &key) const {

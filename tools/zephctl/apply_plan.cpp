@@ -22,7 +22,7 @@ namespace {
 void NameProblem(const ApplyState &state, const ApplyItem &item, const char *key,
                  const VerbResult &r, std::vector<ApplyProblem> *problems) {
     problems->push_back(
-        {state.file, item.LineOf(key), item.where + "." + key,
+        {state.file, item.LineOf(key), item.Where() + "." + key,
          "refused by the library (" + CodePairName(r.codes) + "): " + r.codes.meaning});
 }
 
@@ -46,7 +46,7 @@ bool Completed(const ItemPlan &p) {
 }
 
 CodeDescription CompletionCodes(const ItemPlan &p) {
-    const auto *h = reinterpret_cast<const ZEPH_HDR *>(p.item->call.block.data());
+    const auto *h = reinterpret_cast<const ZEPH_HDR *>(p.item->block.data());
     return DescribeVerbCodes(h->opcode, p.completionPrc, p.completionSrc);
 }
 
@@ -65,7 +65,7 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
             ItemPlan p;
             p.item = &item;
             p.partner = partner;
-            p.completed = item.call.block;
+            p.completed = item.block;
             const char *key = partner ? "fqplu_name" : "lu_name";
             std::vector<std::pair<std::string, const char *>> taken; // alias, its key
             if (partner) {
@@ -82,32 +82,32 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
                 taken.push_back({p.Alias(), "lu_alias"});
             }
             VerbResult completion;
-            completion.before = item.call.block;
+            completion.before = item.block;
             ReadVerbCodes(p.completed, &completion);
             p.completionPrc = completion.primaryRc;
             p.completionSrc = completion.secondaryRc;
             // The report shows a partner's address fields from the completed
             // block; kept only when the completion changed them.
-            if (!partner || !AddressChanged(*item.fields, item.call.block, p.completed))
+            if (!partner || !AddressChanged(*item.fields, item.block, p.completed))
                 p.completed = std::vector<unsigned char>();
             if (completion.primaryRc == PRC_PARAMETER_CHECK) {
                 NameProblem(state, item, key, completion, problems);
             } else if (Completed(p)) {
                 auto [it, fresh] = names.emplace(p.Name(), &item);
                 if (!fresh)
-                    problems->push_back({state.file, item.LineOf(key), item.where + "." + key,
+                    problems->push_back({state.file, item.LineOf(key), item.Where() + "." + key,
                                          "duplicate LU: " + Printable(p.Name()) + " is also " +
-                                             it->second->where + " (line " +
+                                             it->second->Where() + " (line " +
                                              std::to_string(it->second->LineOf(key)) + ")"});
                 for (const auto &[alias, aliasKey] : taken) {
                     if (alias.empty()) continue;
                     auto [at, free] = aliases.emplace(alias, &item);
                     if (!free && at->second != &item)
                         problems->push_back(
-                            {state.file, item.LineOf(aliasKey), item.where + "." + aliasKey,
+                            {state.file, item.LineOf(aliasKey), item.Where() + "." + aliasKey,
                              "duplicate alias: " + Printable(alias) + " is also an alias of " +
-                                 at->second->where + " (line " + std::to_string(at->second->line) +
-                                 ")"});
+                                 at->second->Where() + " (line " +
+                                 std::to_string(at->second->line) + ")"});
                 }
             }
             plans.push_back(std::move(p));
@@ -119,13 +119,13 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
 void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     if (!state.hasNode) return;
     START_ZEPH request;
-    memcpy(&request, state.node.call.block.data(), sizeof request);
+    memcpy(&request, state.node.block.data(), sizeof request);
     const START_ZEPH copy = CompletedRequest(request);
     if (copy.primary_rc != PRC_PARAMETER_CHECK) return;
     std::vector<unsigned char> after(sizeof copy);
     memcpy(after.data(), &copy, sizeof copy);
     VerbResult r;
-    r.before = state.node.call.block;
+    r.before = state.node.block;
     ReadVerbCodes(after, &r);
     NameProblem(state, state.node, "fqcp_name", r, problems);
 }

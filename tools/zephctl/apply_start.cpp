@@ -64,13 +64,13 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     o.present = state.hasNode;
     if (!o.present) return o;
     START_ZEPH request;
-    memcpy(&request, state.node.call.block.data(), sizeof request);
+    memcpy(&request, state.node.block.data(), sizeof request);
     if (dryRun) {
         DryRun(request, restart, &o);
         return o;
     }
 
-    VerbCall call = state.node.call;
+    VerbCall call = state.node.Call();
     StartOutcome s = IssueStart(call, restart, key);
     if (!s.issued) {
         o.failed = true;

@@ -6,6 +6,7 @@
 // them, with the line each key stands on for the messages.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,19 +26,21 @@ struct ApplyProblem {
 
 // One item of the file: the verb's block filled from its keys.
 struct ApplyItem {
-    std::string where; // "local_lus[1]", "node"
-    int line = 0;      // where the item begins
+    const char *part = "node"; // "node", "local_lus" or "partner_lus"
+    uint32_t index = 0;        // in its list
+    std::string Where() const; // "local_lus[1]", "node"
+    int line = 0;              // where the item begins
     // Each key given, and its line: a few, so a list (a map costs more
     // than the item's block).
     std::vector<std::pair<std::string, int>> keyLines;
     bool Has(const std::string &key) const;
-    // The block as the file fills it; call.verb and call.fields are the
-    // node part's alone (a string and a list an LU would cost more than
-    // its block): verb names every item's verb.
-    VerbCall call;
+    // The verb and its block as the file fills it; the fields are held by
+    // the state, once a kind of block (an LU is kept for every item).
     const char *verb = "";
-    const std::vector<FieldInfo> *fields = nullptr; // the block's fields, held by the state
-    int LineOf(const std::string &key) const;       // the key's line, else the item's
+    const std::vector<FieldInfo> *fields = nullptr;
+    std::vector<unsigned char> block;
+    VerbCall Call() const;                    // the call to issue: the verb, the fields, the block
+    int LineOf(const std::string &key) const; // the key's line, else the item's
 };
 
 struct ApplyState {

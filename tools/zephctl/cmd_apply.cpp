@@ -28,7 +28,7 @@ struct ApplyOptions {
 };
 
 std::string Where(const ItemPlan &p) {
-    return " (" + p.item->where + ", line " + std::to_string(p.item->line) + ")";
+    return " (" + p.item->Where() + ", line " + std::to_string(p.item->line) + ")";
 }
 
 // An item that does not run: the reason, for each LU part.
@@ -72,7 +72,7 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.changed = true;
         return o;
     }
-    VerbCall call{p.item->verb, {}, p.item->call.block};
+    VerbCall call{p.item->verb, {}, p.item->block}; // the fields are not the verb's business
     o.result = std::make_unique<VerbResult>(IssueVerb(call));
     o.issued = true;
     VerbResult &r = *o.result;
@@ -109,7 +109,7 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
     for (const ItemPlan &p : plan.items)
         if (prune && !Completed(p)) {
             prune = false;
-            rep->pruneSkipped = "the name of " + p.item->where +
+            rep->pruneSkipped = "the name of " + p.item->Where() +
                                 " could not be completed, so what the file holds is not known";
         }
     NodeLus now;
@@ -189,6 +189,10 @@ int RunApply(const ApplyOptions &o, bool json) {
     const std::vector<ItemPlan> &plans = rep.plan.items;
     CheckNodeRequest(state, &problems);
     if (!problems.empty()) return ReportInvalidFile(problems, json);
+    // The keys' lines served the file's messages; the run needs them no more.
+    for (auto *list : {&state.locals, &state.partners})
+        for (ApplyItem &item : *list)
+            item.keyLines = {};
 
     rep.file = state.file;
     rep.dryRun = o.dryRun;
@@ -231,22 +235,23 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<ApplyOptions>();
     CLI::App *cmd = app.add_subcommand(
         "apply", "Make the node as a state file says: its start, its local and partner LUs");
-    Describe(cmd,
-             "Reads the node's whole desired state from FILE (YAML, or JSON: by the name's\n"
-             "extension, else JSON when the text begins with '{'; '-' reads standard input) and\n"
-             "checks it whole: an unknown key, a value of the wrong type or one the library\n"
-             "refuses is named with the file, the line and the key, and nothing is done.\n"
-             "Then, in one process: START_ZEPH with the node part (the node is started, or its\n"
-             "running configuration compared; --restart or restart_on_change: true restarts it\n"
-             "when it differs), then DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU for each LU that\n"
-             "the node lacks or holds with other values, in an order the node accepts (an LU\n"
-             "whose alias changes is deleted and defined again), once the node has said it takes\n"
-             "them. A second apply of the same file changes nothing. --prune also deletes the LUs\n"
-             "the file does not hold, once every other part succeeded. The node home is held from\n"
-             "the first look to the last change: another apply waits. --dry-run shows the plan\n"
-             "(each part: create, unchanged, differs with the fields) and the ZEPH.RSP START_ZEPH\n"
-             "would write, with the real run's exit status, and changes nothing. Keys: zephctl(1),\n"
-             "FILE FORMAT.");
+    Describe(
+        cmd,
+        "Reads the node's whole desired state from FILE (YAML, or JSON: by the name's\n"
+        "extension, else JSON when the text begins with '{'; '-' reads standard input) and\n"
+        "checks it whole: an unknown key, a value of the wrong type or one the library\n"
+        "refuses is named with the file, the line and the key, and nothing is done.\n"
+        "Then, in one process: START_ZEPH with the node part (the node is started, or its\n"
+        "running configuration compared; --restart or restart_on_change: true restarts it\n"
+        "when it differs), then DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU for each LU that\n"
+        "the node lacks or holds with other values, in an order the node accepts (an LU\n"
+        "whose alias changes is deleted and defined again), once the node has said it takes\n"
+        "them. A second apply of the same file changes nothing. --prune also deletes the LUs\n"
+        "the file does not hold, once every other part succeeded. The node home is held from\n"
+        "the first look to the last change: another apply waits. --dry-run shows the plan\n"
+        "(each part: create, unchanged, differs with the fields) and the ZEPH.RSP START_ZEPH\n"
+        "would write, with the real run's exit status, and changes nothing. Keys: zephctl(1),\n"
+        "FILE FORMAT.");
     cmd->add_option("file", o->file, "The state file, YAML or JSON; '-' for standard input")
         ->required()
         ->type_name("FILE");
