@@ -47,7 +47,9 @@ void NotRun(const std::vector<ItemPlan> &plans, const std::string &why, bool fai
 // One LU as the plan has it; the verb in a real run. The node has answered
 // for the plan's steps already: an item it refuses is not issued, in a dry
 // run or not, so that both report the same.
-ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, bool keepEvents) {
+// keepReport: the JSON report is printed, which shows each verb's codes,
+// events and block.
+ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, bool keepReport) {
     ItemOutcome o;
     o.plan = &p;
     if (p.nodeAnswer != NODE_HOME_OK) {
@@ -79,7 +81,6 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     // What the report shows of the call, and no more: it is kept for
     // every LU of the file.
     r.before = std::vector<unsigned char>();
-    if (!keepEvents) r.trace.events = nlohmann::ordered_json::array();
     if (p.partner) o.issuedBlock = std::move(call.block);
     o.changed = r.primaryRc == PRC_OK || deletedFirst;
     if (r.codes.exitCode != ExitOk) {
@@ -88,6 +89,11 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
                     ": " + r.codes.meaning;
         if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
         o.message += Where(p);
+    }
+    // The text report needs no more than the outcome and its message.
+    if (!keepReport) {
+        o.result.reset();
+        o.issuedBlock = std::vector<unsigned char>();
     }
     return o;
 }
