@@ -237,3 +237,31 @@ write("trace_format", "long-values-small-buffer", tf_seed(0, b"verb_start", [
     tf_field(0, data=b"x" * 2000, plain=True), tf_field(0, data=b"\xe2\x82\xac" * 900)]))
 write("trace_format", "more-fields-than-an-event-holds",
       tf_seed(3968, b"e", [tf_field(1, num=i) for i in range(18)]))
+
+
+# --- state_file: first byte odd JSON, even YAML; then the file's text ---
+def state(name, text, json=False):
+    write("state_file", name, bytes([1 if json else 0]) + text.encode())
+
+
+state("yaml-full", "node:\n  fqcp_name: NETA.CP***\n  ip_address_mask: /24\n"
+      "  restart_on_change: true\nlocal_lus:\n  - lu_name: LU***\n    lu_alias: A1\n"
+      "    nau_address: 7\npartner_lus:\n  - fqplu_name: NETA.LU***\n"
+      "    partner_hostname: ws017\n    alt_aliases: [X1, X2]\n")
+state("json-full", '{"local_lus": [{"lu_name": "LU1", "nau_address": 3}],\n'
+      ' "partner_lus": [{"fqplu_name": "NETA.P1", "alt_aliases": ["A1"]}]}\n', json=True)
+state("json-syntax-error", '{"local_lus": [{"lu_name": "LU1",}]}', json=True)
+state("json-escape", '{"local_lus": [{"lu_name": "LU\\ud83d\\ude00"}]}', json=True)
+state("two-documents", "local_lus:\n  - lu_name: LU1\n---\nlocal_lus: []\n")
+state("tag", "local_lus:\n  - lu_name: !!binary TFUx\n")
+state("anchors", "local_lus:\n  - &a {lu_name: LU1, ip_address_mask: &m /24}\n"
+      "  - {lu_name: LU2, ip_address_mask: *m}\n  - *a\n")
+state("alias-fan-out", "a: &a [x, x, x, x]\nb: &b [*a, *a, *a, *a]\nlocal_lus: [*b, *b, *b]\n")
+state("deep", "local_lus: " + "[" * 300 + "]" * 300 + "\n")
+state("deep-json", '{"a": ' + "[" * 100 + "]" * 100 + "}", json=True)
+state("keys-twice", "local_lus:\n  - lu_name: LU1\n    lu_name: LU2\nlocal_lus: []\n")
+state("unknown-keys", "local_lu:\n  - lu_nam: X\npartner_lus:\n  fqplu_name: P\n")
+state("too-many-alt-aliases", "partner_lus:\n  - fqplu_name: NETA.P1\n    alt_aliases: [" +
+      ", ".join("A%d" % i for i in range(300)) + "]\n")
+state("not-a-map", "- just\n- a list\n")
+state("empty", "")

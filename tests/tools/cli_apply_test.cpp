@@ -136,15 +136,18 @@ TEST_F(ApplyTest, TheNodeStartsOnceAndIsComparedAfter) {
     EXPECT_EQ(refused["node"]["failed"], true);
     EXPECT_NE(refused["node"]["message"].get<std::string>().find("domain_name_suffix"),
               std::string::npos);
-    // A dry run with a part that fails says what would be done of the
-    // others, never that it was.
+    // A dry run with a node part that fails applies no LU part either, and
+    // says so, never that anything was done.
     std::string otherAndLu =
         Write("other-lu.yml", "node:\n  fqcp_name: NETA.CP1\n  domain_name_suffix: other.invalid\n"
                               "local_lus:\n  - lu_name: LU1\n  - lu_name: LU7\n");
     CliResult dryText = Run({"apply", otherAndLu, "--dry-run"});
     EXPECT_EQ(dryText.exitCode, 1) << dryText.out << dryText.err;
     EXPECT_EQ(dryText.out.find("were applied"), std::string::npos) << dryText.out;
-    EXPECT_NE(dryText.out.find("the others would be applied; nothing was created or changed"),
+    EXPECT_NE(dryText.out.find("local LU LU7 (alias LU7): not applied: the node part failed"),
+              std::string::npos)
+        << dryText.out;
+    EXPECT_NE(dryText.out.find("2 parts not applied; nothing was created or changed"),
               std::string::npos)
         << dryText.out;
     nlohmann::json plan = Apply({other, "--dry-run", "--restart"});
@@ -169,7 +172,8 @@ TEST_F(ApplyTest, AnAddedPartnerChangesThatItemAlone) {
     EXPECT_EQ(d["partner_lus"][2]["action"], "differs");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["field"], "plu_alias");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["node"], "PLU2");
-    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER");
+    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["requested"], "OTHER");
+    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER") << "the older name";
 }
 
 TEST_F(ApplyTest, PruneDeletesWhatTheFileDropped) {
@@ -237,9 +241,11 @@ TEST_F(ApplyTest, YamlAndJsonOfOneStateAreTheSame) {
 TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
     Apply({Write("start.yml", "local_lus:\n  - lu_name: LU0\n")});
     struct Case {
-        const char *name, *file, *text;
+        const char *name, *file;
+        std::string text;
         int line;
         const char *key;
+        const char *says = ""; // in the message
     };
     const Case cases[] = {
         {"unknown key", "a.yml", "local_lus:\n  - lu_name: LU1\n    lu_nam: X\n", 3,
@@ -266,12 +272,30 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
         {"the key in the file", "k.yml", "local_lus:\n  - lu_name: LU2\n    key: SECRET\n", 3,
          "local_lus[0].key"},
         {"not JSON", "l.json", "{\"local_lus\": [\n  {\"lu_name\": \"LU2\",}\n]}\n", 2, ""},
+        // The second document's items would be lost, and --prune delete them.
+        {"two YAML documents", "m.yml",
+         "local_lus:\n  - lu_name: LU0\n---\nlocal_lus:\n  - lu_name: LU2\n", 4, "",
+         "holds more than one YAML document"},
+        {"duplicate alias", "q.yml",
+         "local_lus:\n  - lu_name: LU2\n    lu_alias: A\n  - lu_name: LU3\n    lu_alias: A\n", 5,
+         "local_lus[1].lu_alias", "duplicate alias: A"},
+        {"an alternate alias that is another item's alias", "r.yml",
+         "partner_lus:\n  - fqplu_name: NETA.P1\n  - fqplu_name: NETA.P2\n    alt_aliases: [P1]\n",
+         4, "partner_lus[1].alt_aliases", "duplicate alias: P1"},
+        {"a YAML tag", "n.yml", "local_lus:\n  - lu_name: !!binary TFUy\n", 2,
+         "local_lus[0].lu_name", "a YAML tag (!!binary)"},
+        {"nested too deep (JSON)", "o.json",
+         "{\"local_lus\":\n" + std::string(100, '[') + std::string(100, ']') + "}", 2, "",
+         "nested too deeply"},
+        {"nested too deep (YAML)", "p.yml",
+         "local_lus:\n  - lu_name: " + std::string(1000, '[') + std::string(1000, ']'), 2, "",
+         "nested too deeply"},
     };
     auto before = Snapshot(home_);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Write(c.file, c.text);
-        CliResult r = Run({"apply", path, "--json"});
+        CliResult r = Run({"apply", path, "--json", "--prune"});
         EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
         std::string where = path + ":" + std::to_string(c.line) + ": " + c.key;
         EXPECT_NE(r.err.find(where), std::string::npos) << where << "\n" << r.err;
@@ -280,6 +304,7 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
         EXPECT_EQ(p["line"], c.line);
         EXPECT_EQ(p["key"], c.key);
         EXPECT_EQ(p["file"], path);
+        EXPECT_NE(p["message"].get<std::string>().find(c.says), std::string::npos) << p;
         EXPECT_EQ(Snapshot(home_), before);
         EXPECT_EQ(r.err.find("SECRET"), std::string::npos);
     }

@@ -102,12 +102,14 @@ TEST(NodeSeam, ZephctlSeesTheNodeOnlyThroughTheRecord) {
     ASSERT_TRUE(v.found) << v.problem;
     EXPECT_STREQ(v.status.home, "/fake/default");
     EXPECT_TRUE(v.Running());
-    std::optional<zephctl::NodeLus> lus = zephctl::TakeLuSnapshot();
-    ASSERT_TRUE(lus.has_value());
-    ASSERT_EQ(lus->locals.size(), 1u);
-    EXPECT_STREQ(lus->locals[0].lu_name, "DEFLU");
+    const zephctl::NodeHome home = zephctl::NodeHome::Find();
+    EXPECT_EQ(home.Path(), "/fake/default");
+    zephctl::NodeLus lus;
+    ASSERT_EQ(home.ReadLus(&lus), NODE_HOME_OK);
+    ASSERT_EQ(lus.locals.size(), 1u);
+    EXPECT_STREQ(lus.locals[0].lu_name, "DEFLU");
     std::vector<std::string> dropped;
-    EXPECT_EQ(zephctl::NodeDroppedAltAliases("/fake/default", "NETA.P", &dropped), NODE_HOME_OK);
+    EXPECT_EQ(home.DroppedAltAliases("NETA.P", &dropped), NODE_HOME_OK);
     EXPECT_EQ(dropped, std::vector<std::string>{"OLDALT"});
     EXPECT_STREQ(zephctl::NodeQueryResultText(77), "the fake node's query text");
     EXPECT_EQ(zephctl::NodeQueryResultText(1), nullptr);
@@ -118,9 +120,51 @@ TEST(NodeSeam, ZephctlSeesTheNodeOnlyThroughTheRecord) {
     v = zephctl::LookAtNode();
     EXPECT_STREQ(v.status.home, "/fake/other");
     EXPECT_FALSE(v.Running());
-    EXPECT_STREQ(zephctl::TakeLuSnapshot()->locals[0].lu_name, "OTHERLU");
+    ASSERT_EQ(zephctl::NodeHome::Find().ReadLus(&lus), NODE_HOME_OK);
+    EXPECT_STREQ(lus.locals[0].lu_name, "OTHERLU");
     SetNodeQueries(nullptr);
     EXPECT_STREQ(zephctl::LookAtNode().status.home, "/fake/default");
+}
+
+namespace {
+
+int releases = 0;
+int holdToken = 0;
+
+// A node that answers for one step fewer than it was asked.
+int ShortTrial(void *, const char *, const std::vector<NODE_LU_STEP> &steps,
+               std::vector<int> *answers) {
+    answers->assign(steps.size() - 1, NODE_HOME_OK);
+    return NODE_HOME_OK;
+}
+int Hold(void *, const char *, int, void **hold) {
+    *hold = &holdToken;
+    return NODE_HOME_OK;
+}
+void Release(void *, void *hold) {
+    if (hold == &holdToken) releases++;
+}
+
+} // namespace
+
+TEST(NodeSeam, AShortTrialIsNoAnswerAndAHoldIsReleasedOnce) {
+    NODE_QUERIES q = Record(&otherNode);
+    q.trial_lu_steps = ShortTrial;
+    q.hold_home = Hold;
+    q.release_home = Release;
+    SetNodeQueries(&q);
+    const zephctl::NodeHome home = zephctl::NodeHome::Find();
+    // A plan takes one answer a step: fewer is no answer at all.
+    std::vector<int> answers;
+    EXPECT_EQ(home.TrySteps(std::vector<NODE_LU_STEP>(2), &answers), NODE_HOME_IO_ERROR);
+    {
+        zephctl::NodeHome::Hold hold;
+        ASSERT_EQ(home.TakeHold(10, &hold), NODE_HOME_OK);
+        hold.Release();
+        EXPECT_EQ(releases, 1);
+    }
+    EXPECT_EQ(releases, 1) << "released twice";
+    SetNodeQueries(nullptr);
 }
 
 TEST(NodeSeam, TheNodeSaysWhereItsLogIs) {

@@ -3,9 +3,11 @@
 // Completing and comparing the LUs of a state file.
 #include "tools/zephctl/apply_plan.h"
 
+#include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
@@ -16,100 +18,97 @@ namespace zephctl {
 
 namespace {
 
-// A raw text field of the node's record, as people read it.
-std::string RawText(const unsigned char *p, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; i++) {
-        if (p[i] != ' ' && p[i] != 0) return Printable(std::string((const char *)p, n));
-    }
-    return "";
-}
-
-void Differ(std::vector<FieldDifference> *out, const char *field, const std::string &node,
-            const std::string &file) {
-    if (node != file) out->push_back({field, node, file});
-}
-
-std::vector<FieldDifference> LocalDifferences(const NODE_LOCAL_LU &node, const NODE_LOCAL_LU &f) {
-    std::vector<FieldDifference> d;
-    Differ(&d, "lu_alias", node.lu_alias, f.lu_alias);
-    Differ(&d, "nau_address", std::to_string(node.nau_address), std::to_string(f.nau_address));
-    Differ(&d, "external_support", std::to_string(node.external_support),
-           std::to_string(f.external_support));
-    Differ(&d, "host_link_name", RawText(node.host_link_name, sizeof node.host_link_name),
-           RawText(f.host_link_name, sizeof f.host_link_name));
-    Differ(&d, "lu_model_name", RawText(node.lu_model_name, sizeof node.lu_model_name),
-           RawText(f.lu_model_name, sizeof f.lu_model_name));
-    Differ(&d, "register_to_dns", std::to_string(node.register_to_dns),
-           std::to_string(f.register_to_dns));
-    return d;
-}
-
-std::string AliasList(const NODE_PARTNER_LU &lu) {
-    std::string s;
-    for (size_t i = 0; i < lu.alt_aliases.size(); i++)
-        s += (i ? " " : "") + Printable(lu.alt_aliases[i]);
-    return "[" + s + "]";
-}
-
-std::vector<FieldDifference> PartnerDifferences(const NODE_PARTNER_LU &node,
-                                                const NODE_PARTNER_LU &f) {
-    std::vector<FieldDifference> d;
-    Differ(&d, "plu_alias", node.plu_alias, f.plu_alias);
-    Differ(&d, "default_routing_preference", std::to_string(node.default_routing_preference),
-           std::to_string(f.default_routing_preference));
-    Differ(&d, "alt_aliases", AliasList(node), AliasList(f));
-    return d;
-}
-
 // The library's refusal of a name, as the file's problem at the name's key.
 void NameProblem(const ApplyState &state, const ApplyItem &item, const char *key,
                  const VerbResult &r, std::vector<ApplyProblem> *problems) {
     problems->push_back(
-        {state.file, item.LineOf(key), item.where + "." + key,
+        {state.file, item.LineOf(key), item.Where() + "." + key,
          "refused by the library (" + CodePairName(r.codes) + "): " + r.codes.meaning});
+}
+
+bool AddressChanged(const std::vector<FieldInfo> &fields, const std::vector<unsigned char> &given,
+                    const std::vector<unsigned char> &completed) {
+    for (const FieldInfo &f : fields)
+        if (IsAddressField(f) &&
+            memcmp(given.data() + f.offset, completed.data() + f.offset, f.width) != 0)
+            return true;
+    return false;
 }
 
 } // namespace
 
+bool IsAddressField(const FieldInfo &f) {
+    return f.name == "partner_hostname" || f.name == "partner_ip_addr";
+}
+
 bool Completed(const ItemPlan &p) {
-    return p.completion.primaryRc == PRC_OK;
+    return p.completionPrc == PRC_OK;
+}
+
+CodeDescription CompletionCodes(const ItemPlan &p) {
+    const auto *h = reinterpret_cast<const ZEPH_HDR *>(p.item->block.data());
+    return DescribeVerbCodes(h->opcode, p.completionPrc, p.completionSrc);
+}
+
+bool Defines(const ItemPlan &p) {
+    return Completed(p) && p.action != ItemAction::Unchanged && p.nodeAnswer == NODE_HOME_OK;
 }
 
 std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     std::vector<ItemPlan> plans;
-    std::map<std::string, const ApplyItem *> seen[2];
+    plans.reserve(state.locals.size() + state.partners.size());
     for (int partner = 0; partner < 2; partner++) {
+        // One name, and one alias (a partner's alternate aliases included),
+        // for one item of a kind: the node holds each once.
+        std::unordered_map<std::string, const ApplyItem *> names, aliases;
         for (const ApplyItem &item : partner ? state.partners : state.locals) {
             ItemPlan p;
             p.item = &item;
             p.partner = partner;
-            p.completed = item.call.block;
-            p.completion.before = item.call.block;
+            p.completed = item.block;
             const char *key = partner ? "fqplu_name" : "lu_name";
+            std::vector<std::pair<std::string, const char *>> taken; // alias, its key
             if (partner) {
                 auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(p.completed.data());
                 CompletePartnerLuBlock(b);
-                NODE_PARTNER_LU lu = PartnerLuOfBlock(b);
-                p.name = lu.fqplu_name;
-                p.alias = lu.plu_alias;
+                p.partnerLu = PartnerLuOfBlock(b);
+                taken.push_back({p.Alias(), "plu_alias"});
+                for (const std::string &a : p.partnerLu.alt_aliases)
+                    if (!a.empty() && a != p.Alias()) taken.push_back({a, "alt_aliases"});
             } else {
                 auto *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(p.completed.data());
                 CompleteLocalLuBlock(b);
-                NODE_LOCAL_LU lu = LocalLuOfBlock(*b);
-                p.name = lu.lu_name;
-                p.alias = lu.lu_alias;
+                p.local = LocalLuOfBlock(*b);
+                taken.push_back({p.Alias(), "lu_alias"});
             }
-            ReadVerbCodes(p.completed, &p.completion);
-            if (p.completion.primaryRc == PRC_PARAMETER_CHECK) {
-                NameProblem(state, item, key, p.completion, problems);
+            VerbResult completion;
+            completion.before = item.block;
+            ReadVerbCodes(p.completed, &completion);
+            p.completionPrc = completion.primaryRc;
+            p.completionSrc = completion.secondaryRc;
+            // The report shows a partner's address fields from the completed
+            // block; kept only when the completion changed them.
+            if (!partner || !AddressChanged(*item.fields, item.block, p.completed))
+                p.completed = std::vector<unsigned char>();
+            if (completion.primaryRc == PRC_PARAMETER_CHECK) {
+                NameProblem(state, item, key, completion, problems);
             } else if (Completed(p)) {
-                auto [it, fresh] = seen[partner].emplace(p.name, &item);
+                auto [it, fresh] = names.emplace(p.Name(), &item);
                 if (!fresh)
-                    problems->push_back({state.file, item.LineOf(key), item.where + "." + key,
-                                         "duplicate LU: " + Printable(p.name) + " is also " +
-                                             it->second->where + " (line " +
+                    problems->push_back({state.file, item.LineOf(key), item.Where() + "." + key,
+                                         "duplicate LU: " + Printable(p.Name()) + " is also " +
+                                             it->second->Where() + " (line " +
                                              std::to_string(it->second->LineOf(key)) + ")"});
+                for (const auto &[alias, aliasKey] : taken) {
+                    if (alias.empty()) continue;
+                    auto [at, free] = aliases.emplace(alias, &item);
+                    if (!free && at->second != &item)
+                        problems->push_back(
+                            {state.file, item.LineOf(aliasKey), item.Where() + "." + aliasKey,
+                             "duplicate alias: " + Printable(alias) + " is also an alias of " +
+                                 at->second->Where() + " (line " +
+                                 std::to_string(at->second->line) + ")"});
+                }
             }
             plans.push_back(std::move(p));
         }
@@ -120,51 +119,202 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
 void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     if (!state.hasNode) return;
     START_ZEPH request;
-    memcpy(&request, state.node.call.block.data(), sizeof request);
+    memcpy(&request, state.node.block.data(), sizeof request);
     const START_ZEPH copy = CompletedRequest(request);
     if (copy.primary_rc != PRC_PARAMETER_CHECK) return;
     std::vector<unsigned char> after(sizeof copy);
     memcpy(after.data(), &copy, sizeof copy);
     VerbResult r;
-    r.before = state.node.call.block;
+    r.before = state.node.block;
     ReadVerbCodes(after, &r);
     NameProblem(state, state.node, "fqcp_name", r, problems);
 }
 
-void DecideActions(const NodeLus *now, std::vector<ItemPlan> *plans) {
-    for (ItemPlan &p : *plans) {
+namespace {
+
+// The aliases a definition takes: a partner's alternate aliases too.
+std::vector<std::string> AliasesOf(const ItemPlan &p) {
+    std::vector<std::string> out{p.Alias()};
+    if (p.partner)
+        for (const std::string &a : p.partnerLu.alt_aliases)
+            if (!a.empty()) out.push_back(a);
+    return out;
+}
+
+std::vector<std::string> Dropped(const NODE_PARTNER_LU &node, const NODE_PARTNER_LU &requested) {
+    std::unordered_set<std::string> kept(requested.alt_aliases.begin(),
+                                         requested.alt_aliases.end());
+    std::vector<std::string> out;
+    for (const std::string &a : node.alt_aliases)
+        if (!kept.count(a)) out.push_back(a);
+    return out;
+}
+
+} // namespace
+
+void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
+    // Each lookup built once: the node's LUs by name, and by alias. The
+    // keys are views of the names in now and in the plan, which stay put
+    // while the maps live: no name is copied.
+    using Name = std::string_view;
+    std::unordered_map<Name, const NODE_LOCAL_LU *> locals(now.locals.size());
+    std::unordered_map<Name, const NODE_PARTNER_LU *> partners(now.partners.size());
+    std::unordered_map<Name, Name> aliasOwner[2] = {
+        std::unordered_map<Name, Name>(now.locals.size()),
+        std::unordered_map<Name, Name>(now.partners.size())};
+    for (const NODE_LOCAL_LU &d : now.locals) {
+        locals.emplace(d.lu_name, &d);
+        if (d.lu_alias[0]) aliasOwner[0].emplace(d.lu_alias, d.lu_name);
+    }
+    for (const NODE_PARTNER_LU &d : now.partners) {
+        partners.emplace(d.fqplu_name, &d);
+        if (d.plu_alias[0]) aliasOwner[1].emplace(d.plu_alias, d.fqplu_name);
+        for (const std::string &a : d.alt_aliases)
+            if (!a.empty()) aliasOwner[1].emplace(a, d.fqplu_name);
+    }
+
+    std::unordered_map<Name, ItemPlan *> named[2];
+    for (ItemPlan &p : plan->items) {
         p.action = ItemAction::Create;
-        if (!now || !Completed(p)) continue;
+        if (!Completed(p)) continue;
+        named[p.partner].emplace(p.Name(), &p);
         if (p.partner) {
-            NODE_PARTNER_LU lu =
-                PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(p.completed.data()));
-            for (const NODE_PARTNER_LU &d : now->partners)
-                if (p.name == d.fqplu_name) {
-                    p.differences = PartnerDifferences(d, lu);
-                    p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
-                }
+            auto it = partners.find(p.Name());
+            if (it == partners.end()) continue;
+            p.differences = LuDifferences(*it->second, p.partnerLu);
+            p.dropped = Dropped(*it->second, p.partnerLu);
+            p.deleteFirst = strcmp(it->second->plu_alias, p.partnerLu.plu_alias) != 0;
         } else {
-            NODE_LOCAL_LU lu =
-                LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(p.completed.data()));
-            for (const NODE_LOCAL_LU &d : now->locals)
-                if (p.name == d.lu_name) {
-                    p.differences = LocalDifferences(d, lu);
-                    p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
-                }
+            auto it = locals.find(p.Name());
+            if (it == locals.end()) continue;
+            p.differences = LuDifferences(*it->second, p.local);
+            p.deleteFirst = strcmp(it->second->lu_alias, p.local.lu_alias) != 0;
+        }
+        p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
+    }
+    locals = {};
+    partners = {};
+
+    plan->prune = prune;
+    std::unordered_map<Name, size_t> prunedAt[2];
+    if (prune) {
+        for (const NODE_LOCAL_LU &d : now.locals)
+            if (!named[0].count(d.lu_name)) {
+                prunedAt[0].emplace(d.lu_name, plan->pruned.size());
+                plan->pruned.push_back({false, d.lu_name, false});
+            }
+        for (const NODE_PARTNER_LU &d : now.partners)
+            if (!named[1].count(d.fqplu_name)) {
+                prunedAt[1].emplace(d.fqplu_name, plan->pruned.size());
+                plan->pruned.push_back({true, d.fqplu_name, false});
+            }
+    }
+
+    // An alias an item takes that the node gives another LU is freed first:
+    // that LU's redefinition deletes it before, or its prune does.
+    for (const ItemPlan &p : plan->items) {
+        if (!Completed(p) || p.action == ItemAction::Unchanged) continue;
+        for (const std::string &alias : AliasesOf(p)) {
+            auto owner = aliasOwner[p.partner].find(Name(alias));
+            if (owner == aliasOwner[p.partner].end() || owner->second == p.Name()) continue;
+            auto other = named[p.partner].find(owner->second);
+            if (other != named[p.partner].end()) {
+                if (other->second->action == ItemAction::Differs) other->second->deleteFirst = true;
+                continue;
+            }
+            auto victim = prunedAt[p.partner].find(owner->second);
+            if (victim != prunedAt[p.partner].end()) plan->pruned[victim->second].frees = true;
         }
     }
 }
 
-std::vector<PruneItem> PlanPrune(const NodeLus &now, const std::vector<ItemPlan> &plans) {
-    std::set<std::string> named[2];
-    for (const ItemPlan &p : plans)
-        named[p.partner].insert(p.name);
-    std::vector<PruneItem> out;
-    for (const NODE_LOCAL_LU &d : now.locals)
-        if (!named[0].count(d.lu_name)) out.push_back({false, d.lu_name});
-    for (const NODE_PARTNER_LU &d : now.partners)
-        if (!named[1].count(d.fqplu_name)) out.push_back({true, d.fqplu_name});
-    return out;
+namespace {
+
+// Who a step is for: an item (index into the items), or a prune.
+struct StepOwner {
+    bool prune = false;
+    size_t index = 0;
+};
+
+// A completed name into the seam's record (it fits: the library checked it).
+void PutName(char *dst, size_t size, const std::string &name) {
+    snprintf(dst, size, "%s", name.c_str());
+}
+
+void AddDelete(bool partner, const std::string &name, StepOwner owner,
+               std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
+    NODE_LU_STEP s{};
+    s.action = partner ? NODE_STEP_DELETE_PARTNER : NODE_STEP_DELETE_LOCAL;
+    if (partner)
+        PutName(s.partner.fqplu_name, sizeof s.partner.fqplu_name, name);
+    else
+        PutName(s.local.lu_name, sizeof s.local.lu_name, name);
+    steps->push_back(std::move(s));
+    owners->push_back(owner);
+}
+
+void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPrune,
+                std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
+    steps->clear();
+    owners->clear();
+    for (size_t i = 0; i < plan.items.size(); i++)
+        if (active[i] && plan.items[i].deleteFirst)
+            AddDelete(plan.items[i].partner, plan.items[i].Name(), {false, i}, steps, owners);
+    if (withPrune)
+        for (size_t i = 0; i < plan.pruned.size(); i++)
+            if (plan.pruned[i].frees)
+                AddDelete(plan.pruned[i].partner, plan.pruned[i].name, {true, i}, steps, owners);
+    for (size_t i = 0; i < plan.items.size(); i++) {
+        if (!active[i]) continue;
+        const ItemPlan &p = plan.items[i];
+        NODE_LU_STEP s{};
+        s.action = p.partner ? NODE_STEP_DEFINE_PARTNER : NODE_STEP_DEFINE_LOCAL;
+        s.local = p.local;
+        s.partner = p.partnerLu;
+        steps->push_back(std::move(s));
+        owners->push_back({false, i});
+    }
+    if (withPrune)
+        for (size_t i = 0; i < plan.pruned.size(); i++)
+            if (!plan.pruned[i].frees)
+                AddDelete(plan.pruned[i].partner, plan.pruned[i].name, {true, i}, steps, owners);
+}
+
+} // namespace
+
+int TryPlan(const NodeHome &home, LuPlan *plan) {
+    std::vector<bool> active(plan->items.size());
+    for (size_t i = 0; i < plan->items.size(); i++) {
+        ItemPlan &p = plan->items[i];
+        p.nodeAnswer = NODE_HOME_OK;
+        active[i] = Completed(p) && p.action != ItemAction::Unchanged;
+    }
+    bool withPrune = plan->prune;
+    std::vector<NODE_LU_STEP> steps;
+    std::vector<StepOwner> owners;
+    std::vector<int> answers;
+    // Each round takes at least one refused item out, so it ends; mostly
+    // one round answers all.
+    for (;;) {
+        BuildSteps(*plan, active, withPrune, &steps, &owners);
+        if (steps.empty()) return NODE_HOME_OK;
+        if (int rc = home.TrySteps(steps, &answers); rc != NODE_HOME_OK) return rc;
+        bool refused = false;
+        for (size_t s = 0; s < steps.size(); s++) {
+            if (answers[s] == NODE_HOME_OK) continue;
+            refused = true;
+            if (owners[s].prune) continue; // a prune the node refuses: prune does not run
+            ItemPlan &p = plan->items[owners[s].index];
+            if (active[owners[s].index]) p.nodeAnswer = answers[s];
+            active[owners[s].index] = false;
+        }
+        if (!refused) return NODE_HOME_OK;
+        if (withPrune) {
+            withPrune = false;
+            plan->prune = false;
+            plan->pruneSkipped = "a part failed, so the node is not as the file says";
+        }
+    }
 }
 
 } // namespace zephctl

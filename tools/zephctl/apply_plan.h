@@ -2,54 +2,84 @@
 // SPDX-License-Identifier: Apache-2.0
 // apply_plan.h - what "zephctl apply" would do with each LU of a state
 // file: the block completed as the verb completes it (wildcards filled,
-// alias defaulted), then compared with the node's definition of that name.
+// alias defaulted), compared with the node's definition of that name, and
+// the steps put in an order the node accepts, which the node then tries.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tools/zephctl/apply_state.h"
+#include "tools/zephctl/lu_compare.h"
 #include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
 enum class ItemAction { Create, Unchanged, Differs };
 
-// A field whose definition at the node differs from the file's.
-struct FieldDifference {
-    std::string field, node, file;
-};
-
+// Kept for every LU of a file at once: a few hundred bytes each.
 struct ItemPlan {
     const ApplyItem *item = nullptr;
     bool partner = false;
-    VerbResult completion;                // the library's codes for the completion
-    std::vector<unsigned char> completed; // the block as the verb completes it
-    std::string name, alias;              // completed
+    uint16_t completionPrc = 0; // the library's codes for the completion
+    uint32_t completionSrc = 0;
+    // A partner's block as the verb completes it, when that changed its
+    // address fields (else the item's block shows them).
+    std::vector<unsigned char> completed;
+    NODE_LOCAL_LU local{}; // the definition the completed block makes
+    NODE_PARTNER_LU partnerLu{};
+    const char *Name() const { return partner ? partnerLu.fqplu_name : local.lu_name; }
+    const char *Alias() const { return partner ? partnerLu.plu_alias : local.lu_alias; }
     ItemAction action = ItemAction::Create;
     std::vector<FieldDifference> differences; // Differs: the node's value, the file's
+    // Differs: the node's definition is deleted before the file's is made
+    // (its alias changes, or another item takes one of its aliases).
+    bool deleteFirst = false;
+    std::vector<std::string> dropped; // alternate aliases the node's definition loses
+    int nodeAnswer = NODE_HOME_OK;    // the node's answer to the item's steps in the trial
 };
 
 // A definition the node holds and the file does not.
 struct PruneItem {
     bool partner = false;
     std::string name;
+    bool frees = false; // an item takes its alias: deleted before the definitions
 };
 
-// Completes every LU of the state. A name the library refuses, a name given
-// twice (after completion) and a node request the library refuses are
-// problems of the file; other refusals (no address, say) stay in the plan.
+// Completes every LU of the state. A name the library refuses, a name or an
+// alias given twice (after completion) and a node request the library
+// refuses are problems of the file; other refusals (no address, say) stay in
+// the plan.
 std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyProblem> *problems);
 void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *problems);
 
-// Each plan's action against the node's definitions (now null: none could
-// be read, so each would be defined).
-void DecideActions(const NodeLus *now, std::vector<ItemPlan> *plans);
-
-// The node's definitions that no plan names.
-std::vector<PruneItem> PlanPrune(const NodeLus &now, const std::vector<ItemPlan> &plans);
-
 // The completion succeeded: the verb would be issued with this block.
 bool Completed(const ItemPlan &p);
+// A partner's address fields, which the report shows.
+bool IsAddressField(const FieldInfo &f);
+
+// The completion's codes described.
+CodeDescription CompletionCodes(const ItemPlan &p);
+// The item changes the node: it is defined (after its delete).
+bool Defines(const ItemPlan &p);
+
+struct LuPlan {
+    std::vector<ItemPlan> items;
+    bool prune = false;            // --prune, and it may run
+    std::string pruneSkipped;      // why not, when --prune was asked
+    std::vector<PruneItem> pruned; // with prune: the node's definitions the file lacks
+};
+
+// Each item's action against the node's definitions, read once; which
+// definitions must be deleted first so that names and aliases that move are
+// freed before they are taken; with prune, the definitions to prune.
+void DecideActions(const NodeLus &now, bool prune, LuPlan *plan);
+
+// Asks the node whether it accepts the plan's steps, in order: first the
+// deletes (items deleted first, prunes that free an alias), then the
+// definitions, then the other prunes. An item the node refuses gets its
+// answer and no step; the others are asked again without it, and prune
+// does not run. A NODE_HOME_* code: NODE_HOME_OK when the node answered.
+int TryPlan(const NodeHome &home, LuPlan *plan);
 
 } // namespace zephctl

@@ -28,52 +28,77 @@ const char *ActionName(ItemAction a) {
 std::string Differences(const std::vector<FieldDifference> &d) {
     std::string s;
     for (const FieldDifference &x : d)
-        s += (s.empty() ? "" : ", ") + x.field + " (node " + x.node + ", file " + x.file + ")";
+        s += (s.empty() ? "" : ", ") + x.field + " (node " + x.node + ", file " + x.requested + ")";
     return s;
 }
 
 nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
-    const ItemPlan &p = o.plan;
-    const VerbResult &r = o.issued ? o.result : p.completion;
+    const ItemPlan &p = *o.plan;
+    const VerbResult *r = o.result.get();
+    const CodeDescription codes = r ? r->codes : CompletionCodes(p);
+    const uint16_t primaryRc = r ? r->primaryRc : p.completionPrc;
+    const uint32_t secondaryRc = r ? r->secondaryRc : p.completionSrc;
     nlohmann::ordered_json j;
     j["changed"] = o.changed;
     j["failed"] = o.failed;
     j["action"] = ActionName(p.action);
     j["line"] = p.item->line;
-    j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.name);
-    j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.alias);
+    j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.Name());
+    j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.Alias());
     if (p.partner) {
-        const std::vector<unsigned char> &b = o.issued ? o.call.block : p.completed;
-        for (const FieldInfo &f : p.item->call.fields)
-            if (f.name == "partner_hostname" || f.name == "partner_ip_addr")
-                j[f.name] = FieldJson(f, b.data());
+        const std::vector<unsigned char> &b = o.issued              ? o.issuedBlock
+                                              : p.completed.empty() ? p.item->block
+                                                                    : p.completed;
+        for (const FieldInfo &f : *p.item->fields)
+            if (IsAddressField(f)) j[f.name] = FieldJson(f, b.data());
     }
     nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
     for (const FieldDifference &d : p.differences)
-        diffs.push_back({{"field", d.field}, {"node", d.node}, {"file", d.file}});
+        // "file" is the older name of "requested", kept for the scripts that read it.
+        diffs.push_back({{"field", d.field},
+                         {"node", d.node},
+                         {"requested", d.requested},
+                         {"file", d.requested}});
     j["differences"] = diffs;
+    // The node's steps for the item: a changed alias is a delete and a define.
+    nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+    if (o.deletedFirst) steps.push_back("delete");
+    if (o.changed || (o.failed && p.action != ItemAction::Unchanged)) steps.push_back("define");
+    j["steps"] = steps;
+    j["skipped"] = o.skipped;
     j["issued"] = o.issued;
-    j["verb"] = p.item->call.verb;
-    j["primary_rc"] = r.primaryRc;
-    j["primary_rc_name"] = r.codes.primaryName;
-    j["secondary_rc"] = r.secondaryRc;
-    j["secondary_rc_name"] = r.codes.secondaryName;
-    j["codes_from"] = r.codes.fromNode ? "node" : "library";
-    j["meaning"] = r.codes.meaning;
+    j["verb"] = std::string(p.item->verb);
+    j["primary_rc"] = primaryRc;
+    j["primary_rc_name"] = codes.primaryName;
+    j["secondary_rc"] = secondaryRc;
+    j["secondary_rc_name"] = codes.secondaryName;
+    j["codes_from"] = codes.fromNode ? "node" : "library";
+    j["meaning"] = codes.meaning;
     // The library's account: the cause of a failed verb, and its events.
-    j["cause"] = o.issued ? o.result.trace.failure : nlohmann::ordered_json();
-    if (o.failed) j["message"] = o.message;
-    if (o.issued) j["events"] = o.result.trace.events;
-    for (const auto &[k, v] : o.extra.items())
-        j[k] = v;
+    j["cause"] = r ? r->trace.failure : nlohmann::ordered_json();
+    if (o.failed || o.skipped) j["message"] = o.message;
+    if (r) j["events"] = r->trace.events;
+    // What a redefinition drops, known from the plan, not re-read.
+    if (p.partner && (o.changed || o.deletedFirst)) {
+        nlohmann::ordered_json dropped = nlohmann::ordered_json::array();
+        for (const std::string &a : p.dropped)
+            dropped.push_back(a);
+        j["dropped_alt_aliases"] = dropped;
+    }
     return j;
 }
 
 std::string ItemLine(const ItemOutcome &o, bool dryRun) {
-    const ItemPlan &p = o.plan;
-    std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.name) +
-                       " (alias " + Printable(p.alias) + "): ";
+    const ItemPlan &p = *o.plan;
+    std::string head = std::string(p.partner ? "partner LU " : "local LU ") + Printable(p.Name()) +
+                       " (alias " + Printable(p.Alias()) + "): ";
     if (o.failed) return head + "FAILED: " + o.message;
+    if (o.skipped) return head + o.message;
+    if (o.deletedFirst)
+        return head +
+               (dryRun ? "differs, would be deleted and defined anew: "
+                       : "deleted and defined anew: ") +
+               Differences(p.differences);
     switch (p.action) {
     case ItemAction::Create:
         return head + (dryRun ? "would be created" : "created");
@@ -104,34 +129,54 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
         failed = failed || !o.failure.empty();
         failures += !o.failure.empty();
     }
+    // A prune that could not run leaves the node other than the file says.
+    failed = failed || !rep.pruneSkipped.empty();
     const int exitCode = failed ? ExitFailure : ExitOk;
 
     if (json) {
-        nlohmann::ordered_json j;
-        j["changed"] = changed;
-        j["dry_run"] = rep.dryRun;
-        j["failed"] = failed;
-        j["file"] = Printable(rep.file);
-        j["node"] = rep.node.present ? rep.node.json : nlohmann::ordered_json();
-        for (const auto &[key, list] :
-             {std::pair{"local_lus", &rep.locals}, std::pair{"partner_lus", &rep.partners}}) {
-            nlohmann::ordered_json items = nlohmann::ordered_json::array();
-            for (const ItemOutcome &o : *list)
-                items.push_back(ItemJson(o));
-            j[key] = items;
+        // Printed a part at a time, each as PrintJson prints it: the whole
+        // report of a large file is never held as one tree, nor as one text.
+        nlohmann::ordered_json head;
+        head["changed"] = changed;
+        head["dry_run"] = rep.dryRun;
+        head["failed"] = failed;
+        head["file"] = Printable(rep.file);
+        head["node"] = rep.node.present ? rep.node.json : nlohmann::ordered_json();
+        std::cout << "{";
+        const char *sep = "\n";
+        for (const auto &[k, v] : head.items()) {
+            std::cout << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);
+            sep = ",\n";
         }
-        nlohmann::ordered_json pruned = nlohmann::ordered_json::array();
-        for (const PruneOutcome &o : rep.pruned) {
+        auto list = [&](const char *key, size_t n, auto entry) {
+            std::cout << sep << "  " << JsonText(key) << ": ";
+            if (n == 0) {
+                std::cout << "[]";
+                return;
+            }
+            std::cout << "[";
+            for (size_t i = 0; i < n; i++)
+                std::cout << (i ? ",\n    " : "\n    ") << JsonText(entry(i), 2);
+            std::cout << "\n  ]";
+        };
+        list("local_lus", rep.locals.size(), [&](size_t i) { return ItemJson(rep.locals[i]); });
+        list("partner_lus", rep.partners.size(),
+             [&](size_t i) { return ItemJson(rep.partners[i]); });
+        list("pruned", rep.pruned.size(), [&](size_t i) {
+            const PruneOutcome &o = rep.pruned[i];
             nlohmann::ordered_json e = {{"kind", o.item.partner ? "partner" : "local"},
                                         {"name", Printable(o.item.name)},
                                         {"deleted", o.deleted}};
             if (!o.failure.empty()) e["message"] = o.failure;
-            pruned.push_back(e);
-        }
-        j["pruned"] = pruned;
-        if (!rep.pruneSkipped.empty()) j["prune_skipped"] = rep.pruneSkipped;
-        j["exit_code"] = exitCode;
-        PrintJson(j);
+            return e;
+        });
+        nlohmann::ordered_json tail;
+        if (!rep.pruneSkipped.empty()) tail["prune_skipped"] = rep.pruneSkipped;
+        tail["exit_code"] = exitCode;
+        for (const auto &[k, v] : tail.items())
+            std::cout << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);
+        std::cout << "\n}\n";
+        std::cout.flush();
         return exitCode;
     }
 
@@ -149,15 +194,23 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
                                          : "not in the file, deleted (--prune)")
                   << "\n";
     if (!rep.pruneSkipped.empty())
-        std::cout << "--prune deleted nothing: " << rep.pruneSkipped << "\n";
+        std::cout << "--prune FAILED: it did not run: " << rep.pruneSkipped << "\n";
     const std::string as = "the node is as " + Printable(rep.file) + " says";
+    failures += !rep.pruneSkipped.empty();
+    size_t skipped = 0;
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list)
+            skipped += o.skipped;
     if (failed)
         std::cout << failures << (failures == 1 ? " part" : " parts")
                   << " failed (see FAILED above)"
+                  << (skipped ? "; " + std::to_string(skipped) +
+                                    (skipped == 1 ? " part" : " parts") + " not applied"
+                              : "")
                   << (!changes     ? ""
-                      : rep.dryRun ? "; the others would be applied; nothing was created or "
-                                     "changed, no program was run"
+                      : rep.dryRun ? "; the others would be applied"
                                    : "; the others were applied")
+                  << (rep.dryRun ? "; nothing was created or changed, no program was run" : "")
                   << "\n";
     else if (rep.dryRun)
         std::cout << (changed ? "dry run: " + std::to_string(changes) + " change" +

@@ -5,6 +5,7 @@
 // {"changed", "dry_run", "node", "local_lus", "partner_lus", "pruned"}.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,15 @@ struct NodeOutcome {
 };
 
 struct ItemOutcome {
-    ItemPlan plan;
+    const ItemPlan *plan = nullptr; // the report's plan holds it
     bool issued = false; // the verb was issued (not with --dry-run, nor for unchanged ones)
-    VerbCall call;       // as issued
-    VerbResult result;
+    std::vector<unsigned char> issuedBlock; // a partner's block as the verb left it
+    std::unique_ptr<VerbResult> result;     // when issued
     bool changed = false;
     bool failed = false;
-    std::string message;                                             // when failed: why
-    nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // dropped aliases
+    bool skipped = false;      // not applied because another part failed
+    bool deletedFirst = false; // its old definition deleted before (or, dry run, would be)
+    std::string message;       // when failed or skipped: why
 };
 
 struct PruneOutcome {
@@ -43,10 +45,12 @@ struct PruneOutcome {
 };
 
 struct ApplyReport {
+    LuPlan plan; // what the outcomes point into
     std::string file;
     bool dryRun = false;
     bool prune = false;
-    std::string pruneSkipped; // why --prune deleted nothing, when it did not run
+    std::string
+        pruneSkipped; // why --prune did not run (a failure: the node is not as the file says)
     NodeOutcome node;
     std::vector<ItemOutcome> locals, partners;
     std::vector<PruneOutcome> pruned;

@@ -8,22 +8,12 @@
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/start_flow.h"
+#include "tools/zephctl/start_look.h"
 #include "tools/zephctl/start_plan.h"
 
 namespace zephctl {
 
 namespace {
-
-const char notRestarted[] = "; --restart or restart_on_change: true in the file restarts the node "
-                            "with the file's values";
-
-std::string Listed(const std::vector<FieldChange> &changes, const char *now, const char *file) {
-    std::string s;
-    for (const FieldChange &c : changes)
-        s += (s.empty() ? "" : ", ") + c.field->name + " (" + now + " " + c.after + ", " + file +
-             " " + c.before + ")";
-    return s;
-}
 
 void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
     StartPlan p = PlanStart(request, restart);
@@ -40,40 +30,33 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
         o->lines.push_back("node: FAILED: " + o->message);
         return;
     }
-    o->json = StartPlanJson(p);
-    const std::vector<FieldInfo> fields = StartZephFields();
-    std::vector<FieldChange> changes;
-    if (p.branch == START_BRANCH_COMPARE || p.restart)
-        changes = DiffFields(fields, reinterpret_cast<const unsigned char *>(&p.completed),
-                             reinterpret_cast<const unsigned char *>(&p.running));
-    o->changed = p.branch == START_BRANCH_START;
-    if (p.branch == START_BRANCH_START && !p.restart)
-        o->lines.push_back("node: would be started: it runs no configuration; START_ZEPH would "
-                           "write ZEPH.RSP from " +
-                           p.defaultConfig + " and start the node");
-    else if (p.branch == START_BRANCH_START)
-        o->lines.push_back("node: differs, would be restarted: " +
-                           Listed(changes, "running", "file"));
-    else if (!changes.empty()) {
-        o->failed = true;
-        o->message = "the node runs configuration " + p.activeConfig +
-                     " with other values: " + Listed(changes, "running", "file") + notRestarted;
-        o->lines.push_back("node: FAILED: " + o->message);
-    } else
-        o->lines.push_back("node: unchanged: it runs configuration " + p.activeConfig +
-                           " with the file's values");
-    if (o->changed) {
-        o->lines.push_back("ZEPH.RSP as START_ZEPH would write it, against " + p.diffBasePath +
-                           ":");
-        o->lines.push_back(p.diff.empty()
-                               ? "  (no difference)"
-                               : p.diff.substr(0, p.diff.size() - (p.diff.back() == '\n')));
-    }
+    // The start command's own look, each line under "node:".
+    StartLook look = LookAtStart(p);
+    o->changed = look.changed;
+    o->failed = look.fails;
+    o->message = look.message;
+    o->json = std::move(look.json);
+    o->lines.push_back("node: " + (look.fails      ? "FAILED: " + look.message
+                                   : !look.changed ? std::string("unchanged")
+                                   : p.restart     ? std::string("differs, would be restarted")
+                                                   : std::string("would be started")));
+    for (const std::string &line : look.lines)
+        o->lines.push_back("  " + line);
     o->json["failed"] = o->failed;
     if (o->failed) o->json["message"] = o->message;
 }
 
 } // namespace
+
+NodeOutcome NodeNotRun(const ApplyState &state, const std::string &why) {
+    NodeOutcome o;
+    o.present = o.failed = state.hasNode;
+    if (!o.present) return o;
+    o.message = why;
+    o.json = {{"dry_run", false}, {"failed", true}, {"message", why}};
+    o.lines.push_back("node: FAILED: " + why);
+    return o;
+}
 
 NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
                           const std::string &key) {
@@ -81,13 +64,13 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     o.present = state.hasNode;
     if (!o.present) return o;
     START_ZEPH request;
-    memcpy(&request, state.node.call.block.data(), sizeof request);
+    memcpy(&request, state.node.block.data(), sizeof request);
     if (dryRun) {
         DryRun(request, restart, &o);
         return o;
     }
 
-    VerbCall call = state.node.call;
+    VerbCall call = state.node.Call();
     StartOutcome s = IssueStart(call, restart, key);
     if (!s.issued) {
         o.failed = true;
@@ -114,8 +97,7 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
         const unsigned char *c = reinterpret_cast<const unsigned char *>(&completed);
         std::vector<FieldChange> changes = DiffFields(call.fields, c, call.block.data());
         o.failed = true;
-        o.message = "the node runs another configuration: " + Listed(changes, "running", "file") +
-                    notRestarted;
+        o.message = DiffersMessage(s.runningConfig, changes);
     }
     o.json = VerbReportJson(call, r, s.extras, o.failed ? int(ExitFailure) : int(ExitOk));
     o.json["failed"] = o.failed;

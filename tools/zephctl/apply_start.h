@@ -17,4 +17,8 @@ namespace zephctl {
 NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
                           const std::string &key);
 
+// The node part when the node cannot be reached at all: failed with why
+// (nothing when the file has no node part).
+NodeOutcome NodeNotRun(const ApplyState &state, const std::string &why);
+
 } // namespace zephctl

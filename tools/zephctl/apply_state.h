@@ -6,6 +6,7 @@
 // them, with the line each key stands on for the messages.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,15 +26,28 @@ struct ApplyProblem {
 
 // One item of the file: the verb's block filled from its keys.
 struct ApplyItem {
-    std::string where;                        // "local_lus[1]", "node"
-    int line = 0;                             // where the item begins
-    std::map<std::string, int> keyLines;      // each key given, and its line
-    VerbCall call;                            // the block as the file fills it
+    const char *part = "node"; // "node", "local_lus" or "partner_lus"
+    uint32_t index = 0;        // in its list
+    std::string Where() const; // "local_lus[1]", "node"
+    int line = 0;              // where the item begins
+    // Each key given, and its line: a few, so a list (a map costs more
+    // than the item's block).
+    std::vector<std::pair<std::string, int>> keyLines;
+    bool Has(const std::string &key) const;
+    // The verb and its block as the file fills it; the fields are held by
+    // the state, once a kind of block (an LU is kept for every item).
+    const char *verb = "";
+    const std::vector<FieldInfo> *fields = nullptr;
+    std::vector<unsigned char> block;
+    VerbCall Call() const;                    // the call to issue: the verb, the fields, the block
     int LineOf(const std::string &key) const; // the key's line, else the item's
 };
 
 struct ApplyState {
     std::string file; // as the messages name it ("-" is "(standard input)")
+    // Each block's field list once, not once an item: the node's (key -2),
+    // the local LU's (-1), the partner LU's by its number of alternate aliases.
+    std::map<int, std::vector<FieldInfo>> fieldTables;
     bool hasNode = false;
     ApplyItem node;
     bool restartOnChange = false; // node.restart_on_change
@@ -45,5 +59,10 @@ struct ApplyState {
 // block. False, with every problem found, when the file is not valid.
 bool LoadApplyFile(const std::string &path, const std::string &key, ApplyState *state,
                    std::vector<ApplyProblem> *problems);
+// The same check of a file's text already read; path only names it (and
+// tells JSON by its extension). Outside input: no text crashes it, hangs
+// it or makes it take more than a bounded multiple of the text's size.
+bool CheckApplyText(const std::string &path, const std::string &text, const std::string &key,
+                    ApplyState *state, std::vector<ApplyProblem> *problems);
 
 } // namespace zephctl

@@ -8,7 +8,6 @@
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/define_flow.h"
-#include "tools/zephctl/lu_dry_run.h"
 
 namespace zephctl {
 
@@ -42,19 +41,7 @@ int RunDefineLocalLu(const LocalLuOptions &o, bool json) {
     PutAscii(b->lu_model_name, sizeof b->lu_model_name, o.luModelName);
     b->ip_address_mask = DottedValue(o.mask);
     b->register_to_dns = (unsigned char)o.registerToDns;
-    DefineSteps steps;
-    steps.complete = [](unsigned char *raw) {
-        return CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(raw));
-    };
-    steps.wouldChange = [](const NodeLus &now, const unsigned char *raw) {
-        return WouldChange(now,
-                           LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(raw)));
-    };
-    steps.describe = [](const unsigned char *raw) {
-        NODE_LOCAL_LU lu = LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(raw));
-        return "local LU " + Printable(lu.lu_name) + " (alias " + Printable(lu.lu_alias) + ")";
-    };
-    return RunDefineVerb(call, json, o.dryRun, steps);
+    return RunDefineVerb(call, false, json, o.dryRun);
 }
 
 } // namespace

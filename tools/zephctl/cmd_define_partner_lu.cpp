@@ -10,8 +10,6 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/define_flow.h"
-#include "tools/zephctl/dropped_aliases.h"
-#include "tools/zephctl/lu_dry_run.h"
 
 namespace zephctl {
 
@@ -58,21 +56,7 @@ int RunDefinePartnerLu(const PartnerLuOptions &o, bool json) {
     ov->ip_address_mask = DottedValue(o.mask);
     ov->partner_ip_addr = DottedValue(o.partnerIp);
     PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
-    DefineSteps steps;
-    steps.complete = [](unsigned char *raw) {
-        return CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(raw));
-    };
-    steps.wouldChange = [](const NodeLus &now, const unsigned char *raw) {
-        return WouldChange(now, PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(raw)));
-    };
-    steps.describe = [](const unsigned char *raw) {
-        NODE_PARTNER_LU lu = PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(raw));
-        return "partner LU " + Printable(lu.fqplu_name) + " (alias " + Printable(lu.plu_alias) +
-               ")";
-    };
-    // A redefinition may drop alternate aliases: say which.
-    steps.addToReport = ReportDroppedAltAliases;
-    return RunDefineVerb(call, json, o.dryRun, steps);
+    return RunDefineVerb(call, true, json, o.dryRun);
 }
 
 } // namespace

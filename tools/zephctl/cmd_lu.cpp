@@ -36,17 +36,17 @@ struct LuDeleteOptions {
 };
 
 int RunList(const Context &ctx) {
-    std::string home, why;
+    NodeHome home;
+    std::string why;
     if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
     NodeLus lus;
-    int rc = ReadNodeLus(home, &lus);
+    int rc = home.ReadLus(&lus);
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
-                           "cannot read the LU definitions of '" + Printable(home) +
+                           "cannot read the LU definitions of '" + Printable(home.Path()) +
                                "': " + NodeResultMeaning(rc));
     if (ctx.json)
-        PrintJson({{"local_lus", LocalLusJson(lus.locals)},
-                   {"partner_lus", PartnerLusJson(lus.partners)}});
+        PrintLusJson(std::cout, nlohmann::ordered_json::object(), lus);
     else
         PrintLusText(std::cout, lus);
     return ExitOk;
@@ -90,17 +90,6 @@ int CompleteName(const LuDeleteOptions &o, bool partner, bool json, std::string 
             (d.secondaryName.empty() ? "" : ", " + d.secondaryName) + ": " + d.meaning);
 }
 
-bool IsDefined(const NodeLus &lus, bool partner, const std::string &name) {
-    if (partner) {
-        for (const NODE_PARTNER_LU &lu : lus.partners)
-            if (name == lu.fqplu_name) return true;
-    } else {
-        for (const NODE_LOCAL_LU &lu : lus.locals)
-            if (name == lu.lu_name) return true;
-    }
-    return false;
-}
-
 int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
     const bool partner = o.name.find('.') != std::string::npos;
     const char *kind = partner ? "partner" : "local";
@@ -116,27 +105,35 @@ int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
                            "lu delete: --partner-host and --partner-ip are for partner LU "
                            "names (NETID.NAME, e.g. NETA.PL**); '" +
                                Printable(o.name) + "' is a local LU name");
-    std::string home, why;
+    NodeHome home;
+    std::string why;
     if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
     std::string name;
     int rc = CompleteName(o, partner, ctx.json, &name);
     if (rc != ExitOk) return rc;
 
-    int deleted = 0;
+    // Not between the steps of an apply that holds the home.
+    NodeHome::Hold hold;
+    if (!o.dryRun)
+        if (rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
+            return ReportError(ctx.json, ExitFailure,
+                               "lu delete: cannot hold the node home '" + Printable(home.Path()) +
+                                   "': " + NodeResultMeaning(rc));
+    bool deleted = false;
     if (o.dryRun) {
-        NodeLus lus;
-        if ((rc = ReadNodeLus(home, &lus)) == NODE_HOME_OK) deleted = IsDefined(lus, partner, name);
+        NODE_LOCAL_LU local;
+        NODE_PARTNER_LU other;
+        rc = partner ? home.FindPartner(name, &other, &deleted)
+                     : home.FindLocal(name, &local, &deleted);
     } else {
-        rc = partner ? NodeDeletePartnerLu(home.c_str(), name.c_str(), &deleted)
-                     : NodeDeleteLocalLu(home.c_str(), name.c_str(), &deleted);
+        rc = home.DeleteLu(partner, name, &deleted);
     }
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
-                           "lu delete: cannot change the LU definitions of '" + Printable(home) +
-                               "': " + NodeResultMeaning(rc));
+                           "lu delete: cannot change the LU definitions of '" +
+                               Printable(home.Path()) + "': " + NodeResultMeaning(rc));
     if (ctx.json) {
-        PrintJson(
-            {{"changed", deleted != 0}, {"kind", kind}, {"name", name}, {"dry_run", o.dryRun}});
+        PrintJson({{"changed", deleted}, {"kind", kind}, {"name", name}, {"dry_run", o.dryRun}});
     } else if (deleted) {
         std::cout << (o.dryRun ? "would delete " : "deleted ") << kind << " LU " << Printable(name)
                   << "\n";

@@ -264,8 +264,10 @@ LocalAddress FindLocalAddress() {
 }
 
 int RunStatus(const Context &ctx) {
-    std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, StatusNoHome, why);
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, StatusNoHome, why);
+    const std::string &home = node.Path();
     NODE_STATUS st;
     errno = 0;
     int rc = NodeStatus(home.c_str(), &st);
@@ -274,7 +276,7 @@ int RunStatus(const Context &ctx) {
                            NodeResultText("cannot read the node home", home, rc, errno));
     NodeLus lus;
     errno = 0;
-    if ((rc = ReadNodeLus(home, &lus)) != NODE_HOME_OK)
+    if ((rc = node.ReadLus(&lus)) != NODE_HOME_OK)
         return ReportError(ctx.json, StatusNoHome,
                            NodeResultText("cannot read the LU definitions of", home, rc, errno));
     std::string dirWhy;
@@ -301,9 +303,7 @@ int RunStatus(const Context &ctx) {
         if (!running.why.empty()) j["active_config_error"] = running.why;
         j["local_host"] = local.host;
         j["local_address"] = local.address;
-        j["local_lus"] = LocalLusJson(lus.locals);
-        j["partner_lus"] = PartnerLusJson(lus.partners);
-        PrintJson(j);
+        PrintLusJson(std::cout, j, lus);
         return status;
     }
 
@@ -337,10 +337,12 @@ int RunStatus(const Context &ctx) {
 }
 
 int RunReset(const Context &ctx) {
-    std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
+    const std::string &home = node.Path();
     errno = 0;
-    int rc = NodeReset(home.c_str());
+    int rc = node.Reset();
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));
@@ -372,8 +374,10 @@ int ShowJournal(const NodeOptions &o) {
 }
 
 int RunLog(const NodeOptions &o, const Context &ctx) {
-    std::string home, why;
-    if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
+    const std::string &home = node.Path();
     if (ctx.json && o.follow)
         return ReportError(ctx.json, ExitUsage, "node log: --follow prints lines, not JSON");
     char path[NODE_PATH_LEN] = "";

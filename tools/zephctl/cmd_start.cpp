@@ -16,6 +16,7 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/start_flow.h"
+#include "tools/zephctl/start_look.h"
 #include "tools/zephctl/start_options.h"
 #include "tools/zephctl/start_plan.h"
 #include "tools/zephctl/verb_options.h"
@@ -71,10 +72,6 @@ VerbCall StartCall(const StartOptions &o) {
     return call;
 }
 
-const unsigned char *Bytes(const START_ZEPH &b) {
-    return reinterpret_cast<const unsigned char *>(&b);
-}
-
 int PrintDryRun(const StartPlan &p, bool json) {
     if (!p.ok && p.ownFailure)
         return ReportError(json, ExitFailure,
@@ -90,52 +87,16 @@ int PrintDryRun(const StartPlan &p, bool json) {
                                CodePairName(d) + ": " + d.meaning + cause,
                            {{"cause", PlanCause(p)}});
     }
-    const std::vector<FieldInfo> fields = StartZephFields();
-    std::vector<FieldChange> changes;
-    const bool compared = p.branch == START_BRANCH_COMPARE || p.restart;
-    if (compared) changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
-    const bool rewrite = p.branch == START_BRANCH_START;
-    // A start that would find other values running would fail, as it does.
-    const std::string differs =
-        compared && !rewrite && !changes.empty() ? DiffersMessage(p.activeConfig, changes) : "";
-    const int exitCode = differs.empty() ? ExitOk : ExitFailure;
-
+    const StartLook look = LookAtStart(p);
+    const int exitCode = look.fails ? ExitFailure : ExitOk;
     if (json) {
-        nlohmann::ordered_json j = StartPlanJson(p);
-        if (!differs.empty()) j["message"] = "START_ZEPH would not start the node: " + differs;
-        PrintJson(j);
+        PrintJson(look.json);
         return exitCode;
     }
-
-    std::cout << "START_ZEPH (dry run): branch "
-              << BranchJson(p.branch, p.restart).get<std::string>() << ": ";
-    if (!compared)
-        std::cout << "the node runs no configuration; the verb would write ZEPH.RSP from the "
-                     "default configuration "
-                  << p.defaultConfig << ", run the setup tool and start the node\n";
-    else if (!rewrite)
-        std::cout << "the node runs configuration " << p.activeConfig
-                  << "; the verb would change nothing and report the running values\n";
-    else
-        std::cout << "the node runs configuration " << p.activeConfig
-                  << ", which differs from the request; --restart would stop the node and start "
-                     "it with the request\n";
-    if (compared) {
-        if (p.secondaryRc == SRC_NOT_CONFIGURED)
-            std::cout << "the running configuration has no ZEPH settings (SRC_NOT_CONFIGURED)\n";
-        else if (changes.empty())
-            std::cout << "the running configuration equals the request\n";
-        else
-            std::cout << "running values that differ from the request (requested -> node):\n";
-        for (const FieldChange &c : changes)
-            std::cout << "  " << c.field->name << "  " << c.before << " -> " << c.after << "\n";
-    }
-    if (rewrite) {
-        std::cout << "ZEPH.RSP as the verb would write it, against " << p.diffBasePath << ":\n";
-        std::cout << (p.diff.empty() ? "  (no difference)\n" : p.diff);
-    }
-    if (!differs.empty())
-        std::cout << "zephctl: START_ZEPH would not start the node: " << differs << "\n";
+    for (const std::string &line : look.lines)
+        std::cout << line << "\n";
+    if (look.fails)
+        std::cout << "zephctl: START_ZEPH would not start the node: " << look.message << "\n";
     std::cout << "nothing was created or changed, no program was run\n";
     return exitCode;
 }

@@ -4,15 +4,20 @@
 #include "tools/zephctl/define_flow.h"
 
 #include "api/ZEPHAPI.h"
+#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/command_error.h"
+#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/dropped_aliases.h"
+#include "tools/zephctl/lu_dry_run.h"
 
 namespace zephctl {
 
 namespace {
 
-int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
+int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
     VerbResult r;
     r.before = call.block;
-    r.trace = steps.complete(call.block.data());
+    LuDefinition def = CompleteDefinition(partner, call.block, &r.trace);
     ReadVerbCodes(call.block, &r);
     if (r.primaryRc == PRC_OK)
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
@@ -21,18 +26,20 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     // Not known (null) when the node's definitions cannot be read.
     nlohmann::ordered_json changed = false;
     if (r.primaryRc == PRC_OK) {
-        std::optional<NodeLus> now = TakeLuSnapshot();
-        std::string what = steps.describe(call.block.data());
-        if (!now) {
+        bool defined = false;
+        std::vector<FieldDifference> differences;
+        const int rc = CompareWithNode(home, def, &defined, &differences);
+        if (rc != NODE_HOME_OK) {
             changed = nullptr;
-            extras.lines.push_back("the verb would hand " + what +
+            extras.lines.push_back("the verb would hand " + def.Describe() +
                                    " to the node; whether that changes its definitions is not "
                                    "known: they could not be read along DPATH");
-        } else if (steps.wouldChange(*now, call.block.data())) {
+        } else if (!defined || !differences.empty()) {
             changed = true;
-            extras.lines.push_back("the verb would define " + what);
+            extras.lines.push_back("the verb would define " + def.Describe());
         } else {
-            extras.lines.push_back(what + " is defined so already: the verb would change nothing");
+            extras.lines.push_back(def.Describe() +
+                                   " is defined so already: the verb would change nothing");
         }
     } else {
         extras.lines.push_back("dry run: the library refuses the request; the node was not called");
@@ -44,13 +51,78 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
 
 } // namespace
 
-int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps) {
-    if (dryRun) return DryRun(call, json, steps);
-    std::optional<NodeLus> before = TakeLuSnapshot();
+std::string LuDefinition::Name() const {
+    return partner ? partnerLu.fqplu_name : localLu.lu_name;
+}
+
+std::string LuDefinition::Alias() const {
+    return partner ? partnerLu.plu_alias : localLu.lu_alias;
+}
+
+std::string LuDefinition::Describe() const {
+    return std::string(partner ? "partner LU " : "local LU ") + Printable(Name()) + " (alias " +
+           Printable(Alias()) + ")";
+}
+
+LuDefinition DefinitionOfBlock(bool partner, const std::vector<unsigned char> &block) {
+    LuDefinition def;
+    def.partner = partner;
+    if (partner)
+        def.partnerLu = PartnerLuOfBlock(reinterpret_cast<const DEFINE_PARTNER_LU *>(block.data()));
+    else
+        def.localLu = LocalLuOfBlock(*reinterpret_cast<const DEFINE_LOCAL_LU_ZEPH *>(block.data()));
+    return def;
+}
+
+LuDefinition CompleteDefinition(bool partner, std::vector<unsigned char> &block,
+                                VerbEvents *events) {
+    VerbEvents account =
+        partner ? CompletePartnerLuBlock(reinterpret_cast<DEFINE_PARTNER_LU *>(block.data()))
+                : CompleteLocalLuBlock(reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(block.data()));
+    if (events) *events = std::move(account);
+    return DefinitionOfBlock(partner, block);
+}
+
+int CompareWithNode(const NodeHome &home, const LuDefinition &def, bool *defined,
+                    std::vector<FieldDifference> *differences) {
+    differences->clear();
+    int rc;
+    if (def.partner) {
+        NODE_PARTNER_LU now;
+        rc = home.FindPartner(def.Name(), &now, defined);
+        if (rc == NODE_HOME_OK && *defined) *differences = LuDifferences(now, def.partnerLu);
+    } else {
+        NODE_LOCAL_LU now;
+        rc = home.FindLocal(def.Name(), &now, defined);
+        if (rc == NODE_HOME_OK && *defined) *differences = LuDifferences(now, def.localLu);
+    }
+    return rc;
+}
+
+int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun) {
+    const NodeHome home = NodeHome::Find();
+    if (dryRun) return DryRun(home, call, partner, json);
+    // Not between the steps of an apply that holds the home. A home that
+    // cannot be held for another reason is the verb's to report.
+    NodeHome::Hold hold;
+    if (home.Found() && home.TakeHold(holdWaitMs, &hold) == NODE_HOME_BUSY)
+        return ReportError(json, ExitFailure,
+                           "the node home '" + Printable(home.Path()) +
+                               "' is held by another administrator (an apply?); nothing was done");
+    // What the node holds of the name before: the verb changed the node
+    // when it succeeded over no definition or a different one.
+    std::vector<unsigned char> completed = call.block;
+    LuDefinition def = CompleteDefinition(partner, completed);
+    VerbResult codes;
+    codes.before = call.block;
+    ReadVerbCodes(completed, &codes);
+    bool defined = false, known = false;
+    std::vector<FieldDifference> differences;
+    if (codes.primaryRc == PRC_OK)
+        known = CompareWithNode(home, def, &defined, &differences) == NODE_HOME_OK;
     VerbResult r = IssueVerb(call);
-    std::optional<NodeLus> after = TakeLuSnapshot();
-    const bool seen = before && after;
-    const bool changed = seen && LusDiffer(*before, *after);
+    const bool seen = known;
+    const bool changed = known && r.primaryRc == PRC_OK && (!defined || !differences.empty());
     ReportExtras extras;
     // A verb that succeeded without the node's definitions seen before and
     // after: whether it changed them is not known (null), never "unchanged".
@@ -63,9 +135,10 @@ int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &ste
     else if (r.primaryRc == PRC_OK)
         extras.lines.push_back(changed ? "changed: the node's definitions changed"
                                        : "unchanged: the node had this definition already");
-    if (json && steps.addToReport) steps.addToReport(call.block, &extras.json);
+    // A redefinition may drop alternate aliases: say which.
+    if (json && partner) ReportDroppedAltAliases(home, call.block, &extras.json);
     int exitCode = PrintVerbReport(call, r, json, extras, r.codes.exitCode);
-    if (!json && steps.addToReport) steps.addToReport(call.block, nullptr);
+    if (!json && partner) ReportDroppedAltAliases(home, call.block, nullptr);
     return exitCode;
 }
 

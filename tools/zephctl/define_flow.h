@@ -1,33 +1,43 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // define_flow.h - the common course of the two LU definition commands:
-// the verb through ZEPHAPI with the node's definitions read before and
-// after ("changed"), or with --dry-run the completion alone and a look at
-// whether the definition would change anything.
+// the verb through ZEPHAPI, "changed" told by the node's definition of the
+// name looked up before it, or with --dry-run the completion and the node's
+// own answer to the definition, without acting.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "tools/zephctl/lu_compare.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
 
-struct DefineSteps {
-    // Completes the block as the verb would, without calling the node.
-    // Returns the library's account of the completion.
-    std::function<VerbEvents(unsigned char *block)> complete;
-    // Whether the completed block would change the node's definitions.
-    std::function<bool(const NodeLus &now, const unsigned char *block)> wouldChange;
-    // "LU02D (alias LU02D)": the definition a completed block makes.
-    std::function<std::string(const unsigned char *block)> describe;
-    // When given, adds to the report of the issued verb (not of a dry run):
-    // keys of the JSON object (json given), or lines on stdout (json null).
-    std::function<void(const std::vector<unsigned char> &block, nlohmann::ordered_json *json)>
-        addToReport;
+// The definition a completed DEFINE_LOCAL_LU_ZEPH or DEFINE_PARTNER_LU
+// block makes, as the node keeps it.
+struct LuDefinition {
+    bool partner = false;
+    NODE_LOCAL_LU localLu{};
+    NODE_PARTNER_LU partnerLu{};
+    std::string Name() const;
+    std::string Alias() const;
+    std::string Describe() const; // "local LU LU02D (alias LU02D)"
 };
 
-int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps);
+// Completes the block in place as the verb would (the node not called)
+// and returns the definition it makes; events (when given) receives the
+// library's account of the completion.
+LuDefinition CompleteDefinition(bool partner, std::vector<unsigned char> &block,
+                                VerbEvents *events = nullptr);
+// The definition of a completed block.
+LuDefinition DefinitionOfBlock(bool partner, const std::vector<unsigned char> &block);
+
+// The node's definition of def's name compared with def: *defined false
+// when it holds none; a NODE_HOME_* code.
+int CompareWithNode(const NodeHome &home, const LuDefinition &def, bool *defined,
+                    std::vector<FieldDifference> *differences);
+
+int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun);
 
 } // namespace zephctl

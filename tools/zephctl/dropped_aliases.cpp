@@ -10,21 +10,17 @@
 
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
-void ReportDroppedAltAliases(const std::vector<unsigned char> &block,
+void ReportDroppedAltAliases(const NodeHome &home, const std::vector<unsigned char> &block,
                              nlohmann::ordered_json *json) {
     DEFINE_PARTNER_LU b;
     if (block.size() < sizeof b) return;
     std::memcpy(&b, block.data(), sizeof b);
     if (b.primary_rc != PRC_OK || b.secondary_rc != 0) return;
     std::vector<std::string> dropped;
-    char home[NODE_PATH_LEN];
-    std::string name = GetEbcdic(b.fqplu_name, sizeof b.fqplu_name);
-    if (NodeFindHome(home, sizeof home) == NODE_HOME_OK)
-        (void)NodeDroppedAltAliases(home, name.c_str(), &dropped);
+    (void)home.DroppedAltAliases(GetEbcdic(b.fqplu_name, sizeof b.fqplu_name), &dropped);
     if (json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const std::string &a : dropped)

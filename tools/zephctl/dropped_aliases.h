@@ -9,11 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zephctl/node_view.h"
+
 namespace zephctl {
 
-// After DEFINE_PARTNER_LU (block as the verb left it): adds
+// After DEFINE_PARTNER_LU at home (block as the verb left it): adds
 // "dropped_alt_aliases": [...] to json, or, with json null, a line on
 // stdout when the redefinition dropped any. Nothing when the verb failed.
-void ReportDroppedAltAliases(const std::vector<unsigned char> &block, nlohmann::ordered_json *json);
+void ReportDroppedAltAliases(const NodeHome &home, const std::vector<unsigned char> &block,
+                             nlohmann::ordered_json *json);
 
 } // namespace zephctl

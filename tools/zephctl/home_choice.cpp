@@ -4,17 +4,13 @@
 #include "tools/zephctl/home_choice.h"
 
 #include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
-bool ResolveNodeHome(const Context &ctx, std::string *home, std::string *why) {
-    char found[NODE_PATH_LEN];
-    int rc = NodeFindHome(found, sizeof found);
-    if (rc == NODE_HOME_OK) {
-        *home = found;
-        return true;
-    }
+bool ResolveNodeHome(const Context &ctx, NodeHome *home, std::string *why) {
+    *home = NodeHome::Find();
+    const int rc = home->FindResult();
+    if (rc == NODE_HOME_OK) return true;
     if (rc == NODE_HOME_NO_VIEW)
         *why = NodeResultMeaning(rc);
     else if (rc == NODE_HOME_BAD_ARGUMENT)

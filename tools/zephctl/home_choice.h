@@ -7,11 +7,12 @@
 #include <string>
 
 #include "tools/zephctl/context.h"
+#include "tools/zephctl/node_view.h"
 
 namespace zephctl {
 
 // The home to work on: the first directory along DPATH (which main has set
 // from --home) that holds QV.INI; false, and why in *why, when there is none.
-bool ResolveNodeHome(const Context &ctx, std::string *home, std::string *why);
+bool ResolveNodeHome(const Context &ctx, NodeHome *home, std::string *why);
 
 } // namespace zephctl

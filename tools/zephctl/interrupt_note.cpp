@@ -61,9 +61,8 @@ void InterruptNote::Watch() {
     while (!stop_) {
         int sig = sigtimedwait(&signals_, nullptr, &tick);
         if (sig < 0) continue; // EAGAIN at each tick, EINTR
-        char home[NODE_PATH_LEN] = "";
-        if (NodeFindHome(home, sizeof home) != NODE_HOME_OK) home[0] = '\0';
-        std::string text = InterruptedText(what_, home) + "\n";
+        const NodeHome found = NodeHome::Find();
+        std::string text = InterruptedText(what_, found.Found() ? found.Path() : "") + "\n";
         ssize_t n = write(2, text.data(), text.size());
         (void)n;
         // Ends the process by the signal: its default action, unblocked

@@ -122,9 +122,9 @@ void PutValue(std::string &out, const nlohmann::ordered_json &j, int depth) {
 
 } // namespace
 
-std::string JsonText(const nlohmann::ordered_json &j) {
+std::string JsonText(const nlohmann::ordered_json &j, int depth) {
     std::string out;
-    PutValue(out, j, 0);
+    PutValue(out, j, depth);
     return out;
 }
 

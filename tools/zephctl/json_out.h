@@ -17,6 +17,8 @@ namespace zephctl {
 void PrintJson(const nlohmann::ordered_json &j);
 
 // j as PrintJson prints it, without the final newline.
-std::string JsonText(const nlohmann::ordered_json &j);
+// depth: the nesting the text stands at, for a value printed inside an
+// object or a list of the caller's (its lines indented as PrintJson would).
+std::string JsonText(const nlohmann::ordered_json &j, int depth = 0);
 
 } // namespace zephctl

@@ -70,16 +70,4 @@ NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *b) {
     return lu;
 }
 
-bool WouldChange(const NodeLus &now, const NODE_LOCAL_LU &lu) {
-    for (const NODE_LOCAL_LU &d : now.locals)
-        if (SameLocalLu(d, lu)) return false;
-    return true;
-}
-
-bool WouldChange(const NodeLus &now, const NODE_PARTNER_LU &lu) {
-    for (const NODE_PARTNER_LU &d : now.partners)
-        if (SamePartnerLu(d, lu)) return false;
-    return true;
-}
-
 } // namespace zephctl

@@ -22,9 +22,4 @@ VerbEvents CompletePartnerLuBlock(DEFINE_PARTNER_LU *block);
 NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &block);
 NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *block);
 
-// True when defining lu would change the node's definitions: no such name
-// yet, or the name defined with other values.
-bool WouldChange(const NodeLus &now, const NODE_LOCAL_LU &lu);
-bool WouldChange(const NodeLus &now, const NODE_PARTNER_LU &lu);
-
 } // namespace zephctl

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/json_out.h"
 
 namespace zephctl {
 
@@ -18,31 +19,52 @@ std::string Bytes(const unsigned char *p, size_t n) {
 
 } // namespace
 
-nlohmann::ordered_json LocalLusJson(const std::vector<NODE_LOCAL_LU> &lus) {
-    nlohmann::ordered_json l = nlohmann::ordered_json::array();
-    for (const NODE_LOCAL_LU &lu : lus)
-        l.push_back({{"lu_name", lu.lu_name},
-                     {"lu_alias", lu.lu_alias},
-                     {"nau_address", lu.nau_address},
-                     {"external_support", lu.external_support},
-                     {"host_link_name", Bytes(lu.host_link_name, sizeof lu.host_link_name)},
-                     {"lu_model_name", Bytes(lu.lu_model_name, sizeof lu.lu_model_name)},
-                     {"register_to_dns", lu.register_to_dns}});
-    return l;
+nlohmann::ordered_json LocalLuJson(const NODE_LOCAL_LU &lu) {
+    return {{"lu_name", lu.lu_name},
+            {"lu_alias", lu.lu_alias},
+            {"nau_address", lu.nau_address},
+            {"external_support", lu.external_support},
+            {"host_link_name", Bytes(lu.host_link_name, sizeof lu.host_link_name)},
+            {"lu_model_name", Bytes(lu.lu_model_name, sizeof lu.lu_model_name)},
+            {"register_to_dns", lu.register_to_dns}};
 }
 
-nlohmann::ordered_json PartnerLusJson(const std::vector<NODE_PARTNER_LU> &lus) {
-    nlohmann::ordered_json p = nlohmann::ordered_json::array();
-    for (const NODE_PARTNER_LU &lu : lus) {
-        nlohmann::ordered_json alt = nlohmann::ordered_json::array();
-        for (const std::string &a : lu.alt_aliases)
-            alt.push_back(a);
-        p.push_back({{"fqplu_name", lu.fqplu_name},
-                     {"plu_alias", lu.plu_alias},
-                     {"default_routing_preference", lu.default_routing_preference},
-                     {"alt_aliases", alt}});
+nlohmann::ordered_json PartnerLuJson(const NODE_PARTNER_LU &lu) {
+    nlohmann::ordered_json alt = nlohmann::ordered_json::array();
+    for (const std::string &a : lu.alt_aliases)
+        alt.push_back(a);
+    return {{"fqplu_name", lu.fqplu_name},
+            {"plu_alias", lu.plu_alias},
+            {"default_routing_preference", lu.default_routing_preference},
+            {"alt_aliases", alt}};
+}
+
+void PrintLusJson(std::ostream &out, const nlohmann::ordered_json &head, const NodeLus &lus) {
+    // An LU at a time, each as PrintJson prints it: a node of 100 000 LUs
+    // is never held as one JSON tree, nor as one text.
+    out << "{";
+    const char *sep = "\n";
+    for (const auto &[k, v] : head.items()) {
+        out << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);
+        sep = ",\n";
     }
-    return p;
+    auto list = [&](const char *key, size_t n, auto entry) {
+        out << sep << "  " << JsonText(key) << ": ";
+        sep = ",\n";
+        if (n == 0) {
+            out << "[]";
+            return;
+        }
+        out << "[";
+        for (size_t i = 0; i < n; i++)
+            out << (i ? ",\n    " : "\n    ") << JsonText(entry(i), 2);
+        out << "\n  ]";
+    };
+    list("local_lus", lus.locals.size(), [&](size_t i) { return LocalLuJson(lus.locals[i]); });
+    list("partner_lus", lus.partners.size(),
+         [&](size_t i) { return PartnerLuJson(lus.partners[i]); });
+    out << "\n}\n";
+    out.flush();
 }
 
 void PrintLusText(std::ostream &out, const NodeLus &lus) {

@@ -14,9 +14,13 @@
 
 namespace zephctl {
 
-// {"local_lus": [...], "partner_lus": [...]} entries.
-nlohmann::ordered_json LocalLusJson(const std::vector<NODE_LOCAL_LU> &lus);
-nlohmann::ordered_json PartnerLusJson(const std::vector<NODE_PARTNER_LU> &lus);
+// One entry of {"local_lus": [...], "partner_lus": [...]}.
+nlohmann::ordered_json LocalLuJson(const NODE_LOCAL_LU &lu);
+nlohmann::ordered_json PartnerLuJson(const NODE_PARTNER_LU &lu);
+
+// head's keys, then "local_lus" and "partner_lus", printed as PrintJson
+// prints one object, an LU at a time.
+void PrintLusJson(std::ostream &out, const nlohmann::ordered_json &head, const NodeLus &lus);
 
 // The lists as text, a count line and one line per LU.
 void PrintLusText(std::ostream &out, const NodeLus &lus);

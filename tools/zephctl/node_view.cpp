@@ -7,51 +7,21 @@
 
 namespace zephctl {
 
-int NodeFindHome(char *home, size_t homeSize) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->find_home(q->context, home, homeSize);
+namespace {
+
+const NODE_QUERIES *Q() {
+    return GetNodeQueries();
 }
 
-int NodeStatus(const char *home, NODE_STATUS *status) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->get_status(q->context, home, status);
-}
-
-int NodeListLocalLus(const char *home, std::vector<NODE_LOCAL_LU> *lus) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->list_local_lus(q->context, home, lus);
-}
-
-int NodeListPartnerLus(const char *home, std::vector<NODE_PARTNER_LU> *lus) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->list_partner_lus(q->context, home, lus);
-}
-
-int NodeDroppedAltAliases(const char *home, const char *fqpluName,
-                          std::vector<std::string> *dropped) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->get_dropped_alt_aliases(q->context, home, fqpluName, dropped);
-}
+} // namespace
 
 int NodeInitHome(const char *dir, const char *defaultConfigName,
                  std::vector<std::string> *created) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->init_home(q->context, dir, defaultConfigName, created);
+    return Q()->init_home(Q()->context, dir, defaultConfigName, created);
 }
 
-int NodeReset(const char *home) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->reset(q->context, home);
-}
-
-int NodeDeleteLocalLu(const char *home, const char *luName, int *deleted) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->delete_local_lu(q->context, home, luName, deleted);
-}
-
-int NodeDeletePartnerLu(const char *home, const char *fqpluName, int *deleted) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->delete_partner_lu(q->context, home, fqpluName, deleted);
+int NodeStatus(const char *home, NODE_STATUS *status) {
+    return Q()->get_status(Q()->context, home, status);
 }
 
 int NodeLogPath(const char *home, char *path, size_t size) {
@@ -61,74 +31,106 @@ int NodeLogPath(const char *home, char *path, size_t size) {
 }
 
 const char *NodeResultMeaning(int rc) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->describe_result(q->context, rc);
+    return Q()->describe_result(Q()->context, rc);
 }
 
 const char *NodeQueryResultText(uint32_t rc) {
-    const NODE_QUERIES *q = GetNodeQueries();
-    return q->describe_query_result(q->context, rc);
+    return Q()->describe_query_result(Q()->context, rc);
+}
+
+NodeHome NodeHome::Find() {
+    NodeHome h;
+    char home[NODE_PATH_LEN];
+    h.rc_ = Q()->find_home(Q()->context, home, sizeof home);
+    if (h.rc_ == NODE_HOME_OK) h.path_ = home;
+    return h;
+}
+
+int NodeHome::Status(NODE_STATUS *status) const {
+    return Found() ? NodeStatus(path_.c_str(), status) : rc_;
+}
+
+int NodeHome::ReadLus(NodeLus *lus) const {
+    if (!Found()) return rc_;
+    int rc = Q()->list_local_lus(Q()->context, path_.c_str(), &lus->locals);
+    if (rc == NODE_HOME_OK) rc = Q()->list_partner_lus(Q()->context, path_.c_str(), &lus->partners);
+    return rc;
+}
+
+int NodeHome::Reset() const {
+    return Found() ? Q()->reset(Q()->context, path_.c_str()) : rc_;
+}
+
+int NodeHome::DroppedAltAliases(const std::string &fqpluName,
+                                std::vector<std::string> *dropped) const {
+    if (!Found()) return rc_;
+    return Q()->get_dropped_alt_aliases(Q()->context, path_.c_str(), fqpluName.c_str(), dropped);
+}
+
+int NodeHome::FindLocal(const std::string &luName, NODE_LOCAL_LU *lu, bool *found) const {
+    *found = false;
+    if (!Found()) return rc_;
+    int f = 0;
+    int rc = Q()->find_local_lu(Q()->context, path_.c_str(), luName.c_str(), lu, &f);
+    *found = rc == NODE_HOME_OK && f;
+    return rc;
+}
+
+int NodeHome::FindPartner(const std::string &fqpluName, NODE_PARTNER_LU *lu, bool *found) const {
+    *found = false;
+    if (!Found()) return rc_;
+    int f = 0;
+    int rc = Q()->find_partner_lu(Q()->context, path_.c_str(), fqpluName.c_str(), lu, &f);
+    *found = rc == NODE_HOME_OK && f;
+    return rc;
+}
+
+int NodeHome::DeleteLus(const std::vector<std::string> &localNames,
+                        const std::vector<std::string> &partnerNames, int *deleted) const {
+    *deleted = 0;
+    if (!Found()) return rc_;
+    return Q()->delete_lus(Q()->context, path_.c_str(), localNames, partnerNames, deleted);
+}
+
+int NodeHome::TrySteps(const std::vector<NODE_LU_STEP> &steps, std::vector<int> *answers) const {
+    answers->clear();
+    if (!Found()) return rc_;
+    int rc = Q()->trial_lu_steps(Q()->context, path_.c_str(), steps, answers);
+    // A node that answers for fewer steps than asked has not answered.
+    if (rc == NODE_HOME_OK && answers->size() != steps.size()) rc = NODE_HOME_IO_ERROR;
+    return rc;
+}
+
+int NodeHome::TakeHold(int waitMs, Hold *hold) const {
+    hold->Release();
+    if (!Found()) return rc_;
+    return Q()->hold_home(Q()->context, path_.c_str(), waitMs, &hold->token_);
+}
+
+void NodeHome::Hold::Release() {
+    if (token_) Q()->release_home(Q()->context, token_);
+    token_ = nullptr;
+}
+
+int NodeHome::DeleteLu(bool partner, const std::string &name, bool *deleted) const {
+    *deleted = false;
+    if (!Found()) return rc_;
+    int done = 0;
+    int rc = partner ? Q()->delete_partner_lu(Q()->context, path_.c_str(), name.c_str(), &done)
+                     : Q()->delete_local_lu(Q()->context, path_.c_str(), name.c_str(), &done);
+    *deleted = done != 0;
+    return rc;
 }
 
 NodeView LookAtNode() {
     NodeView v;
-    char home[NODE_PATH_LEN];
-    int rc = NodeFindHome(home, sizeof home);
-    if (rc == NODE_HOME_OK) rc = NodeStatus(home, &v.status);
+    int rc = NodeHome::Find().Status(&v.status);
     if (rc != NODE_HOME_OK) {
         v.problem = NodeResultMeaning(rc);
         return v;
     }
     v.found = true;
     return v;
-}
-
-int ReadNodeLus(const std::string &home, NodeLus *lus) {
-    int rc = NodeListLocalLus(home.c_str(), &lus->locals);
-    if (rc == NODE_HOME_OK) rc = NodeListPartnerLus(home.c_str(), &lus->partners);
-    return rc;
-}
-
-std::optional<NodeLus> TakeLuSnapshot() {
-    char home[NODE_PATH_LEN];
-    NodeLus lus;
-    if (NodeFindHome(home, sizeof home) != NODE_HOME_OK || ReadNodeLus(home, &lus) != NODE_HOME_OK)
-        return std::nullopt;
-    return lus;
-}
-
-bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b) {
-    return strcmp(a.lu_name, b.lu_name) == 0 && strcmp(a.lu_alias, b.lu_alias) == 0 &&
-           a.nau_address == b.nau_address && a.external_support == b.external_support &&
-           memcmp(a.host_link_name, b.host_link_name, sizeof a.host_link_name) == 0 &&
-           memcmp(a.lu_model_name, b.lu_model_name, sizeof a.lu_model_name) == 0 &&
-           a.register_to_dns == b.register_to_dns;
-}
-
-bool SamePartnerLu(const NODE_PARTNER_LU &a, const NODE_PARTNER_LU &b) {
-    if (strcmp(a.fqplu_name, b.fqplu_name) != 0 || strcmp(a.plu_alias, b.plu_alias) != 0 ||
-        a.default_routing_preference != b.default_routing_preference)
-        return false;
-    return a.alt_aliases == b.alt_aliases;
-}
-
-// The node keeps one definition a name; a redefinition may move it in
-// the list, so the lists are compared by name, not by position.
-template <typename LU, typename Same>
-static bool ListsDiffer(const std::vector<LU> &a, const std::vector<LU> &b, Same same) {
-    if (a.size() != b.size()) return true;
-    for (const LU &x : a) {
-        bool matched = false;
-        for (const LU &y : b)
-            if (same(x, y)) matched = true;
-        if (!matched) return true;
-    }
-    return false;
-}
-
-bool LusDiffer(const NodeLus &a, const NodeLus &b) {
-    return ListsDiffer(a.locals, b.locals, SameLocalLu) ||
-           ListsDiffer(a.partners, b.partners, SamePartnerLu);
 }
 
 } // namespace zephctl

@@ -7,23 +7,19 @@
 
 #include <sys/stat.h>
 
-#include "tools/zephctl/node_view.h"
-
 namespace zephctl {
 
-StartPhaseWatch::StartPhaseWatch() : start_(std::chrono::system_clock::now()) {
-    char home[NODE_PATH_LEN];
-    if (NodeFindHome(home, sizeof home) != NODE_HOME_OK) return;
-    home_ = home;
+StartPhaseWatch::StartPhaseWatch()
+    : home_(NodeHome::Find()), start_(std::chrono::system_clock::now()) {
     NODE_STATUS st;
-    if (NodeStatus(home, &st) == NODE_HOME_OK) wasRunning_ = st.active_config[0] != '\0';
+    if (home_.Status(&st) == NODE_HOME_OK) wasRunning_ = st.active_config[0] != '\0';
 }
 
 std::string StartPhaseWatch::Phase() const {
-    if (home_.empty()) return "START_ZEPH";
+    if (!home_.Found()) return "START_ZEPH";
     if (wasRunning_) return "comparing with the running configuration";
     NODE_STATUS st;
-    if (NodeStatus(home_.c_str(), &st) != NODE_HOME_OK) return "START_ZEPH";
+    if (home_.Status(&st) != NODE_HOME_OK) return "START_ZEPH";
     if (st.phase == NODE_PHASE_ACTIVE) return "node active, START_ZEPH ends after its fixed waits";
     if (st.phase == NODE_PHASE_STARTING) return "node starting";
     struct stat s;

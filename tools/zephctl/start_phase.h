@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "tools/zephctl/node_view.h"
+
 namespace zephctl {
 
 class StartPhaseWatch {
@@ -17,7 +19,7 @@ class StartPhaseWatch {
     std::string Phase() const;
 
   private:
-    std::string home_;        // empty when no node home is along DPATH
+    NodeHome home_;           // not found when no node home is along DPATH
     bool wasRunning_ = false; // the node ran already: the comparison branch
     std::chrono::system_clock::time_point start_;
 };
