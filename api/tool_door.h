@@ -23,18 +23,18 @@
 /* What the door offers is these headers' own (IWYU: exported). */
 /* IWYU pragma: begin_exports */
 #include "api/ZEPHAPI.h"
-#include "base/block_fields.h"    /* return codes and field rules of a block */
-#include "base/partner_address.h" /* the address a partner LU block gives */
-#include "base/path_list.h"       /* the walk along DPATH and PATH */
-#include "base/regular_file.h"    /* the open of a node's file */
-#include "base/sleep_ms.h"        /* a sleep that signals do not cut short */
-#include "base/utf8_sequence.h"   /* where a UTF-8 character ends */
-#include "config/start_fields.h"  /* the request's fields, for its options */
-#include "names/names.h"          /* conversion, name checks, wildcard fill */
-#include "node/APPCCFG.h"         /* the node's return codes, to name them */
-#include "node/trace_sink.h"      /* SetTraceSink, TraceLookStart, TraceLookEnd */
-#include "verbs/define_plan.h"    /* PlanDefineLocalLu, PlanDefinePartnerLu */
-#include "verbs/start_plan.h"     /* START_PLAN, PlanStart, RewriteForStart */
+#include "base/block_fields.h"   /* return codes and field rules of a block */
+#include "base/partner_addr.h"   /* the address a partner LU block gives */
+#include "base/path_list.h"      /* the walk along DPATH and PATH */
+#include "base/regular_file.h"   /* the open of a node's file */
+#include "base/sleep_ms.h"       /* a sleep that signals do not cut short */
+#include "base/utf8_sequence.h"  /* where a UTF-8 character ends */
+#include "config/start_fields.h" /* the request's fields, for its options */
+#include "names/names.h"         /* conversion, name checks, wildcard fill */
+#include "node/APPCCFG.h"        /* the node's return codes, to name them */
+#include "node/trace_sink.h"     /* SetTraceSink, TraceLookStart, TraceLookEnd */
+#include "verbs/define_plan.h"   /* PlanDefineLocalLu, PlanDefinePartnerLu */
+#include "verbs/start_plan.h"    /* START_PLAN, PlanStart, RewriteForStart */
 /* IWYU pragma: end_exports */
 
 /* Where the library finds the node's profile QV.INI along DPATH. */

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "base/block_fields.h"
-#include "base/partner_address.h"
+#include "base/partner_addr.h"
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 /*
- * partner_address.h - the partner's address a DEFINE_PARTNER_LU block
+ * partner_addr.h - the partner's address a DEFINE_PARTNER_LU block
  * gives, as one text: the node keeps it with the definition, and zephctl
  * compares a request with what the node keeps by the same rule.
  */
-#ifndef ZEPH_BASE_PARTNER_ADDRESS_H
-#define ZEPH_BASE_PARTNER_ADDRESS_H
+#ifndef ZEPH_BASE_PARTNER_ADDR_H
+#define ZEPH_BASE_PARTNER_ADDR_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -23,4 +23,4 @@
 void FormPartnerAddress(char *dst, size_t dstSize, const unsigned char *hostName, size_t width,
                         uint32_t ipAddr);
 
-#endif /* ZEPH_BASE_PARTNER_ADDRESS_H */
+#endif /* ZEPH_BASE_PARTNER_ADDR_H */

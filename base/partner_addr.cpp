@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // The partner's address of a DEFINE_PARTNER_LU block as one text.
-#include "base/partner_address.h"
+#include "base/partner_addr.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
