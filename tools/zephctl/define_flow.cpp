@@ -21,13 +21,16 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
     // Not known (null) when the node's definitions cannot be read.
     nlohmann::ordered_json changed = false;
     if (r.primaryRc == PRC_OK) {
-        std::optional<NodeLus> now = TakeLuSnapshot();
+        std::string why;
+        std::optional<NodeLus> now = TakeLuSnapshot(&why);
         std::string what = steps.describe(call.block.data());
         if (!now) {
             changed = nullptr;
             extras.lines.push_back("the verb would hand " + what +
                                    " to the node; whether that changes its definitions is not "
-                                   "known: they could not be read along DPATH");
+                                   "known: they cannot be read (" +
+                                   why + ")");
+            extras.json["changed_unknown"] = why;
         } else if (steps.wouldChange(*now, call.block.data())) {
             changed = true;
             extras.lines.push_back("the verb would define " + what);
@@ -46,9 +49,10 @@ int DryRun(VerbCall &call, bool json, const DefineSteps &steps) {
 
 int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &steps) {
     if (dryRun) return DryRun(call, json, steps);
-    std::optional<NodeLus> before = TakeLuSnapshot();
+    std::string why;
+    std::optional<NodeLus> before = TakeLuSnapshot(&why);
     VerbResult r = IssueVerb(call);
-    std::optional<NodeLus> after = TakeLuSnapshot();
+    std::optional<NodeLus> after = TakeLuSnapshot(before ? &why : nullptr);
     const bool seen = before && after;
     const bool changed = seen && LusDiffer(*before, *after);
     ReportExtras extras;
@@ -57,10 +61,12 @@ int RunDefineVerb(VerbCall &call, bool json, bool dryRun, const DefineSteps &ste
     const bool unknown = !seen && r.primaryRc == PRC_OK;
     extras.json["changed"] = unknown ? nlohmann::ordered_json() : nlohmann::ordered_json(changed);
     extras.json["dry_run"] = false;
-    if (unknown)
-        extras.lines.push_back("whether the node's definitions changed is not known: they could "
-                               "not be read along DPATH");
-    else if (r.primaryRc == PRC_OK)
+    if (unknown) {
+        extras.lines.push_back("whether the node's definitions changed is not known: they cannot "
+                               "be read (" +
+                               why + ")");
+        extras.json["changed_unknown"] = why;
+    } else if (r.primaryRc == PRC_OK)
         extras.lines.push_back(changed ? "changed: the node's definitions changed"
                                        : "unchanged: the node had this definition already");
     if (json && steps.addToReport) steps.addToReport(call.block, &extras.json);

@@ -89,12 +89,14 @@ int ReadNodeLus(const std::string &home, NodeLus *lus) {
     return rc;
 }
 
-std::optional<NodeLus> TakeLuSnapshot() {
+std::optional<NodeLus> TakeLuSnapshot(std::string *why) {
     char home[NODE_PATH_LEN];
     NodeLus lus;
-    if (NodeFindHome(home, sizeof home) != NODE_HOME_OK || ReadNodeLus(home, &lus) != NODE_HOME_OK)
-        return std::nullopt;
-    return lus;
+    int rc = NodeFindHome(home, sizeof home);
+    if (rc == NODE_HOME_OK) rc = ReadNodeLus(home, &lus);
+    if (rc == NODE_HOME_OK) return lus;
+    if (why) *why = NodeResultMeaning(rc);
+    return std::nullopt;
 }
 
 bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b) {

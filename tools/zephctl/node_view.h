@@ -53,8 +53,9 @@ struct NodeLus {
 int ReadNodeLus(const std::string &home, NodeLus *lus);
 
 // The LU definitions of the node home along DPATH; none when there is no
-// home or its definitions cannot be read.
-std::optional<NodeLus> TakeLuSnapshot();
+// home or its definitions cannot be read, and then *why (when given) says
+// which ("the node offers no view of its state", ...).
+std::optional<NodeLus> TakeLuSnapshot(std::string *why = nullptr);
 
 // Definitions compared field by field, as the node keeps them.
 bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b);
