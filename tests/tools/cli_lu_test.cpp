@@ -94,6 +94,34 @@ TEST_F(LuTest, ListsShowEachPartnersAddress) {
     }
 }
 
+// A new address for a defined partner is a change of its definition.
+TEST_F(LuTest, ANewAddressChangesTheDefinition) {
+    const std::vector<std::string> base = {"define-partner-lu", "-n", "NETA.PLU1", "--json"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    Define(with({"--partner-ip", "10.1.1.1"}));
+    const struct {
+        std::vector<std::string> extra;
+        bool changed;
+    } cases[] = {
+        {{"--partner-ip", "10.1.1.1", "--dry-run"}, false},
+        {{"--partner-ip", "10.1.1.1"}, false},
+        {{"--partner-ip", "10.1.1.2", "--dry-run"}, true},
+        {{"--partner-host", "p.example.org"}, true},
+        {{"--partner-host", "p.example.org"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra.back());
+        CliResult r = Run(with(c.extra));
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.Json()["changed"], c.changed) << r.out;
+    }
+    EXPECT_EQ(List()["partner_lus"][0]["address"], "p.example.org");
+}
+
 TEST_F(LuTest, DeleteRemovesTheNameTheDefineVerbMade) {
     // The partner's wildcards come from its address, as the define verb fills them.
     CliResult def = Run({"define-partner-lu", "-n", "NETA.PL**", "-m", "255.255.0.0",

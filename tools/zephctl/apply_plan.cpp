@@ -59,6 +59,7 @@ std::vector<FieldDifference> PartnerDifferences(const NODE_PARTNER_LU &node,
     Differ(&d, "default_routing_preference", std::to_string(node.default_routing_preference),
            std::to_string(f.default_routing_preference));
     Differ(&d, "alt_aliases", AliasList(node), AliasList(f));
+    if (node.address_known) Differ(&d, "address", node.address, f.address);
     return d;
 }
 

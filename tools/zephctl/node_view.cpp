@@ -109,9 +109,11 @@ bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b) {
 
 bool SamePartnerLu(const NODE_PARTNER_LU &a, const NODE_PARTNER_LU &b) {
     if (strcmp(a.fqplu_name, b.fqplu_name) != 0 || strcmp(a.plu_alias, b.plu_alias) != 0 ||
-        a.default_routing_preference != b.default_routing_preference ||
-        a.address_known != b.address_known || a.address != b.address)
+        a.default_routing_preference != b.default_routing_preference)
         return false;
+    // An address not kept is no difference: a node that keeps none would
+    // otherwise differ from every request.
+    if (a.address_known && b.address_known && a.address != b.address) return false;
     return a.alt_aliases == b.alt_aliases;
 }
 

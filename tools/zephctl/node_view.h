@@ -57,7 +57,8 @@ int ReadNodeLus(const std::string &home, NodeLus *lus);
 // which ("the node offers no view of its state", ...).
 std::optional<NodeLus> TakeLuSnapshot(std::string *why = nullptr);
 
-// Definitions compared field by field, as the node keeps them.
+// Definitions compared field by field, as the node keeps them (a partner's
+// address only where both hold it).
 bool SameLocalLu(const NODE_LOCAL_LU &a, const NODE_LOCAL_LU &b);
 bool SamePartnerLu(const NODE_PARTNER_LU &a, const NODE_PARTNER_LU &b);
 // True when the two snapshots differ in any definition.
