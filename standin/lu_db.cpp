@@ -52,8 +52,8 @@ int CheckStoreName(const char *path, bool mayCreate) {
     return S_ISREG(st.st_mode) ? NODE_HOME_OK : NODE_HOME_CORRUPT;
 }
 
-int CheckStoreNames(const char *dbPath) {
-    int rc = CheckStoreName(dbPath, true);
+int CheckStoreNames(const char *dbPath, bool mayCreate) {
+    int rc = CheckStoreName(dbPath, mayCreate);
     for (const char *suffix : {"-wal", "-shm", "-journal"}) {
         if (rc != NODE_HOME_OK) break;
         std::string side = std::string(dbPath) + suffix;
@@ -149,14 +149,9 @@ int AddPartnerAddress(LU_DB *store) {
 // reader without write access) is read as it is, its partner addresses
 // not known (store->version stays 1).
 int UpgradeStore(LU_DB *store, int use) {
+    if (use == LU_STORE_READ && sqlite3_db_readonly(store->db, "main") == 1) return NODE_HOME_OK;
     int rc = AddPartnerAddress(store);
-    if (rc == NODE_HOME_OK) {
-        store->version = storeVersion;
-        return rc;
-    }
-    if (use == LU_STORE_READ && rc == NODE_HOME_IO_ERROR &&
-        sqlite3_db_readonly(store->db, "main") == 1)
-        return NODE_HOME_OK;
+    if (rc == NODE_HOME_OK) store->version = storeVersion;
     return rc;
 }
 
@@ -203,12 +198,17 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
     if (use == LU_STORE_READ && lstat(path, &st) != 0 && errno == ENOENT && !HasOlderLuFiles(dir))
         return NODE_HOME_OK;
     if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
-    if ((rc = CheckStoreNames(path)) != NODE_HOME_OK) return rc;
+    // A reader who may not write the store (a user who may look at the
+    // node, not change it) reads it as it is.
+    const bool readOnly = use == LU_STORE_READ && access(path, W_OK) != 0 &&
+                          (errno == EACCES || errno == EROFS || errno == EPERM);
+    if ((rc = CheckStoreNames(path, !readOnly)) != NODE_HOME_OK) return rc;
     // No URI, no link, and never a file made by another name.
-    int sqlRc = sqlite3_open_v2(path, &store->db,
-                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX |
-                                    SQLITE_OPEN_PRIVATECACHE,
-                                nullptr);
+    int sqlRc =
+        sqlite3_open_v2(path, &store->db,
+                        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                            SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+                        nullptr);
     if (sqlRc != SQLITE_OK) {
         rc = LuStoreResult(sqlRc);
         CloseLuStore(store);
@@ -223,6 +223,11 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
     int version = 0;
     rc = Exec(store->db, "PRAGMA synchronous=FULL");
     if (rc == NODE_HOME_OK) rc = ReadVersion(store->db, &version);
+    if (rc == NODE_HOME_OK && version == 0 && readOnly) {
+        // Not made yet, and not ours to make: no definitions.
+        CloseLuStore(store);
+        return NODE_HOME_OK;
+    }
     // Made here or by another process meanwhile: its layout is read again.
     if (rc == NODE_HOME_OK && version == 0) {
         rc = MakeStore(store, dir);
@@ -250,6 +255,34 @@ int OpenEmptyLuStore(LU_DB *store) {
 
 bool HasPartnerAddresses(const LU_DB *store) {
     return store->version >= storeVersion;
+}
+
+int CopyLuStoreToMemory(LU_DB *from, LU_DB *to) {
+    to->db = nullptr;
+    to->inTransaction = 0;
+    int rc = LuStoreResult(
+        sqlite3_open_v2(":memory:", &to->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+    if (rc == NODE_HOME_OK) {
+        sqlite3_backup *copy = sqlite3_backup_init(to->db, "main", from->db, "main");
+        if (!copy)
+            rc = LuStoreResult(sqlite3_errcode(to->db));
+        else {
+            int stepRc = sqlite3_backup_step(copy, -1);
+            int endRc = sqlite3_backup_finish(copy);
+            rc = LuStoreResult(stepRc == SQLITE_DONE ? endRc : stepRc);
+        }
+    }
+    // A copy of a store of the first layout is brought up to date, so that
+    // a trial runs the verbs as they run on a store of this one.
+    to->version = from->version;
+    if (rc == NODE_HOME_OK && to->version == 1) rc = AddPartnerAddress(to);
+    if (rc == NODE_HOME_OK) to->version = storeVersion;
+    if (rc != NODE_HOME_OK) CloseLuStore(to);
+    return rc;
+}
+
+int LuStoreIsReadOnly(LU_DB *store) {
+    return store->db && sqlite3_db_readonly(store->db, "main") == 1;
 }
 
 void CloseLuStore(LU_DB *store) {

@@ -64,7 +64,8 @@ typedef struct lu_db {
    store's names is NODE_HOME_CORRUPT, as are a file that is not a database
    and a database of another layout. For LU_STORE_READ, a home with
    neither a store nor an older home's files is left as it is: NODE_HOME_OK
-   with store->db NULL, a store without definitions. */
+   with store->db NULL, a store without definitions; a store the caller may
+   not write is opened read-only. */
 #define LU_STORE_READ 0
 #define LU_STORE_WRITE 1
 int OpenLuStore(const char *dir, LU_DB *store, int use);
@@ -73,6 +74,12 @@ int OpenEmptyLuStore(LU_DB *store);
 /* Whether the store has the partner address column: not so for a store
    of the first layout opened by a reader that may not write it. */
 bool HasPartnerAddresses(const LU_DB *store);
+/* A copy of the store from, in memory (a trial of a reader who may not
+   write the store runs there). */
+int CopyLuStoreToMemory(LU_DB *from, LU_DB *to);
+/* Whether the store was opened read-only (LU_STORE_READ by a user who may
+   not write it). */
+int LuStoreIsReadOnly(LU_DB *store);
 /* Rolls back a transaction left open, then closes. */
 void CloseLuStore(LU_DB *store);
 

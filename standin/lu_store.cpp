@@ -229,7 +229,8 @@ int DeletePartnerIn(LU_DB *store, const std::string &name, int *deleted) {
 // result too; nothing of it stays.
 //
 // A transaction that is never kept makes no store: in a home without one it
-// runs on an empty store in memory, the node as it is.
+// runs on an empty store in memory, the node as it is; for a reader who may
+// not write the store, on a copy of it in memory.
 template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body body) {
     LuStoreLease lease(dir, keep ? LU_STORE_WRITE : LU_STORE_READ);
     LU_DB empty;
@@ -237,6 +238,10 @@ template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body
     LU_DB *store = lease.Store();
     if (rc == NODE_HOME_OK && !store) {
         rc = OpenEmptyLuStore(&empty);
+        store = &empty;
+    } else if (rc == NODE_HOME_OK && !keep && LuStoreIsReadOnly(store)) {
+        // A trial by a reader who may not write the store: on a copy.
+        rc = CopyLuStoreToMemory(store, &empty);
         store = &empty;
     }
     if (rc == NODE_HOME_OK) rc = BeginLuWrite(store);

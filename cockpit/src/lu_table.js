@@ -17,6 +17,13 @@ function markFirstPaint() {
     requestAnimationFrame(() => setTimeout(() => performance.mark("zeph-first-table-paint"), 0));
 }
 
+// cellText: a list joined; nothing shown as a dash, not as a blank that
+// looks like a fault.
+function cellText(v) {
+    const s = Array.isArray(v) ? v.join(", ") : String(v ?? "");
+    return s === "" ? "—" : s;
+}
+
 // makeLuTable: columns are [{key, title}]; actions(row) gives the row's
 // buttons. Returns {element, setRows(rows)}.
 export function makeLuTable({ id, caption, columns, actions }) {
@@ -87,7 +94,7 @@ export function makeLuTable({ id, caption, columns, actions }) {
         } else {
             replace(tbody, v.rows.map(r => h("tr", { class: "pf-v6-c-table__tr", "data-name": r.name },
                                             columns.map(c => h("td", { class: "pf-v6-c-table__td", "data-label": c.title },
-                                                               Array.isArray(r[c.key]) ? r[c.key].join(", ") : r[c.key])),
+                                                               cellText(r[c.key]))),
                                             h("td", { class: "pf-v6-c-table__td pf-v6-c-table__action" }, actions(r)))));
             markFirstPaint();
         }

@@ -4,7 +4,7 @@
 // dry run as the user types; then the plan (branch and ZEPH.RSP diff), the
 // start with its phases, and the outcome with the library's cause.
 import { h, replace } from "./dom.js";
-import { alert, button, card, causeBlock, diffBlock, field, setHelp } from "./ui.js";
+import { alert, button, card, causeBlock, diffBlock, differencesTable, field, setHelp } from "./ui.js";
 import * as zephctl from "./zephctl.js";
 
 const _ = cockpit.gettext;
@@ -132,9 +132,7 @@ export function makeStartView(app) {
         if (d.diff) parts.push(h("h3", {}, _("ZEPH.RSP as START_ZEPH would write it")), diffBlock(d.diff, { id: "start-diff" }));
         else if (branch === "start") parts.push(h("p", { id: "start-diff-none" }, _("ZEPH.RSP is there already as START_ZEPH would write it.")));
         if (d.differences.length) {
-            parts.push(h("table", { class: "pf-v6-c-table pf-m-compact", id: "start-differences", "aria-label": _("Differing fields") },
-                         h("thead", {}, h("tr", {}, [_("Field"), _("Node"), _("Requested")].map(t => h("th", { scope: "col" }, t)))),
-                         h("tbody", {}, d.differences.map(x => h("tr", {}, h("td", {}, x.field), h("td", {}, x.node), h("td", {}, x.requested))))));
+            parts.push(differencesTable(d.differences, { id: "start-differences" }));
         }
         replace(plan, ...parts);
     }

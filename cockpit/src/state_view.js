@@ -5,7 +5,7 @@
 // diff), its apply, and the problems of a file that is not valid at their
 // line and key.
 import { h, replace } from "./dom.js";
-import { alert, button, card, causeBlock, diffBlock, field } from "./ui.js";
+import { alert, button, card, causeBlock, diffBlock, differencesTable, field } from "./ui.js";
 import { STATE_FILE } from "./node_home.js";
 import * as zephctl from "./zephctl.js";
 
@@ -16,18 +16,6 @@ const ACTIONS = {
     unchanged: () => _("unchanged"),
     differs: () => _("differs"),
 };
-
-function differencesTable(diffs, id) {
-    return h("table", { class: "pf-v6-c-table pf-m-compact zeph-differences", id, "aria-label": _("Differing fields") },
-             h("thead", { class: "pf-v6-c-table__thead" },
-               h("tr", { class: "pf-v6-c-table__tr" },
-                 [_("Field"), _("Node"), _("Requested")].map(t => h("th", { class: "pf-v6-c-table__th", scope: "col" }, t)))),
-             h("tbody", { class: "pf-v6-c-table__tbody" },
-               diffs.map(d => h("tr", { class: "pf-v6-c-table__tr" },
-                                h("td", { class: "pf-v6-c-table__td" }, d.field),
-                                h("td", { class: "pf-v6-c-table__td zeph-diff-del" }, d.node),
-                                h("td", { class: "pf-v6-c-table__td zeph-diff-add" }, d.requested)))));
-}
 
 // nodePart: what the start of the node part does or did.
 function nodePart(node, dryRun) {
@@ -41,7 +29,7 @@ function nodePart(node, dryRun) {
     else summary = node.meaning || node.message;
     parts.push(h("p", { id: "plan-node", "data-branch": node.branch || "" }, summary));
     if (node.cause) parts.push(causeBlock(node.cause));
-    if (node.differences.length) parts.push(differencesTable(node.differences, "plan-node-differences"));
+    if (node.differences.length) parts.push(differencesTable(node.differences, { id: "plan-node-differences" }));
     if (node.diff) parts.push(h("h4", {}, _("ZEPH.RSP")), diffBlock(node.diff, { id: "plan-diff" }));
     return parts;
 }

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Light or dark, as Cockpit's shell chooses: its "shell:style" setting
 // ("auto", "light", "dark"; auto follows the browser), announced by the
-// shell with the "cockpit-style" event and to other windows by storage.
+// shell with the "cockpit-style" event on the page's window, and to other
+// windows by the storage event.
 
 const DARK_CLASS = "pf-v6-theme-dark";
 
@@ -21,11 +22,7 @@ export function followShellTheme() {
     window.addEventListener("storage", ev => {
         if (ev.key === "shell:style") apply();
     });
-    try {
-        window.top.addEventListener("cockpit-style", ev => apply(ev.detail && ev.detail.style));
-    } catch (e) {
-        // not inside Cockpit's shell: the storage event and the browser's
-        // preference still apply
-    }
+    // The shell sends the new setting to each page's own window.
+    window.addEventListener("cockpit-style", ev => apply(ev.detail && ev.detail.style));
     if (window.matchMedia) window.matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => apply());
 }

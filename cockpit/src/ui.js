@@ -104,6 +104,20 @@ export function diffBlock(diff, { id } = {}) {
                    })))));
 }
 
+// differencesTable: differing fields as {field, node, requested}: the
+// node's value and the one asked for.
+export function differencesTable(diffs, { id } = {}) {
+    return h("table", { class: "pf-v6-c-table pf-m-compact zeph-differences", id, "aria-label": _("Differing fields") },
+             h("thead", { class: "pf-v6-c-table__thead" },
+               h("tr", { class: "pf-v6-c-table__tr" },
+                 [_("Field"), _("Node"), _("Requested")].map(t => h("th", { class: "pf-v6-c-table__th", scope: "col" }, t)))),
+             h("tbody", { class: "pf-v6-c-table__tbody" },
+               diffs.map(d => h("tr", { class: "pf-v6-c-table__tr" },
+                                h("td", { class: "pf-v6-c-table__td" }, d.field),
+                                h("td", { class: "pf-v6-c-table__td zeph-diff-del" }, d.node),
+                                h("td", { class: "pf-v6-c-table__td zeph-diff-add" }, d.requested)))));
+}
+
 // A confirmation: the native dialog keeps the focus inside and closes on
 // Escape. Resolves true when the user confirms.
 export function confirm(title, body, confirmLabel, variant = "danger") {

@@ -13,25 +13,17 @@ chromium, headless, kept from every host but loopback.
 """
 
 import argparse
-import json
 import os
 import shutil
-import signal
-import socket
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
-from selenium import webdriver
-from selenium.common.exceptions import JavascriptException, StaleElementReferenceException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-HOST_ADDRESS = "10.20.30.40"  # this host's name maps to it, in the namespace only
+from harness import Env, Failure, Page, expect, wait_for
 BIG_LUS = 5000  # local and partner each: 10 000 LUs
 SECRET_KEY = "SeCrEt42"
 
@@ -54,252 +46,6 @@ node:
 local_lus:
   - lu_name: 12345678901
 """
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, cond, timeout=20.0, step=0.1):
-    """cond() until it gives something true; its value, or Failure."""
-    end = time.monotonic() + timeout
-    last = None
-    while True:
-        try:
-            v = cond()
-            if v:
-                return v
-        except (StaleElementReferenceException, JavascriptException) as e:
-            last = e
-        if time.monotonic() > end:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}" + (f" ({last})" if last else ""))
-        time.sleep(step)
-
-
-class Env:
-    """Everything the test started, so that it can stop it all."""
-
-    def __init__(self, args):
-        self.args = args
-        self.tmp = tempfile.mkdtemp(prefix="zeph-console-")
-        os.chmod(self.tmp, 0o755)
-        self.servers = []
-        self.homes = []
-        self.drivers = []
-        self.bin = os.path.join(self.tmp, "bin")
-        self.home = os.path.join(self.tmp, "node")
-        self.big = os.path.join(self.tmp, "big")
-        self.overlaid = False
-        self.big_apply = None
-
-    # --- the namespace's /etc ---
-    def overlay_etc(self):
-        upper = os.path.join(self.tmp, "etc-upper")
-        work = os.path.join(self.tmp, "etc-work")
-        os.makedirs(upper)
-        os.makedirs(work)
-        subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
-                        f"lowerdir=/etc,upperdir={upper},workdir={work}", "/etc"], check=True)
-        self.overlaid = True
-        hostname = socket.gethostname()
-        with open("/etc/hosts") as f:
-            hosts = f.read()
-        with open("/etc/hosts", "w") as f:
-            f.write(f"{HOST_ADDRESS}\t{hostname}\n" + hosts)
-        os.makedirs("/etc/zeph", exist_ok=True)
-        with open("/etc/zeph/node.yml", "w") as f:
-            f.write(STATE_YAML)
-
-    def set_dpath(self, home):
-        with open("/etc/default/zeph", "w") as f:
-            f.write("# The node home of zeph-node.service\nDPATH=\"%s\"\n" % home)
-
-    # --- the node's programs and homes ---
-    def make_bin(self):
-        os.makedirs(self.bin)
-        for p in ("zephctl", "QVSETUP.EXE", "QVSTART", "QVSTOP"):
-            os.symlink(os.path.join(self.args.bin, p), os.path.join(self.bin, p))
-        os.chmod(self.bin, 0o755)
-
-    def zephctl(self, home, *args, stdin=None):
-        r = subprocess.run([os.path.join(self.bin, "zephctl"), "--home", home, "--json", *args],
-                           input=stdin, capture_output=True, text=True, env=self.environ())
-        return r.returncode, json.loads(r.stdout) if r.stdout.strip() else None
-
-    def environ(self, **extra):
-        env = {"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.tmp,
-               "TMPDIR": os.path.join(self.tmp, "scratch")}
-        env.update(extra)
-        return env
-
-    def make_homes(self):
-        os.makedirs(os.path.join(self.tmp, "scratch"), mode=0o1777)
-        os.chmod(os.path.join(self.tmp, "scratch"), 0o1777)
-        for home in (self.home, self.big):
-            rc, out = self.zephctl(home, "node", "init", home)
-            if rc != 0:
-                raise Failure(f"zephctl node init {home}: {out}")
-            self.homes.append(home)
-        # The big home's LUs are defined while the other steps run.
-        lines = ["local_lus:"] + [f"  - lu_name: L{i:04d}" for i in range(BIG_LUS)]
-        lines += ["partner_lus:"]
-        for i in range(BIG_LUS):
-            lines += [f"  - fqplu_name: NETB.P{i:04d}", f"    partner_ip_addr: 10.1.{i // 250}.{i % 250 + 1}"]
-        path = os.path.join(self.tmp, "big.yml")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        self.big_apply = subprocess.Popen([os.path.join(self.bin, "zephctl"), "--home", self.big, "apply", path],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.environ(),
-                                          start_new_session=True)
-
-    # --- Cockpit's web server ---
-    def start_cockpit(self, user=None):
-        port = free_port()
-        xdg = os.path.join(self.tmp, "xdg")
-        if not os.path.exists(xdg):
-            os.makedirs(os.path.join(xdg, "cockpit"))
-            shutil.copytree(self.args.dist, os.path.join(xdg, "cockpit", "zeph"))
-            subprocess.run(["chmod", "-R", "a+rX", xdg], check=True)
-        cmd = ["/usr/lib/cockpit/cockpit-ws", "--no-tls", "--address", "127.0.0.1", "--port", str(port),
-               "--local-session=/usr/bin/cockpit-bridge"]
-        home = self.tmp
-        if user:
-            home = os.path.join(self.tmp, "home-" + user)
-            os.makedirs(home, exist_ok=True)
-            shutil.chown(home, user)
-            cmd = ["setpriv", "--reuid", user, "--regid", "nogroup", "--clear-groups", "--"] + cmd
-        log = open(os.path.join(self.tmp, f"cockpit-ws-{port}.log"), "w")
-        proc = subprocess.Popen(cmd, env=self.environ(XDG_DATA_HOME=xdg, HOME=home), stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True)
-        self.servers.append(proc)
-        wait_for("cockpit-ws on port %d" % port, lambda: self.port_open(port), timeout=15)
-        return f"http://127.0.0.1:{port}"
-
-    @staticmethod
-    def port_open(port):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return True
-        except OSError:
-            return False
-
-    def browser(self):
-        o = webdriver.ChromeOptions()
-        o.binary_location = "/usr/bin/chromium"
-        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
-                  "--user-data-dir=" + tempfile.mkdtemp(dir=self.tmp, prefix="chromium-"),
-                  "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--disable-default-apps",
-                  "--disable-domain-reliability", "--disable-client-side-phishing-detection",
-                  "--disable-features=Translate,OptimizationHints,MediaRouter",
-                  # Every host name but loopback fails to resolve: nothing leaves the machine.
-                  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-                  "--proxy-server=direct://", "--proxy-bypass-list=*"):
-            o.add_argument(a)
-        o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
-        self.drivers.append(d)
-        return d
-
-    def stop_all(self):
-        for d in self.drivers:
-            try:
-                d.quit()
-            except Exception:  # the browser may be gone already
-                pass
-        for p in self.servers:
-            try:
-                os.killpg(p.pid, signal.SIGTERM)
-                p.wait(timeout=10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(p.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-        if self.big_apply and self.big_apply.poll() is None:
-            os.killpg(self.big_apply.pid, signal.SIGTERM)
-            self.big_apply.wait()
-        for home in self.homes:
-            self.zephctl(home, "stop")
-        if self.overlaid:
-            subprocess.run(["umount", "-l", "/etc"])
-        if not self.args.keep:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-
-
-class Page:
-    """The zeph page, opened directly (its frame without the shell)."""
-
-    def __init__(self, driver, base, shots):
-        self.d = driver
-        self.base = base
-        self.shots = shots
-
-    def open(self, tab="overview"):
-        # A new document each time: only the hash would change otherwise.
-        self.d.get("about:blank")
-        self.d.get(f"{self.base}/cockpit/@localhost/zeph/index.html#/{tab}")
-        wait_for("the page to read the node",
-                 lambda: self.d.find_element(By.ID, "app").get_attribute("aria-busy") == "false")
-
-    def tab(self, name):
-        self.d.find_element(By.ID, "tab-" + name).click()
-        wait_for(f"tab {name}", lambda: self.d.find_element(By.ID, "panel-" + name).is_displayed())
-
-    def el(self, css):
-        return self.d.find_element(By.CSS_SELECTOR, css)
-
-    def els(self, css):
-        return self.d.find_elements(By.CSS_SELECTOR, css)
-
-    def text(self, css):
-        els = self.els(css)
-        return els[0].text if els else ""
-
-    def type(self, css, value):
-        e = self.el(css)
-        e.send_keys(Keys.CONTROL, "a")
-        e.send_keys(Keys.DELETE)
-        if value:
-            e.send_keys(value)
-
-    def set_editor(self, text):
-        # Set as a user's paste would be: the value, then an input event.
-        self.d.execute_script("const e = document.getElementById('state-text'); e.value = arguments[0];"
-                              "e.dispatchEvent(new Event('input'));", text)
-
-    def state(self):
-        e = self.els("#node-state")
-        return e[0].get_attribute("data-state") if e else None
-
-    def fact(self, key):
-        return self.text(f'#node-facts [data-key="{key}"] dd')
-
-    def shot(self, name, css=None):
-        """A screenshot, the view's top (or the element css) at the window's top."""
-        if self.shots:
-            os.makedirs(self.shots, exist_ok=True)
-            if css and self.els(css):
-                self.d.execute_script("arguments[0].scrollIntoView()", self.el(css))
-            else:
-                self.d.execute_script("window.scrollTo(0, 0)")
-            time.sleep(0.2)
-            self.d.save_screenshot(os.path.join(self.shots, name + ".png"))
-
-    def confirm(self):
-        wait_for("the confirmation", lambda: self.els("#confirm-yes"))
-        self.el("#confirm-yes").click()
-
-
-def expect(cond, message):
-    if not cond:
-        raise Failure(message)
 
 
 # --- the scenarios, in order: each leaves the node as the next expects ---
@@ -344,18 +90,23 @@ def no_home(env, p):
     env.set_dpath(os.path.join(env.tmp, "no-such-home"))
     try:
         p.open("overview")
-        wait_for("the message", lambda: p.els("#no-home"))
+        wait_for("the no-home message", lambda: p.els("#no-home"))
         text = p.text("#no-home")
         expect("no-such-home" in text and "/etc/default/zeph" in text and "zephctl node init" in text, "no home: " + text)
     finally:
         env.set_dpath(env.home)
     # The page follows /etc/default/zeph by itself.
     wait_for("the home again", lambda: p.state() == "stopped", timeout=15)
-    # Without zephctl the page says what is missing, not that the home is.
+    # Without zephctl the page says what is missing, not that the home is;
+    # unless this machine has a zephctl of its own (an installed package).
+    elsewhere = shutil.which("zephctl", path=env.environ()["PATH"].split(":", 1)[1])
+    if elsewhere:
+        print(f"     (not without zephctl: {elsewhere} is there too)")
+        return
     os.unlink(os.path.join(env.bin, "zephctl"))
     try:
         p.open("overview")
-        wait_for("the message", lambda: p.els("#no-zephctl"))
+        wait_for("the no-zephctl message", lambda: p.els("#no-zephctl"))
     finally:
         os.symlink(os.path.join(env.args.bin, "zephctl"), os.path.join(env.bin, "zephctl"))
 
@@ -414,6 +165,10 @@ def start_fails(env, p):
         wait_for("the account", lambda: p.els("#account-events tbody tr"))
         expect("failed" in p.text("#account-title"), "account: " + p.text("#account-title"))
         expect(any("failure" in r.text for r in p.els("#account-events tbody tr")), "no failure event in the account")
+        # The node's own log, on request.
+        p.el("#show-log").click()
+        wait_for("the node's log", lambda: p.els("#node-log pre") or "empty" in p.text("#node-log"))
+        expect("could not" not in p.text("#node-log"), "node log: " + p.text("#node-log"))
     finally:
         os.symlink(os.path.join(env.args.bin, "QVSETUP.EXE"), os.path.join(env.bin, "QVSETUP.EXE"))
     rc, status = env.zephctl(env.home, "node", "status")
@@ -563,6 +318,11 @@ def dark_theme(env, p):
         p.d.execute_script("localStorage.setItem('shell:style', 'light')")
     p.open("overview")
     expect("pf-v6-theme-dark" not in (p.el("html").get_attribute("class") or ""), "the light theme did not come back")
+    # A change in the shell's menu reaches an open page as an event.
+    for style, dark in (("dark", True), ("light", False)):
+        p.d.execute_script("window.dispatchEvent(new CustomEvent('cockpit-style', { detail: { style: arguments[0] } }))", style)
+        wait_for("the " + style + " theme at once",
+                 lambda: ("pf-v6-theme-dark" in (p.el("html").get_attribute("class") or "")) == dark)
 
 
 def read_only(env, p):
@@ -604,6 +364,26 @@ def ten_thousand(env, p):
     env.set_dpath(env.home)
 
 
+def run_step(env, step, page):
+    """One scenario; True when it passed. A failure is reported (with a
+    screenshot when they are taken) and the next scenario still runs."""
+    began = time.monotonic()
+    try:
+        step(env, page)
+        print(f"ok   {step.__name__} ({time.monotonic() - began:.1f} s)")
+        return True
+    except Exception as e:  # report every step, then fail
+        print(f"FAIL {step.__name__}: {e}")
+        if not isinstance(e, Failure):
+            traceback.print_exc()
+        page.shot("failed-" + step.__name__)
+        try:
+            print("     the page shows: " + " | ".join(page.text("#app").split("\n")[:12]))
+        except Exception:  # the browser may be gone
+            pass
+        return False
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True, help="the directory of zephctl and the node's programs")
@@ -611,7 +391,7 @@ def main():
     ap.add_argument("--shots", help="where the screenshots go")
     ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
     args = ap.parse_args()
-    env = Env(args)
+    env = Env(args, STATE_YAML, BIG_LUS)
     failed = []
     try:
         env.overlay_etc()
@@ -619,30 +399,11 @@ def main():
         env.make_homes()
         env.set_dpath(env.home)
         admin = Page(env.browser(), env.start_cockpit(), args.shots)
-        steps = [(menu, admin), (overview_stopped, admin), (no_home, admin), (plan_with_diff, admin), (start_fails, admin),
-                 (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin), (stop_node, admin), (dark_theme, admin)]
-        for step, page in steps:
-            began = time.monotonic()
-            try:
-                step(env, page)
-                print(f"ok   {step.__name__} ({time.monotonic() - began:.1f} s)")
-            except Exception as e:  # report every step, then fail
-                failed.append(step.__name__)
-                print(f"FAIL {step.__name__}: {e}")
-                if not isinstance(e, Failure):
-                    traceback.print_exc()
-                page.shot("failed-" + step.__name__)
         viewer = Page(env.browser(), env.start_cockpit(user="nobody"), args.shots)
-        for step, page in [(read_only, viewer), (ten_thousand, admin)]:
-            began = time.monotonic()
-            try:
-                step(env, page)
-                print(f"ok   {step.__name__} ({time.monotonic() - began:.1f} s)")
-            except Exception as e:
-                failed.append(step.__name__)
-                print(f"FAIL {step.__name__}: {e}")
-                if not isinstance(e, Failure):
-                    traceback.print_exc()
+        steps = [(menu, admin), (overview_stopped, admin), (no_home, admin), (plan_with_diff, admin),
+                 (start_fails, admin), (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin),
+                 (stop_node, admin), (dark_theme, admin), (read_only, viewer), (ten_thousand, admin)]
+        failed = [step.__name__ for step, page in steps if not run_step(env, step, page)]
     finally:
         env.stop_all()
     if failed:

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +193,50 @@ TEST(LuStore, AStoreOfTheFirstLayoutGainsTheAddressInPlace) {
     EXPECT_EQ(got.address, "old.example.org") << "a redefinition records the address";
 }
 
+long long StoreVersion(const char *dir) {
+    LU_DB db;
+    long long version = -1;
+    // A reader's opening: it changes no layout the test has not changed.
+    if (OpenLuStore(dir, &db, LU_STORE_READ) != NODE_HOME_OK) return -1;
+    {
+        LuStatement v(&db, "PRAGMA user_version");
+        if (v.Step() == 1) version = v.ColumnInt(0);
+    }
+    CloseLuStore(&db);
+    return version;
+}
+
+TEST(LuStore, AReaderWhoMayNotWriteAFirstLayoutStoreReadsAndTriesIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    MakeFirstLayoutStore(home);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child's own checks, as exit codes: gtest's are the parent's.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        std::vector<NODE_PARTNER_LU> partners;
+        if (ListPartnerLus(dir, &partners) != NODE_HOME_OK) _exit(11);
+        if (partners.size() != 1 || partners[0].address_known) _exit(12);
+        std::vector<NODE_LU_STEP> steps(2);
+        steps[0].action = NODE_STEP_DEFINE_PARTNER;
+        steps[0].partner = PartnerWithAddress("NETA.NEW", "NEW", "10.0.0.1");
+        steps[1].action = NODE_STEP_DEFINE_PARTNER;
+        steps[1].partner = PartnerWithAddress("NETA.OTHER", "OLD", ""); // NETA.OLD's alias
+        std::vector<int> results;
+        if (RunLuSteps(dir, steps, &results, false) != NODE_HOME_OK) _exit(13);
+        if (results != std::vector<int>{NODE_HOME_OK, NODE_HOME_ALIAS_IN_USE}) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11-12 list, 13-14 trial";
+    EXPECT_EQ(StoreVersion(dir), 2) << "the next reader who may write brings it up to date";
+}
+
 TEST(LuStore, ProcessesThatMeetAFirstLayoutStoreLoseNothing) {
     TempNodeHome home;
     MakeFirstLayoutStore(home);
@@ -323,3 +368,51 @@ TEST(LuStore, AWriterKilledAnyMomentLeavesAWholeStoreAndNoDebris) {
 }
 
 } // namespace
+
+// A user who may look at the node but not change it (the store is root's,
+// 0644) reads the definitions and tries steps on a copy; a definition of
+// theirs is refused and the store stays as it was.
+TEST(LuStore, AReaderWhoMayNotWriteReadsAndTriesOnACopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    NODE_LOCAL_LU lu{};
+    strcpy(lu.lu_name, "LU1");
+    strcpy(lu.lu_alias, "A1");
+    ASSERT_EQ(DefineLocalLu(dir, &lu), NODE_HOME_OK);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child's own checks, as exit codes: gtest's are the parent's.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        std::vector<NODE_LOCAL_LU> locals;
+        if (ListLocalLus(dir, &locals) != NODE_HOME_OK) _exit(11);
+        if (locals.size() != 1 || strcmp(locals[0].lu_name, "LU1") != 0) _exit(12);
+        std::vector<NODE_LU_STEP> steps(2);
+        steps[0].action = NODE_STEP_DEFINE_LOCAL;
+        strcpy(steps[0].local.lu_name, "LU2");
+        strcpy(steps[0].local.lu_alias, "A2");
+        steps[1].action = NODE_STEP_DEFINE_LOCAL;
+        strcpy(steps[1].local.lu_name, "LU3");
+        strcpy(steps[1].local.lu_alias, "A1"); // LU1's alias: refused by the node's rules
+        std::vector<int> results;
+        if (RunLuSteps(dir, steps, &results, false) != NODE_HOME_OK) _exit(13);
+        if (results.size() != 2 || results[0] != NODE_HOME_OK ||
+            results[1] != NODE_HOME_ALIAS_IN_USE)
+            _exit(14);
+        strcpy(lu.lu_name, "LU4");
+        strcpy(lu.lu_alias, "A4");
+        if (DefineLocalLu(dir, &lu) == NODE_HOME_OK) _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 setuid, 11-12 list, 13-14 trial, 15 a write that went through";
+    std::vector<NODE_LOCAL_LU> locals;
+    ASSERT_EQ(ListLocalLus(dir, &locals), NODE_HOME_OK);
+    ASSERT_EQ(locals.size(), 1u);
+    EXPECT_STREQ(locals[0].lu_name, "LU1");
+}
