@@ -50,7 +50,8 @@ CLI::Option *FieldValues::Add(CLI::App *cmd, const std::vector<FieldInfo> &field
                   ->check(CLI::Range(0ul, 4294967295ul));
         break;
     case OptionShape::Timer:
-        opt = cmd->add_option(row.option, timer_[row.field], row.help)->check(CLI::Range(0, 65535));
+        opt =
+            cmd->add_option(row.option, number_[row.field], row.help)->check(CLI::Range(0, 65535));
         break;
     case OptionShape::Mask:
     case OptionShape::Address: {
@@ -74,9 +75,6 @@ std::string FieldValues::Fill(const std::vector<FieldInfo> &fields, unsigned cha
         if (const FieldInfo *f = FindField(fields, name))
             if (!WriteFieldText(*f, block, text)) return name;
     for (const auto &[name, n] : number_)
-        if (const FieldInfo *f = FindField(fields, name))
-            if (!WriteFieldNumber(*f, block, n)) return name;
-    for (const auto &[name, n] : timer_)
         if (const FieldInfo *f = FindField(fields, name))
             if (!WriteFieldNumber(*f, block, n)) return name;
     for (const auto &[name, items] : list_)

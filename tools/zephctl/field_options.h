@@ -6,7 +6,6 @@
 // writes a state file's key.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,7 +58,6 @@ class FieldValues {
   private:
     std::map<std::string, std::string> text_;
     std::map<std::string, unsigned> number_;
-    std::map<std::string, uint16_t> timer_;
     std::map<std::string, std::vector<std::string>> list_;
 };
 
