@@ -46,7 +46,8 @@ bool Completed(const ItemPlan &p) {
 }
 
 CodeDescription CompletionCodes(const ItemPlan &p) {
-    const auto *h = reinterpret_cast<const ZEPH_HDR *>(p.item->block.data());
+    const std::vector<unsigned char> block = p.item->Block();
+    const auto *h = reinterpret_cast<const ZEPH_HDR *>(block.data());
     return DescribeVerbCodes(h->opcode, p.completionPrc, p.completionSrc);
 }
 
@@ -65,7 +66,8 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
             ItemPlan p;
             p.item = &item;
             p.partner = partner;
-            p.completed = item.block;
+            const std::vector<unsigned char> given = item.Block();
+            p.completed = given;
             const char *key = partner ? "fqplu_name" : "lu_name";
             std::vector<std::pair<std::string, const char *>> taken; // alias, its key
             if (partner) {
@@ -82,13 +84,13 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
                 taken.push_back({p.Alias(), "lu_alias"});
             }
             VerbResult completion;
-            completion.before = item.block;
+            completion.before = given;
             ReadVerbCodes(p.completed, &completion);
             p.completionPrc = completion.primaryRc;
             p.completionSrc = completion.secondaryRc;
             // The report shows a partner's address fields from the completed
             // block; kept only when the completion changed them.
-            if (!partner || !AddressChanged(*item.fields, item.block, p.completed))
+            if (!partner || !AddressChanged(*item.fields, given, p.completed))
                 p.completed = std::vector<unsigned char>();
             if (completion.primaryRc == PRC_PARAMETER_CHECK) {
                 NameProblem(state, item, key, completion, problems);
@@ -119,13 +121,13 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
 void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     if (!state.hasNode) return;
     START_ZEPH request;
-    memcpy(&request, state.node.block.data(), sizeof request);
+    memcpy(&request, state.node.Block().data(), sizeof request);
     const START_ZEPH copy = CompletedRequest(request);
     if (copy.primary_rc != PRC_PARAMETER_CHECK) return;
     std::vector<unsigned char> after(sizeof copy);
     memcpy(after.data(), &copy, sizeof copy);
     VerbResult r;
-    r.before = state.node.block;
+    r.before = state.node.Block();
     ReadVerbCodes(after, &r);
     NameProblem(state, state.node, "fqcp_name", r, problems);
 }

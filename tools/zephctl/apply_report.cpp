@@ -46,9 +46,9 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.Name());
     j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.Alias());
     if (p.partner) {
-        const std::vector<unsigned char> &b = o.issued              ? o.issuedBlock
-                                              : p.completed.empty() ? p.item->block
-                                                                    : p.completed;
+        const std::vector<unsigned char> b = o.issued              ? o.issuedBlock
+                                             : p.completed.empty() ? p.item->Block()
+                                                                   : p.completed;
         for (const FieldInfo &f : *p.item->fields)
             if (IsAddressField(f)) j[f.name] = FieldJson(f, b.data());
     }

@@ -74,7 +74,7 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.changed = true;
         return o;
     }
-    VerbCall call{p.item->verb, {}, p.item->block}; // the fields are not the verb's business
+    VerbCall call{p.item->verb, {}, p.item->Block()}; // the fields are not the verb's business
     o.result = std::make_unique<VerbResult>(IssueVerb(call));
     o.issued = true;
     VerbResult &r = *o.result;
@@ -198,7 +198,7 @@ int RunApply(const ApplyOptions &o, bool json) {
     // The keys' lines served the file's messages; the run needs them no more.
     for (auto *list : {&state.locals, &state.partners})
         for (ApplyItem &item : *list)
-            item.keyLines = {};
+            item.keyLines = decltype(item.keyLines)(); // "= {}" would keep the room
 
     rep.file = state.file;
     rep.dryRun = o.dryRun;
