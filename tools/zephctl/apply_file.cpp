@@ -228,7 +228,7 @@ class Walker {
     static int Line(const StateNode &n, int fallback) { return n.line > 0 ? n.line : fallback; }
 
     static std::string KeyText(const StateNode &k) {
-        return k.IsScalar() ? k.text : "(a " + What(k) + " as a key)";
+        return k.IsScalar() ? std::string(k.text) : "(a " + What(k) + " as a key)";
     }
 
     static std::string What(const StateNode &n) {
@@ -238,7 +238,7 @@ class Walker {
         case StateNode::Kind::Sequence:
             return "a list";
         case StateNode::Kind::Scalar:
-            return "the value '" + Printable(n.text) + "'";
+            return "the value '" + Printable(std::string(n.text)) + "'";
         default:
             return "nothing";
         }
@@ -401,7 +401,7 @@ class Walker {
             return true;
         }
         if (!n.IsScalar()) return false;
-        *s = {n.text, !n.plain};
+        *s = {std::string(n.text), !n.plain};
         return true;
     }
 
