@@ -46,14 +46,15 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.Name());
     j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.Alias());
     if (p.partner) {
-        const std::vector<unsigned char> b = o.issued              ? o.issuedBlock
-                                             : p.completed.empty() ? p.item->Block()
-                                                                   : p.completed;
+        const std::vector<unsigned char> b = o.issued ? o.issuedBlock
+                                             : !p.detail || p.detail->completed.empty()
+                                                 ? p.item->Block()
+                                                 : p.detail->completed;
         for (const FieldInfo &f : *p.item->fields)
             if (IsAddressField(f)) j[f.name] = FieldJson(f, b.data());
     }
     nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
-    for (const FieldDifference &d : p.differences)
+    for (const FieldDifference &d : p.Differences())
         // "file" is the older name of "requested", kept for the scripts that read it.
         diffs.push_back({{"field", d.field},
                          {"node", d.node},
@@ -81,7 +82,7 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     // What a redefinition drops, known from the plan, not re-read.
     if (p.partner && (o.changed || o.deletedFirst)) {
         nlohmann::ordered_json dropped = nlohmann::ordered_json::array();
-        for (const std::string &a : p.dropped)
+        for (const std::string &a : p.Dropped())
             dropped.push_back(a);
         j["dropped_alt_aliases"] = dropped;
     }
@@ -98,7 +99,7 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
         return head +
                (dryRun ? "differs, would be deleted and defined anew: "
                        : "deleted and defined anew: ") +
-               Differences(p.differences);
+               Differences(p.Differences());
     switch (p.action) {
     case ItemAction::Create:
         return head + (dryRun ? "would be created" : "created");
@@ -106,7 +107,7 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
         return head + "unchanged";
     case ItemAction::Differs:
         return head + (dryRun ? "differs, would be redefined: " : "redefined: ") +
-               Differences(p.differences);
+               Differences(p.Differences());
     }
     return head;
 }

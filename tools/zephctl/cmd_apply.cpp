@@ -6,6 +6,10 @@
 // defined, and with --prune the definitions the file lacks are deleted.
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/apply_plan.h"
 #include "tools/zephctl/apply_report.h"
@@ -190,6 +194,12 @@ int RunApply(const ApplyOptions &o, bool json) {
     ApplyState state;
     std::vector<ApplyProblem> problems;
     if (!LoadApplyFile(o.file, o.key, &state, &problems)) return ReportInvalidFile(problems, json);
+#if defined(__GLIBC__)
+    // The file's text and tree are gone: their pages go back to the system
+    // rather than lie idle beside the plan (glibc keeps freed small blocks;
+    // musl returns them of itself).
+    malloc_trim(0);
+#endif
     ApplyReport rep;
     rep.plan.items = CompleteItems(state, &problems);
     const std::vector<ItemPlan> &plans = rep.plan.items;
