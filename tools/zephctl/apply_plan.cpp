@@ -293,6 +293,13 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
                 std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
     steps->clear();
     owners->clear();
+    // Room for every step at once: a step is a hundred bytes, for every LU
+    // of the file.
+    size_t count = withPrune ? plan.pruned.size() : 0;
+    for (size_t i = 0; i < plan.items.size(); i++)
+        if (active[i]) count += 1 + plan.items[i].deleteFirst;
+    steps->reserve(count);
+    owners->reserve(count);
     for (size_t i = 0; i < plan.items.size(); i++)
         if (active[i] && plan.items[i].deleteFirst)
             AddDelete(plan.items[i].partner, plan.items[i].Name(), {false, i}, steps, owners);
