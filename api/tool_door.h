@@ -24,6 +24,7 @@
 /* IWYU pragma: begin_exports */
 #include "api/ZEPHAPI.h"
 #include "base/block_fields.h"   /* return codes and field rules of a block */
+#include "base/partner_addr.h"   /* the address a partner LU block gives */
 #include "base/path_list.h"      /* the walk along DPATH and PATH */
 #include "base/regular_file.h"   /* the open of a node's file */
 #include "base/sleep_ms.h"       /* a sleep that signals do not cut short */

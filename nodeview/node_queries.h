@@ -77,12 +77,21 @@ typedef struct node_local_lu {
 /* A partner LU definition: fully qualified name NETID.NAME, alias and the
    alternate aliases (each without trailing blanks; may be empty; at most
    255, as the verb's block counts them). Only the aliases it has take
-   room: a listed partner without any costs a few dozen bytes. */
+   room: a listed partner without any costs a few dozen bytes.
+
+   The partner's address as the definition gave it: its host name when one
+   was given (at most NODE_PARTNER_ADDRESS_MAX bytes), else its IPv4
+   address in dotted form, else "" (none given). address_known is 0 when
+   the node did not keep the address (a definition made before it did);
+   address is then "". A short address takes no room of its own. */
+#define NODE_PARTNER_ADDRESS_MAX 220
 typedef struct node_partner_lu {
     char fqplu_name[18];
     char plu_alias[9];
     uint8_t default_routing_preference;
+    uint8_t address_known;
     std::vector<std::string> alt_aliases;
+    std::string address;
 } NODE_PARTNER_LU;
 
 /* The most alternate aliases a partner LU has (the block's count is a byte). */

@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // DEFINE_PARTNER_LU (0x0037): checks the fully qualified name, the alias
-// and the alternate aliases behind the fixed part, and records them.
+// and the alternate aliases behind the fixed part, and records them with
+// the partner's address of the ZEPH overlay behind the aliases.
 #include <string.h>
 
 #include "base/block_fields.h"
+#include "base/partner_addr.h"
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"
@@ -33,12 +35,22 @@ APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
             return {QVN_PRC_PARAMETER_CHECK, QVN_SRC_INVALID_ALIAS};
         lu.alt_aliases.push_back(text);
     }
+    // The block is the ZEPH form the library hands on: the overlay follows
+    // the aliases (alt points at it now).
+    DEFINE_PARTNER_LU_ZEPH_OVERLAY overlay;
+    memcpy(&overlay, alt, sizeof overlay);
+    char address[PARTNER_ADDRESS_TEXT_SIZE];
+    FormPartnerAddress(address, sizeof address, overlay.partner_hostname,
+                       sizeof overlay.partner_hostname, overlay.partner_ip_addr);
+    lu.address = address;
+    lu.address_known = 1;
 
     char home[NODE_PATH_LEN];
     int rc = FindNodeHome(home, sizeof home);
     if (rc == NODE_HOME_OK) rc = DefinePartnerLu(home, &lu);
     if (rc == NODE_HOME_OK)
-        NodeLog(home, "defined partner LU %s alias %s, %u alternate aliases", lu.fqplu_name,
-                lu.plu_alias, (unsigned)lu.alt_aliases.size());
+        NodeLog(home, "defined partner LU %s alias %s, %u alternate aliases, address %s",
+                lu.fqplu_name, lu.plu_alias, (unsigned)lu.alt_aliases.size(),
+                lu.address.empty() ? "none given" : lu.address.c_str());
     return GetStoreResult(rc);
 }

@@ -17,8 +17,9 @@
 
 namespace {
 
-// PRAGMA user_version of a store in this layout.
-const int storeVersion = 1;
+// PRAGMA user_version of a store in this layout. Version 1 had no
+// partner address: OpenLuStore brings it to this one in place.
+const int storeVersion = 2;
 
 const char schema[] = "CREATE TABLE local_lu (seq INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
                       " alias TEXT NOT NULL, nau INTEGER NOT NULL, external INTEGER NOT NULL,"
@@ -26,7 +27,7 @@ const char schema[] = "CREATE TABLE local_lu (seq INTEGER PRIMARY KEY, name TEXT
                       "CREATE INDEX local_lu_alias ON local_lu (alias);"
                       "CREATE TABLE partner_lu (seq INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
                       " alias TEXT NOT NULL, routing INTEGER NOT NULL, alts BLOB NOT NULL,"
-                      " dropped BLOB NOT NULL);"
+                      " dropped BLOB NOT NULL, address TEXT);"
                       "CREATE INDEX partner_lu_alias ON partner_lu (alias);"
                       "CREATE TABLE partner_alt (alias TEXT NOT NULL, owner INTEGER NOT NULL);"
                       "CREATE INDEX partner_alt_alias ON partner_alt (alias);"
@@ -111,7 +112,7 @@ int MakeStore(LU_DB *store, const char *dir) {
     if (rc == NODE_HOME_OK && version == 0) {
         rc = Exec(store->db, schema);
         if (rc == NODE_HOME_OK) rc = CarryOverLuFiles(store, dir);
-        if (rc == NODE_HOME_OK) rc = Exec(store->db, "PRAGMA user_version=1");
+        if (rc == NODE_HOME_OK) rc = Exec(store->db, "PRAGMA user_version=2");
         made = true;
     }
     if (rc != NODE_HOME_OK) {
@@ -120,6 +121,37 @@ int MakeStore(LU_DB *store, const char *dir) {
     }
     rc = CommitLuWrite(store);
     if (rc == NODE_HOME_OK && made) RemoveCarriedLuFiles(dir);
+    return rc;
+}
+
+// A version 1 store gains the partner address column, NULL in its rows
+// (the address not known), in one transaction: a process that comes
+// meanwhile waits, then finds it done.
+int AddPartnerAddress(LU_DB *store) {
+    int rc = BeginLuWrite(store);
+    if (rc != NODE_HOME_OK) return rc;
+    int version = 0;
+    rc = ReadVersion(store->db, &version);
+    if (rc == NODE_HOME_OK && version == 1) {
+        rc = Exec(store->db, "ALTER TABLE partner_lu ADD COLUMN address TEXT");
+        if (rc == NODE_HOME_OK) rc = Exec(store->db, "PRAGMA user_version=2");
+    } else if (rc == NODE_HOME_OK && version != storeVersion) {
+        rc = NODE_HOME_CORRUPT;
+    }
+    if (rc != NODE_HOME_OK) {
+        RollbackLuWrite(store);
+        return rc;
+    }
+    return CommitLuWrite(store);
+}
+
+// A store of version 1 brought up to date; one that cannot be written (a
+// reader without write access) is read as it is, its partner addresses
+// not known (store->version stays 1).
+int UpgradeStore(LU_DB *store, int use) {
+    if (use == LU_STORE_READ && sqlite3_db_readonly(store->db, "main") == 1) return NODE_HOME_OK;
+    int rc = AddPartnerAddress(store);
+    if (rc == NODE_HOME_OK) store->version = storeVersion;
     return rc;
 }
 
@@ -196,8 +228,14 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
         CloseLuStore(store);
         return NODE_HOME_OK;
     }
-    if (rc == NODE_HOME_OK && version == 0)
+    // Made here or by another process meanwhile: its layout is read again.
+    if (rc == NODE_HOME_OK && version == 0) {
         rc = MakeStore(store, dir);
+        if (rc == NODE_HOME_OK) rc = ReadVersion(store->db, &version);
+    }
+    store->version = version;
+    if (rc == NODE_HOME_OK && version == 1)
+        rc = UpgradeStore(store, use);
     else if (rc == NODE_HOME_OK && version != storeVersion)
         rc = NODE_HOME_CORRUPT;
     if (rc != NODE_HOME_OK) CloseLuStore(store);
@@ -210,8 +248,13 @@ int OpenEmptyLuStore(LU_DB *store) {
     int rc = LuStoreResult(sqlite3_open_v2(":memory:", &store->db,
                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
     if (rc == NODE_HOME_OK) rc = Exec(store->db, schema);
+    store->version = storeVersion;
     if (rc != NODE_HOME_OK) CloseLuStore(store);
     return rc;
+}
+
+bool HasPartnerAddresses(const LU_DB *store) {
+    return store->version >= storeVersion;
 }
 
 int CopyLuStoreToMemory(LU_DB *from, LU_DB *to) {
@@ -229,6 +272,11 @@ int CopyLuStoreToMemory(LU_DB *from, LU_DB *to) {
             rc = LuStoreResult(stepRc == SQLITE_DONE ? endRc : stepRc);
         }
     }
+    // A copy of a store of the first layout is brought up to date, so that
+    // a trial runs the verbs as they run on a store of this one.
+    to->version = from->version;
+    if (rc == NODE_HOME_OK && to->version == 1) rc = AddPartnerAddress(to);
+    if (rc == NODE_HOME_OK) to->version = storeVersion;
     if (rc != NODE_HOME_OK) CloseLuStore(to);
     return rc;
 }
@@ -313,6 +361,11 @@ LuStatement &LuStatement::Blob(int i, const void *p, size_t n) {
     return *this;
 }
 
+LuStatement &LuStatement::Null(int i) {
+    if (status_ == NODE_HOME_OK) status_ = LuStoreResult(sqlite3_bind_null(stmt_, i));
+    return *this;
+}
+
 int LuStatement::Step() {
     if (status_ != NODE_HOME_OK) return -status_;
     int rc = sqlite3_step(stmt_);
@@ -339,6 +392,10 @@ long long LuStatement::ColumnInt(int i) const {
 std::string LuStatement::ColumnBlob(int i) const {
     const void *p = sqlite3_column_blob(stmt_, i);
     return p ? std::string((const char *)p, (size_t)sqlite3_column_bytes(stmt_, i)) : std::string();
+}
+
+bool LuStatement::ColumnIsNull(int i) const {
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
 }
 
 std::string EncodeAliasList(const std::vector<std::string> &aliases) {

@@ -7,7 +7,7 @@
  * stand-in node.
  *
  * Tables: local_lu (seq, name, alias, the block's other fields),
- * partner_lu (seq, name, alias, routing, alts, dropped) and partner_alt
+ * partner_lu (seq, name, alias, routing, alts, dropped, address) and partner_alt
  * (alias, owner), one row a non-empty alternate alias; seq keeps the order
  * the definitions were made in. Names and aliases are indexed, so a define,
  * a delete and a lookup cost O(log n).
@@ -15,6 +15,9 @@
  * A home of an older node keeps its definitions as lines in
  * state/local_lus and state/partner_lus: they are carried into the store
  * by the transaction that creates it, and the old files removed after.
+ * A store of the first layout (user_version 1) had no partner address
+ * column: it is added, NULL in the rows there (the address not known), in
+ * one transaction by the first verb that opens the store.
  */
 #ifndef ZEPH_STANDIN_LU_DB_H
 #define ZEPH_STANDIN_LU_DB_H
@@ -51,6 +54,7 @@ typedef struct lu_cached_statement {
 typedef struct lu_db {
     sqlite3 *db = nullptr;
     int inTransaction = 0;
+    int version = 0; /* the store's layout (PRAGMA user_version) */
     std::unordered_map<std::string, LU_CACHED_STATEMENT> statements = {}; /* by SQL text */
 } LU_DB;
 
@@ -67,6 +71,9 @@ typedef struct lu_db {
 int OpenLuStore(const char *dir, LU_DB *store, int use);
 /* A store without definitions in memory, in the layout of OpenLuStore's. */
 int OpenEmptyLuStore(LU_DB *store);
+/* Whether the store has the partner address column: not so for a store
+   of the first layout opened by a reader that may not write it. */
+bool HasPartnerAddresses(const LU_DB *store);
 /* A copy of the store from, in memory (a trial of a reader who may not
    write the store runs there). */
 int CopyLuStoreToMemory(LU_DB *from, LU_DB *to);
@@ -100,6 +107,7 @@ class LuStatement {
     LuStatement &Text(int i, const std::string &v);
     LuStatement &Int(int i, long long v);
     LuStatement &Blob(int i, const void *p, size_t n);
+    LuStatement &Null(int i);
     /* 1 a row, 0 done, or a negative -NODE_HOME_* code. */
     int Step();
     /* Runs a statement that returns no row: NODE_HOME_* code. */
@@ -107,6 +115,7 @@ class LuStatement {
     std::string ColumnText(int i) const;
     long long ColumnInt(int i) const;
     std::string ColumnBlob(int i) const;
+    bool ColumnIsNull(int i) const;
 
   private:
     sqlite3_stmt *stmt_ = nullptr;

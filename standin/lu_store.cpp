@@ -13,7 +13,13 @@
 namespace {
 
 const char localColumns[] = "SELECT name, alias, nau, external, link, model, dns FROM local_lu";
-const char partnerColumns[] = "SELECT seq, name, alias, routing, alts FROM partner_lu";
+// A store of the first layout, read by one that may not bring it up to
+// date, has no address column: its addresses are not known (NULL).
+std::string PartnerColumns(const LU_DB *store) {
+    return HasPartnerAddresses(store)
+               ? "SELECT seq, name, alias, routing, alts, address FROM partner_lu"
+               : "SELECT seq, name, alias, routing, alts, NULL FROM partner_lu";
+}
 
 int TakeLocal(const LuStatement &st, NODE_LOCAL_LU *lu) {
     *lu = NODE_LOCAL_LU{};
@@ -42,6 +48,11 @@ int TakePartner(const LuStatement &st, NODE_PARTNER_LU *lu, long long *seq = nul
         routing > 255)
         return NODE_HOME_CORRUPT;
     lu->default_routing_preference = (uint8_t)routing;
+    if (!st.ColumnIsNull(5)) {
+        lu->address = st.ColumnText(5);
+        if (lu->address.size() > NODE_PARTNER_ADDRESS_MAX) return NODE_HOME_CORRUPT;
+        lu->address_known = 1;
+    }
     return DecodeAliasList(st.ColumnBlob(4), &lu->alt_aliases);
 }
 
@@ -69,7 +80,7 @@ int FindLocalIn(LU_DB *store, const char *column, const std::string &key, NODE_L
 int FindPartnerByNameIn(LU_DB *store, const std::string &name, NODE_PARTNER_LU *lu, long long *seq,
                         int *found) {
     return FindOne(
-        store, std::string(partnerColumns) + " WHERE name = ?1", name, lu, found,
+        store, PartnerColumns(store) + " WHERE name = ?1", name, lu, found,
         [seq](const LuStatement &st, NODE_PARTNER_LU *p) { return TakePartner(st, p, seq); });
 }
 
@@ -82,11 +93,11 @@ int FindPartnerByAliasIn(LU_DB *store, const std::string &alias, NODE_PARTNER_LU
     auto take = [seq](const LuStatement &st, NODE_PARTNER_LU *p) {
         return TakePartner(st, p, seq);
     };
-    int rc = FindOne(store, std::string(partnerColumns) + " WHERE alias = ?1 LIMIT 1", alias, lu,
-                     found, take);
+    int rc =
+        FindOne(store, PartnerColumns(store) + " WHERE alias = ?1 LIMIT 1", alias, lu, found, take);
     if (rc != NODE_HOME_OK || *found) return rc;
     return FindOne(store,
-                   std::string(partnerColumns) +
+                   PartnerColumns(store) +
                        " WHERE seq = (SELECT owner FROM partner_alt WHERE alias = ?1 LIMIT 1)",
                    alias, lu, found, take);
 }
@@ -164,12 +175,17 @@ int DefinePartnerIn(LU_DB *store, const NODE_PARTNER_LU &lu) {
             if (!alt.empty() && !Holds(lu.alt_aliases, alt) && !Holds(dropped, alt))
                 dropped.push_back(alt);
     std::string alts = EncodeAliasList(lu.alt_aliases), drops = EncodeAliasList(dropped);
-    LuStatement st(store, found ? "UPDATE partner_lu SET routing = ?3, alts = ?4, dropped = ?5"
-                                  " WHERE name = ?1 AND alias = ?2"
-                                : "INSERT INTO partner_lu (name, alias, routing, alts, dropped)"
-                                  " VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (lu.address.size() > NODE_PARTNER_ADDRESS_MAX) return NODE_HOME_BAD_ARGUMENT;
+    LuStatement st(store, found ? "UPDATE partner_lu SET routing = ?3, alts = ?4, dropped = ?5,"
+                                  " address = ?6 WHERE name = ?1 AND alias = ?2"
+                                : "INSERT INTO partner_lu (name, alias, routing, alts, dropped,"
+                                  " address) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     st.Text(1, lu.fqplu_name).Text(2, lu.plu_alias).Int(3, lu.default_routing_preference);
     st.Blob(4, alts.data(), alts.size()).Blob(5, drops.data(), drops.size());
+    if (lu.address_known)
+        st.Text(6, lu.address);
+    else
+        st.Null(6);
     if ((rc = st.Run()) != NODE_HOME_OK) return rc;
     if (!found) {
         LuStatement last(store, "SELECT last_insert_rowid()");
@@ -369,7 +385,7 @@ int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus) {
     if (!dir || !lus) return NODE_HOME_BAD_ARGUMENT;
     lus->clear();
     int rc = Reading(dir, [lus](LU_DB *s) {
-        LuStatement st(s, (std::string(partnerColumns) + " ORDER BY seq").c_str());
+        LuStatement st(s, (PartnerColumns(s) + " ORDER BY seq").c_str());
         int step;
         while ((step = st.Step()) == 1) {
             lus->emplace_back();

@@ -61,7 +61,10 @@ LuStoreLease::LuStoreLease(const char *dir, int use) {
     // A parent's connection: its locks are the parent's, closing it here
     // would undo them; it is left alone.
     if (k.store.db && k.owner != getpid()) k.store = LU_DB{};
-    if (k.store.db && k.dir == dir && StillTheSame(k)) {
+    // A reader's connection to a store it could not bring up to date
+    // serves readers only.
+    if (k.store.db && k.dir == dir && StillTheSame(k) &&
+        (use == LU_STORE_READ || HasPartnerAddresses(&k.store))) {
         status_ = CheckNodeHome(dir);
         store_ = status_ == NODE_HOME_OK ? &k.store : nullptr;
         return;

@@ -5,6 +5,7 @@
 // visible to other processes, kept across QVSTOP and gone after ResetNode.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -126,6 +127,59 @@ TEST(Appc, RecordsPartnerLuWithAlternateAliasesBehindTheFixedPart) {
     EXPECT_STREQ(lus[0].plu_alias, "PALIAS");
     EXPECT_EQ(lus[0].default_routing_preference, 1);
     EXPECT_EQ(lus[0].alt_aliases, alts);
+}
+
+// The partner's address comes from the overlay behind the aliases, as the
+// definition gave it; a redefinition takes the new one.
+TEST(Appc, KeepsThePartnersAddressOfTheOverlay) {
+    struct Case {
+        const char *what;
+        size_t alts;
+        std::string hostName; // the field's bytes, blank-padded
+        uint32_t ip;          // network byte order
+        std::string address;
+    };
+    const uint32_t ip = htonl(0x0A01C825); // 10.1.200.37
+    const std::string longName(220, 'h');
+    const Case cases[] = {
+        {"host name", 0, "partner.example.org", 0, "partner.example.org"},
+        {"host name before the address", 2, "partner.example.org", ip, "partner.example.org"},
+        {"address alone", 0, "", ip, "10.1.200.37"},
+        {"address behind 255 aliases", 255, "", ip, "10.1.200.37"},
+        {"neither", 0, "", 0, ""},
+        {"leading blanks kept", 0, "  p.example", 0, "  p.example"},
+        {"an inner NUL ends the name", 0, std::string("p1\0junk", 7), 0, "p1"},
+        {"a first NUL: no name", 0, std::string("\0junk", 5), ip, "10.1.200.37"},
+        {"the whole field", 0, longName, 0, longName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempNodeHome home;
+        std::vector<std::string> alts;
+        for (size_t i = 0; i < c.alts; ++i)
+            alts.push_back("A" + std::to_string(i));
+        std::vector<unsigned char> block = MakePartnerLu("NETA.PLU1", "P1", alts);
+        unsigned char *overlay = block.data() + DEFINE_PARTNER_LU_OVERLAY_OFFSET(c.alts);
+        DEFINE_PARTNER_LU_ZEPH_OVERLAY o;
+        memset(&o, ' ', sizeof o);
+        o.ip_address_mask = 0;
+        o.partner_ip_addr = c.ip;
+        memcpy(o.partner_hostname, c.hostName.data(), c.hostName.size());
+        memcpy(overlay, &o, sizeof o);
+        ASSERT_EQ(DefinePartner(block), ok);
+        std::vector<NODE_PARTNER_LU> lus;
+        ASSERT_EQ(ListPartnerLus(home.dir.c_str(), &lus), NODE_HOME_OK);
+        ASSERT_EQ(lus.size(), 1u);
+        EXPECT_EQ(lus[0].address_known, 1);
+        EXPECT_EQ(lus[0].address, c.address);
+
+        o.partner_ip_addr = htonl(0x0A000001);
+        memset(o.partner_hostname, ' ', sizeof o.partner_hostname);
+        memcpy(overlay, &o, sizeof o);
+        ASSERT_EQ(DefinePartner(block), ok);
+        ASSERT_EQ(ListPartnerLus(home.dir.c_str(), &lus), NODE_HOME_OK);
+        EXPECT_EQ(lus.at(0).address, "10.0.0.1") << "a redefinition takes the new address";
+    }
 }
 
 struct ConflictCase {

@@ -79,6 +79,7 @@ TEST(LuStore, AnOlderHomeIsCarriedOverOnce) {
     EXPECT_STREQ(partners[1].fqplu_name, "NETA.P1");
     EXPECT_EQ(partners[1].default_routing_preference, 2);
     EXPECT_EQ(partners[1].alt_aliases, (std::vector<std::string>{"X1", ""}));
+    EXPECT_EQ(partners[1].address_known, 0) << "an older home's lines hold no address";
     std::vector<std::string> dropped;
     ASSERT_EQ(GetDroppedAltAliases(dir, "NETA.P1", &dropped), NODE_HOME_OK);
     EXPECT_EQ(dropped, std::vector<std::string>{"X0"});
@@ -128,6 +129,139 @@ TEST(LuStore, AnOlderHomeThatCannotBeReadIsRefusedAndKept) {
         EXPECT_EQ(ListLocalLus(home.dir.c_str(), &locals), NODE_HOME_OK);
         EXPECT_TRUE(locals.empty());
     }
+}
+
+// A store as the first layout made it, holding partner NETA.OLD: no
+// address column, user_version 1.
+void MakeFirstLayoutStore(const TempNodeHome &home) {
+    NODE_PARTNER_LU old{};
+    strcpy(old.fqplu_name, "NETA.OLD");
+    strcpy(old.plu_alias, "OLD");
+    ASSERT_EQ(DefinePartnerLu(home.dir.c_str(), &old), NODE_HOME_OK);
+    LU_DB db;
+    ASSERT_EQ(OpenLuStore(home.dir.c_str(), &db, LU_STORE_WRITE), NODE_HOME_OK);
+    EXPECT_EQ(LuStatement(&db, "ALTER TABLE partner_lu DROP COLUMN address").Run(), NODE_HOME_OK);
+    EXPECT_EQ(LuStatement(&db, "PRAGMA user_version=1").Run(), NODE_HOME_OK);
+    EXPECT_EQ(LuStatement(&db, "PRAGMA wal_checkpoint(TRUNCATE)").Step(), 1);
+    CloseLuStore(&db);
+}
+
+NODE_PARTNER_LU PartnerWithAddress(const char *name, const char *alias, const char *address) {
+    NODE_PARTNER_LU lu{};
+    strcpy(lu.fqplu_name, name);
+    strcpy(lu.plu_alias, alias);
+    lu.address = address;
+    lu.address_known = 1;
+    return lu;
+}
+
+TEST(LuStore, AStoreOfTheFirstLayoutGainsTheAddressInPlace) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    MakeFirstLayoutStore(home);
+
+    std::vector<NODE_PARTNER_LU> partners;
+    ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
+    ASSERT_EQ(partners.size(), 1u);
+    EXPECT_STREQ(partners[0].fqplu_name, "NETA.OLD");
+    EXPECT_EQ(partners[0].address_known, 0) << "made before the node kept addresses";
+    EXPECT_EQ(partners[0].address, "");
+    {
+        LU_DB db;
+        ASSERT_EQ(OpenLuStore(dir, &db, LU_STORE_READ), NODE_HOME_OK);
+        long long version = 0;
+        {
+            LuStatement v(&db, "PRAGMA user_version");
+            if (v.Step() == 1) version = v.ColumnInt(0);
+        }
+        EXPECT_EQ(version, 2);
+        CloseLuStore(&db);
+    }
+
+    NODE_PARTNER_LU fresh = PartnerWithAddress("NETA.NEW", "NEW", "10.1.200.37");
+    ASSERT_EQ(DefinePartnerLu(dir, &fresh), NODE_HOME_OK);
+    NODE_PARTNER_LU again = PartnerWithAddress("NETA.OLD", "OLD", "old.example.org");
+    ASSERT_EQ(DefinePartnerLu(dir, &again), NODE_HOME_OK);
+    NODE_PARTNER_LU got;
+    int found = 0;
+    ASSERT_EQ(FindPartnerLu(dir, "NETA.NEW", &got, &found), NODE_HOME_OK);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(got.address_known, 1);
+    EXPECT_EQ(got.address, "10.1.200.37");
+    ASSERT_EQ(FindPartnerLuByAlias(dir, "OLD", &got, &found), NODE_HOME_OK);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(got.address, "old.example.org") << "a redefinition records the address";
+}
+
+long long StoreVersion(const char *dir) {
+    LU_DB db;
+    long long version = -1;
+    // A reader's opening: it changes no layout the test has not changed.
+    if (OpenLuStore(dir, &db, LU_STORE_READ) != NODE_HOME_OK) return -1;
+    {
+        LuStatement v(&db, "PRAGMA user_version");
+        if (v.Step() == 1) version = v.ColumnInt(0);
+    }
+    CloseLuStore(&db);
+    return version;
+}
+
+TEST(LuStore, AReaderWhoMayNotWriteAFirstLayoutStoreReadsAndTriesIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    MakeFirstLayoutStore(home);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child's own checks, as exit codes: gtest's are the parent's.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        std::vector<NODE_PARTNER_LU> partners;
+        if (ListPartnerLus(dir, &partners) != NODE_HOME_OK) _exit(11);
+        if (partners.size() != 1 || partners[0].address_known) _exit(12);
+        std::vector<NODE_LU_STEP> steps(2);
+        steps[0].action = NODE_STEP_DEFINE_PARTNER;
+        steps[0].partner = PartnerWithAddress("NETA.NEW", "NEW", "10.0.0.1");
+        steps[1].action = NODE_STEP_DEFINE_PARTNER;
+        steps[1].partner = PartnerWithAddress("NETA.OTHER", "OLD", ""); // NETA.OLD's alias
+        std::vector<int> results;
+        if (RunLuSteps(dir, steps, &results, false) != NODE_HOME_OK) _exit(13);
+        if (results != std::vector<int>{NODE_HOME_OK, NODE_HOME_ALIAS_IN_USE}) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11-12 list, 13-14 trial";
+    EXPECT_EQ(StoreVersion(dir), 2) << "the next reader who may write brings it up to date";
+}
+
+TEST(LuStore, ProcessesThatMeetAFirstLayoutStoreLoseNothing) {
+    TempNodeHome home;
+    MakeFirstLayoutStore(home);
+    const int writers = 6;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < writers; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string name = "NETA.P" + std::to_string(i), alias = "P" + std::to_string(i);
+            NODE_PARTNER_LU lu = PartnerWithAddress(name.c_str(), alias.c_str(), "10.0.0.1");
+            _exit(DefinePartnerLu(home.dir.c_str(), &lu));
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == NODE_HOME_OK) << status;
+    }
+    std::vector<NODE_PARTNER_LU> partners;
+    ASSERT_EQ(ListPartnerLus(home.dir.c_str(), &partners), NODE_HOME_OK);
+    ASSERT_EQ(partners.size(), (size_t)writers + 1);
+    for (const NODE_PARTNER_LU &p : partners)
+        EXPECT_EQ(p.address_known, strcmp(p.fqplu_name, "NETA.OLD") != 0) << p.fqplu_name;
 }
 
 // Spoils a store that holds one local LU.

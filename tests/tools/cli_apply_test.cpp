@@ -176,6 +176,22 @@ TEST_F(ApplyTest, AnAddedPartnerChangesThatItemAlone) {
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER") << "the older name";
 }
 
+TEST_F(ApplyTest, AMovedPartnerIsRedefinedWithItsNewAddress) {
+    auto state = [](const char *ip) {
+        return std::string("partner_lus:\n  - fqplu_name: NETA.PLU1\n    partner_ip_addr: ") + ip +
+               "\n";
+    };
+    Apply({Write("a.yml", state("10.1.1.1"))});
+    EXPECT_EQ(Apply({Write("a.yml", state("10.1.1.1"))})["changed"], false);
+    nlohmann::json r = Apply({Write("b.yml", state("10.1.1.2"))});
+    EXPECT_EQ(r["changed"], true);
+    ASSERT_EQ(r["partner_lus"][0]["differences"].size(), 1u) << r.dump();
+    EXPECT_EQ(r["partner_lus"][0]["differences"][0]["field"], "address");
+    EXPECT_EQ(r["partner_lus"][0]["differences"][0]["node"], "10.1.1.1");
+    CliResult list = Run({"lu", "list", "--json"});
+    EXPECT_EQ(list.Json()["partner_lus"][0]["address"], "10.1.1.2") << list.out;
+}
+
 TEST_F(ApplyTest, PruneDeletesWhatTheFileDropped) {
     Apply({Write("all.yml", "local_lus:\n  - lu_name: LU1\n  - lu_name: LU2\npartner_lus:\n"
                             "  - fqplu_name: NETA.PLU1\n  - fqplu_name: NETA.PLU2\n")});

@@ -5,6 +5,9 @@
 // (wildcards filled the same way), dry runs that change nothing, refused
 // invocations; and the alternate-alias rules as define-partner-lu reports
 // them.
+#include <fstream>
+#include <iterator>
+
 #include "tests/tools/cli_run.h"
 
 namespace {
@@ -44,6 +47,79 @@ TEST_F(LuTest, ListShowsBothKindsWithTheirAliases) {
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("NETA.PLU1  alias PLU1  alternate: ALT1 ALT2"), std::string::npos)
         << text.out;
+}
+
+// Each partner's address as its definition gave it, in node status and
+// lu list alike; "not known" (null) for one the node did not keep.
+TEST_F(LuTest, ListsShowEachPartnersAddress) {
+    // A definition of an older node, carried over: it kept no address.
+    {
+        std::ofstream old(home_ + "/state/partner_lus", std::ios::binary);
+        old << "alias=OLD alts=0 name=NETA.OLD routing=1\n";
+    }
+    Define({"define-partner-lu", "-n", "NETA.HOST", "--partner-host", "partner.example.org",
+            "--partner-ip", "10.9.9.9"});
+    Define({"define-partner-lu", "-n", "NETA.IP", "--partner-ip", "10.1.200.37"});
+    Define({"define-partner-lu", "-n", "NETA.NONE"});
+    const struct {
+        const char *name;
+        nlohmann::json address;
+        const char *text;
+    } cases[] = {
+        {"NETA.OLD", nullptr, "address not known"},
+        {"NETA.HOST", "partner.example.org", "address partner.example.org"},
+        {"NETA.IP", "10.1.200.37", "address 10.1.200.37"},
+        {"NETA.NONE", "", "address none given"},
+    };
+    for (const char *command : {"status", "list"}) {
+        const std::vector<std::string> args = {command == std::string("status") ? "node" : "lu",
+                                               command};
+        SCOPED_TRACE(command);
+        std::vector<std::string> jsonArgs = args;
+        jsonArgs.push_back("--json");
+        CliResult r = Run(jsonArgs);
+        nlohmann::json j = r.Json();
+        ASSERT_EQ(j["partner_lus"].size(), std::size(cases)) << r.out << r.err;
+        CliResult text = Run(args);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(j["partner_lus"][i]["fqplu_name"], cases[i].name);
+            EXPECT_EQ(j["partner_lus"][i]["address"], cases[i].address);
+            std::string line = std::string("  ") + cases[i].name + "  alias ";
+            size_t at = text.out.find(line);
+            ASSERT_NE(at, std::string::npos) << text.out;
+            std::string shown = text.out.substr(at, text.out.find('\n', at) - at);
+            EXPECT_NE(shown.find(cases[i].text), std::string::npos) << shown;
+        }
+    }
+}
+
+// A new address for a defined partner is a change of its definition.
+TEST_F(LuTest, ANewAddressChangesTheDefinition) {
+    const std::vector<std::string> base = {"define-partner-lu", "-n", "NETA.PLU1", "--json"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    Define(with({"--partner-ip", "10.1.1.1"}));
+    const struct {
+        std::vector<std::string> extra;
+        bool changed;
+    } cases[] = {
+        {{"--partner-ip", "10.1.1.1", "--dry-run"}, false},
+        {{"--partner-ip", "10.1.1.1"}, false},
+        {{"--partner-ip", "10.1.1.2", "--dry-run"}, true},
+        {{"--partner-host", "p.example.org"}, true},
+        {{"--partner-host", "p.example.org"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra.back());
+        CliResult r = Run(with(c.extra));
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.Json()["changed"], c.changed) << r.out;
+    }
+    EXPECT_EQ(List()["partner_lus"][0]["address"], "p.example.org");
 }
 
 TEST_F(LuTest, DeleteRemovesTheNameTheDefineVerbMade) {

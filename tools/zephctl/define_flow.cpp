@@ -31,9 +31,12 @@ int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
         const int rc = CompareWithNode(home, def, &defined, &differences);
         if (rc != NODE_HOME_OK) {
             changed = nullptr;
+            const std::string why = NodeResultMeaning(rc);
             extras.lines.push_back("the verb would hand " + def.Describe() +
                                    " to the node; whether that changes its definitions is not "
-                                   "known: they could not be read along DPATH");
+                                   "known: they cannot be read (" +
+                                   why + ")");
+            extras.json["changed_unknown"] = why;
         } else if (!defined || !differences.empty()) {
             changed = true;
             extras.lines.push_back("the verb would define " + def.Describe());
@@ -118,8 +121,12 @@ int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun) {
     ReadVerbCodes(completed, &codes);
     bool defined = false, known = false;
     std::vector<FieldDifference> differences;
-    if (codes.primaryRc == PRC_OK)
-        known = CompareWithNode(home, def, &defined, &differences) == NODE_HOME_OK;
+    std::string why;
+    if (codes.primaryRc == PRC_OK) {
+        const int rc = CompareWithNode(home, def, &defined, &differences);
+        known = rc == NODE_HOME_OK;
+        if (!known) why = NodeResultMeaning(rc);
+    }
     VerbResult r = IssueVerb(call);
     const bool seen = known;
     const bool changed = known && r.primaryRc == PRC_OK && (!defined || !differences.empty());
@@ -129,10 +136,12 @@ int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun) {
     const bool unknown = !seen && r.primaryRc == PRC_OK;
     extras.json["changed"] = unknown ? nlohmann::ordered_json() : nlohmann::ordered_json(changed);
     extras.json["dry_run"] = false;
-    if (unknown)
-        extras.lines.push_back("whether the node's definitions changed is not known: they could "
-                               "not be read along DPATH");
-    else if (r.primaryRc == PRC_OK)
+    if (unknown) {
+        extras.lines.push_back("whether the node's definitions changed is not known: they cannot "
+                               "be read (" +
+                               why + ")");
+        extras.json["changed_unknown"] = why;
+    } else if (r.primaryRc == PRC_OK)
         extras.lines.push_back(changed ? "changed: the node's definitions changed"
                                        : "unchanged: the node had this definition already");
     // A redefinition may drop alternate aliases: say which.

@@ -60,6 +60,10 @@ std::vector<FieldDifference> LuDifferences(const NODE_PARTNER_LU &node,
     Differ(&d, "default_routing_preference", std::to_string(node.default_routing_preference),
            std::to_string(requested.default_routing_preference));
     Differ(&d, "alt_aliases", AliasList(node), AliasList(requested));
+    // An address not kept is no difference: a node that keeps none would
+    // otherwise differ from every request.
+    if (node.address_known && requested.address_known)
+        Differ(&d, "address", Printable(node.address), Printable(requested.address));
     return d;
 }
 

@@ -67,6 +67,14 @@ NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *b) {
                  GetAscii(alt + DEFINE_PARTNER_LU_ALIAS_LEN * i, DEFINE_PARTNER_LU_ALIAS_LEN));
         lu.alt_aliases.push_back(text);
     }
+    // The overlay behind the aliases gives the address the node keeps.
+    DEFINE_PARTNER_LU_ZEPH_OVERLAY overlay;
+    memcpy(&overlay, alt + DEFINE_PARTNER_LU_ALIAS_LEN * b->num_of_alt_aliases, sizeof overlay);
+    char address[PARTNER_ADDRESS_TEXT_SIZE];
+    FormPartnerAddress(address, sizeof address, overlay.partner_hostname,
+                       sizeof overlay.partner_hostname, overlay.partner_ip_addr);
+    lu.address = address;
+    lu.address_known = 1;
     return lu;
 }
 

@@ -17,6 +17,13 @@ std::string Bytes(const unsigned char *p, size_t n) {
     return GetAscii(p, n);
 }
 
+// "none given" when the definition gave no address; "not known" when the
+// node did not keep it.
+std::string PartnerAddressText(const NODE_PARTNER_LU &lu) {
+    if (!lu.address_known) return "not known";
+    return lu.address.empty() ? "none given" : Printable(lu.address);
+}
+
 } // namespace
 
 nlohmann::ordered_json LocalLuJson(const NODE_LOCAL_LU &lu) {
@@ -36,7 +43,9 @@ nlohmann::ordered_json PartnerLuJson(const NODE_PARTNER_LU &lu) {
     return {{"fqplu_name", lu.fqplu_name},
             {"plu_alias", lu.plu_alias},
             {"default_routing_preference", lu.default_routing_preference},
-            {"alt_aliases", alt}};
+            {"alt_aliases", alt},
+            {"address",
+             lu.address_known ? nlohmann::ordered_json(lu.address) : nlohmann::ordered_json()}};
 }
 
 void PrintLusJson(std::ostream &out, const nlohmann::ordered_json &head, const NodeLus &lus) {
@@ -79,7 +88,7 @@ void PrintLusText(std::ostream &out, const NodeLus &lus) {
             for (const std::string &a : lu.alt_aliases)
                 out << " " << (!a.empty() ? Printable(a) : "\"\"");
         }
-        out << "\n";
+        out << "  address " << PartnerAddressText(lu) << "\n";
     }
 }
 
