@@ -293,8 +293,8 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
                 std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
     steps->clear();
     owners->clear();
-    // Room for every step at once: a step is a hundred bytes, for every LU
-    // of the file.
+    // Room for every step at once: a step is over a hundred bytes, and a
+    // first run has one for every LU of the file.
     size_t count = withPrune ? plan.pruned.size() : 0;
     for (size_t i = 0; i < plan.items.size(); i++)
         if (active[i]) count += 1 + plan.items[i].deleteFirst;

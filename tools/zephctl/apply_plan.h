@@ -27,7 +27,7 @@ struct ItemDetail {
     std::vector<std::string> dropped;         // alternate aliases the node's definition loses
 };
 
-// Kept for every LU of a file at once: about a hundred bytes each.
+// Kept for every LU of a file at once: some 160 bytes each.
 struct ItemPlan {
     const ApplyItem *item = nullptr;
     uint16_t completionPrc = 0; // the library's codes for the completion
