@@ -46,7 +46,7 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.Name());
     j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.Alias());
     if (p.partner) {
-        const std::vector<unsigned char> b = o.issued ? o.issuedBlock
+        const std::vector<unsigned char> b = o.issued ? UnpackBlock(o.issuedBlock)
                                              : !p.detail || p.detail->completed.empty()
                                                  ? p.item->Block()
                                                  : p.detail->completed;
@@ -78,7 +78,9 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     // The library's account: the cause of a failed verb, and its events.
     j["cause"] = r ? r->trace.failure : nlohmann::ordered_json();
     if (o.failed || o.skipped) j["message"] = o.message;
-    if (r) j["events"] = r->trace.events;
+    if (r)
+        j["events"] =
+            o.events.empty() ? r->trace.events : nlohmann::ordered_json::from_cbor(o.events);
     // What a redefinition drops, known from the plan, not re-read.
     if (p.partner && (o.changed || o.deletedFirst)) {
         nlohmann::ordered_json dropped = nlohmann::ordered_json::array();

@@ -28,9 +28,12 @@ struct NodeOutcome {
 
 struct ItemOutcome {
     const ItemPlan *plan = nullptr; // the report's plan holds it
-    bool issued = false; // the verb was issued (not with --dry-run, nor for unchanged ones)
-    std::vector<unsigned char> issuedBlock; // a partner's block as the verb left it
-    std::unique_ptr<VerbResult> result;     // when issued
+    bool issued = false;     // the verb was issued (not with --dry-run, nor for unchanged ones)
+    PackedBlock issuedBlock; // a partner's block as the verb left it
+    std::unique_ptr<VerbResult> result; // when issued
+    // The verb's events (result's own are emptied), kept for the report as
+    // CBOR: a tenth of what the tree takes, and the same tree again.
+    std::vector<uint8_t> events;
     bool changed = false;
     bool failed = false;
     bool skipped = false;      // not applied because another part failed

@@ -85,7 +85,7 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     // What the report shows of the call, and no more: it is kept for
     // every LU of the file.
     r.before = std::vector<unsigned char>();
-    if (p.partner) o.issuedBlock = std::move(call.block);
+    if (p.partner) o.issuedBlock = PackBlock(call.block);
     o.changed = r.primaryRc == PRC_OK || deletedFirst;
     if (r.codes.exitCode != ExitOk) {
         o.failed = true;
@@ -97,7 +97,10 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     // The text report needs no more than the outcome and its message.
     if (!keepReport) {
         o.result.reset();
-        o.issuedBlock = std::vector<unsigned char>();
+        o.issuedBlock = PackedBlock();
+    } else {
+        o.events = nlohmann::ordered_json::to_cbor(r.trace.events);
+        r.trace.events = nlohmann::ordered_json();
     }
     return o;
 }
