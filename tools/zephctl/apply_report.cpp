@@ -34,10 +34,10 @@ std::string Differences(const std::vector<FieldDifference> &d) {
 
 nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     const ItemPlan &p = *o.plan;
-    const VerbResult *r = o.result.get();
-    const CodeDescription codes = r ? r->codes : CompletionCodes(p);
-    const uint16_t primaryRc = r ? r->primaryRc : p.completionPrc;
-    const uint32_t secondaryRc = r ? r->secondaryRc : p.completionSrc;
+    const bool r = o.codes != nullptr; // the verb's result is kept
+    const CodeDescription codes = r ? *o.codes : CompletionCodes(p);
+    const uint16_t primaryRc = r ? o.primaryRc : p.completionPrc;
+    const uint32_t secondaryRc = r ? o.secondaryRc : p.completionSrc;
     nlohmann::ordered_json j;
     j["changed"] = o.changed;
     j["failed"] = o.failed;
@@ -76,11 +76,9 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["codes_from"] = codes.fromNode ? "node" : "library";
     j["meaning"] = codes.meaning;
     // The library's account: the cause of a failed verb, and its events.
-    j["cause"] = r ? r->trace.failure : nlohmann::ordered_json();
+    j["cause"] = r ? o.cause : nlohmann::ordered_json();
     if (o.failed || o.skipped) j["message"] = o.message;
-    if (r)
-        j["events"] =
-            o.events.empty() ? r->trace.events : nlohmann::ordered_json::from_cbor(o.events);
+    if (r) j["events"] = nlohmann::ordered_json::from_cbor(o.events);
     // What a redefinition drops, known from the plan, not re-read.
     if (p.partner && (o.changed || o.deletedFirst)) {
         nlohmann::ordered_json dropped = nlohmann::ordered_json::array();
