@@ -3,8 +3,6 @@
 // State-file values into block fields, by the field's kind.
 #include "tools/zephctl/apply_fields.h"
 
-#include <cstring>
-
 #include "tools/zephctl/block_fields.h"
 
 namespace zephctl {
@@ -36,30 +34,25 @@ std::string CheckText(const FieldInfo &f, const ScalarValue &v) {
 }
 
 std::string PutNumber(const FieldInfo &f, unsigned char *block, const ScalarValue &v) {
-    const uint64_t max = f.width >= 4 ? 0xFFFFFFFFull : (1ull << (8 * f.width)) - 1;
+    const uint64_t max = FieldMax(f);
     if (v.quoted || !AllDigits(v.text) || v.text.size() > 10)
         return "'" + Printable(v.text) + "' is not a whole number from 0 to " +
                std::to_string(max) + (v.quoted ? " (it is quoted: a string)" : "");
-    uint64_t n = std::stoull(v.text);
-    if (n > max) return v.text + " is out of range: the field holds 0 to " + std::to_string(max);
-    for (size_t i = 0; i < f.width; i++) // little-endian, as the blocks hold numbers
-        block[f.offset + i] = (unsigned char)(n >> (8 * i));
+    if (!WriteFieldNumber(f, block, std::stoull(v.text)))
+        return v.text + " is out of range: the field holds 0 to " + std::to_string(max);
     return "";
 }
 
 std::string PutAddress(const FieldInfo &f, unsigned char *block, const ScalarValue &v) {
-    const bool mask = f.name.size() >= 4 && f.name.compare(f.name.size() - 4, 4, "mask") == 0;
+    const bool mask = IsMaskField(f);
     if (std::string why = CheckText(f.width < 15 ? FieldInfo{f.name, 0, 15, f.kind} : f, v);
         !why.empty())
         return why;
-    std::optional<uint32_t> value = ParseDotted(v.text);
-    if (!value && mask) value = ParsePrefixMask(v.text);
-    if (!value)
+    if (!WriteFieldText(f, block, v.text))
         return "'" + Printable(v.text) + "' is not " +
                (mask ? "a mask; give it dotted or as a prefix length, for example 255.255.255.0 "
                        "or /24"
                      : "a dotted IPv4 address, for example 10.1.200.37");
-    memcpy(block + f.offset, &*value, sizeof *value);
     return "";
 }
 
@@ -88,9 +81,9 @@ std::string PutFieldValue(const FieldInfo &f, unsigned char *block, const Scalar
     case FieldKind::Ebcdic:
     case FieldKind::Ascii: {
         if (std::string why = CheckText(f, v); !why.empty()) return why;
-        bool ok = f.kind == FieldKind::Ebcdic ? PutEbcdic(block + f.offset, f.width, v.text)
-                                              : PutAscii(block + f.offset, f.width, v.text);
-        return ok ? "" : "'" + Printable(v.text) + "' does not fit the field";
+        return WriteFieldText(f, block, v.text)
+                   ? ""
+                   : "'" + Printable(v.text) + "' does not fit the field";
     }
     case FieldKind::U8:
     case FieldKind::U16:

@@ -4,7 +4,6 @@
 // the local and partner LUs with their aliases; "delete" removes one
 // through the node's own administration (there is no verb for it), after
 // filling the name's wildcards exactly as the define verb would.
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -13,9 +12,9 @@
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
+#include "tools/zephctl/define_flow.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/json_out.h"
-#include "tools/zephctl/lu_dry_run.h"
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/home_choice.h"
 #include "tools/zephctl/lu_listing.h"
@@ -28,9 +27,7 @@ namespace {
 
 struct LuDeleteOptions {
     std::string name;
-    std::string mask = "0.0.0.0";
-    std::string partnerHost;
-    std::string partnerIp = "0.0.0.0";
+    FieldValues fields; // --mask, --partner-host, --partner-ip
     bool dryRun = false;
     bool partnerGiven = false; // --partner-host or --partner-ip
 };
@@ -53,44 +50,29 @@ int RunList(const Context &ctx) {
 }
 
 // The name the define verb would give: the library's completion.
-int CompleteName(const LuDeleteOptions &o, bool partner, bool json, std::string *name) {
-    uint16_t opcode, primaryRc;
-    uint32_t secondaryRc;
-    if (partner) {
-        std::vector<unsigned char> raw(DEFINE_PARTNER_LU_SIZE(0));
-        DEFINE_PARTNER_LU *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw.data());
-        b->opcode = opcode = OP_DEFINE_PARTNER_LU;
-        PutEbcdic(b->fqplu_name, sizeof b->fqplu_name, o.name);
-        auto *ov = reinterpret_cast<DEFINE_PARTNER_LU_ZEPH_OVERLAY *>(
-            raw.data() + DEFINE_PARTNER_LU_OVERLAY_OFFSET(0));
-        ov->ip_address_mask = DottedValue(o.mask);
-        ov->partner_ip_addr = DottedValue(o.partnerIp);
-        PutAscii(ov->partner_hostname, sizeof ov->partner_hostname, o.partnerHost);
-        CompletePartnerLuBlock(b);
-        *name = GetEbcdic(b->fqplu_name, sizeof b->fqplu_name);
-        primaryRc = b->primary_rc;
-        secondaryRc = b->secondary_rc;
-    } else {
-        DEFINE_LOCAL_LU_ZEPH b;
-        memset(&b, 0, sizeof b);
-        b.opcode = opcode = OP_DEFINE_LOCAL_LU_ZEPH;
-        PutEbcdic(b.lu_name, sizeof b.lu_name, o.name);
-        b.ip_address_mask = DottedValue(o.mask);
-        CompleteLocalLuBlock(&b);
-        *name = GetEbcdic(b.lu_name, sizeof b.lu_name);
-        primaryRc = b.primary_rc;
-        secondaryRc = b.secondary_rc;
-    }
-    if (primaryRc == PRC_OK && secondaryRc == 0) return ExitOk;
-    CodeDescription d = DescribeCodes(opcode, primaryRc, secondaryRc);
-    return ReportError(
-        json, d.exitCode,
-        "lu delete: cannot complete '" + Printable(o.name) + "' as " +
-            (partner ? "DEFINE_PARTNER_LU" : "DEFINE_LOCAL_LU_ZEPH") + " would: " + d.primaryName +
-            (d.secondaryName.empty() ? "" : ", " + d.secondaryName) + ": " + d.meaning);
+int CompleteName(LuDeleteOptions &o, bool partner, bool json, std::string *name) {
+    VerbCall call = DefineCall(partner, 0);
+    o.fields.Text(partner ? "fqplu_name" : "lu_name") = o.name;
+    if (std::string field = o.fields.Fill(call.fields, call.block.data()); !field.empty())
+        return ReportError(json, ExitUsage,
+                           "lu delete: the value for " + field + " does not fit the block");
+    VerbResult r;
+    r.before = call.block;
+    CompleteDefinition(partner, call.block);
+    ReadVerbCodes(call.block, &r);
+    const FieldInfo *f = FindField(call.fields, partner ? "fqplu_name" : "lu_name");
+    *name = GetEbcdic(call.block.data() + f->offset, f->width);
+    if (r.primaryRc == PRC_OK && r.secondaryRc == 0) return ExitOk;
+    CodeDescription d = DescribeCodes(partner ? OP_DEFINE_PARTNER_LU : OP_DEFINE_LOCAL_LU_ZEPH,
+                                      r.primaryRc, r.secondaryRc);
+    return ReportError(json, d.exitCode,
+                       "lu delete: cannot complete '" + Printable(o.name) + "' as " + call.verb +
+                           " would: " + d.primaryName +
+                           (d.secondaryName.empty() ? "" : ", " + d.secondaryName) + ": " +
+                           d.meaning);
 }
 
-int RunDelete(const LuDeleteOptions &o, const Context &ctx) {
+int RunDelete(LuDeleteOptions &o, const Context &ctx) {
     const bool partner = o.name.find('.') != std::string::npos;
     const char *kind = partner ? "partner" : "local";
     size_t width = partner ? ZEPH_FQ_NAME_LEN : ZEPH_LU_NAME_LEN;
@@ -167,20 +149,23 @@ void AddLuCommand(CLI::App &app, Context &ctx) {
     del->add_option("name", o->name, "The LU name, LU1 or NETA.PLU1; may hold '*' wildcards")
         ->required()
         ->type_name("NAME");
-    del->add_option("-m,--mask", o->mask,
-                    "Address mask for the wildcards, dotted or as a prefix length (/24)")
-        ->type_name("MASK")
-        ->transform(MaskValue())
-        ->capture_default_str();
-    CLI::Option *host =
-        del->add_option("--partner-host", o->partnerHost,
-                        "Partner's host name for a partner name's wildcards, up to 220 bytes")
-            ->type_name("HOST")
-            ->check(FitsField(ZEPH_HOSTNAME_LEN));
-    CLI::Option *ip = del->add_option("--partner-ip", o->partnerIp,
-                                      "Partner's IPv4 address for a partner name's wildcards")
-                          ->type_name("A.B.C.D")
-                          ->check(Ipv4Address());
+    using S = OptionShape;
+    const std::vector<FieldInfo> partnerFields = DefinePartnerLuFields(0);
+    o->fields.Add(del, partnerFields,
+                  {"ip_address_mask", "-m,--mask", S::Mask,
+                   "Address mask for the wildcards, dotted or as a prefix length (/24)", "MASK"});
+    CLI::Option *host = o->fields.Add(
+        del, partnerFields,
+        {"partner_hostname", "--partner-host", S::Text,
+         "Partner's host name for a partner name's wildcards, up to 220 bytes", "HOST"});
+    CLI::Option *ip = o->fields.Add(del, partnerFields,
+                                    {"partner_ip_addr",
+                                     "--partner-ip",
+                                     S::Address,
+                                     "Partner's IPv4 address for a partner name's wildcards",
+                                     "A.B.C.D",
+                                     {},
+                                     false});
     host->excludes(ip);
     del->add_flag("--dry-run", o->dryRun, "Tell what would be deleted; change nothing");
     AddJsonFlag(del, ctx);

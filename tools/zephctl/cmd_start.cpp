@@ -3,17 +3,17 @@
 // zephctl start: START_ZEPH with an option for every input field; with
 // --dry-run only what it would do, with --restart a running configuration
 // that differs from the request is stopped first.
-#include <cstring>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "api/tool_door.h"
-#include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
 #include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/field_options.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/start_flow.h"
 #include "tools/zephctl/start_look.h"
@@ -26,49 +26,17 @@ namespace zephctl {
 
 namespace {
 
-// The request's fields as the library lists them.
-struct RequestFields {
-    const START_FIELD *rows;
-    size_t count;
-};
-
-RequestFields Fields() {
-    RequestFields f;
-    f.rows = StartRequestFields(&f.count);
-    return f;
-}
-
-// The fields a response file carries are options of their own, one per
-// field (text in text[i], a timer in timer[i] for field i).
 struct StartOptions {
-    std::vector<std::string> text = std::vector<std::string>(Fields().count);
-    std::vector<uint16_t> timer = std::vector<uint16_t>(Fields().count);
-    std::string mask = "0.0.0.0";
-    std::string key;
-    unsigned updateCfgFile = 0;
+    FieldValues fields; // one per field of the block a caller gives
     bool dryRun = false;
     bool restart = false;
 };
 
 VerbCall StartCall(const StartOptions &o) {
     VerbCall call{"START_ZEPH", StartZephFields(), std::vector<unsigned char>(sizeof(START_ZEPH))};
-    START_ZEPH *b = reinterpret_cast<START_ZEPH *>(call.block.data());
-    b->opcode = OP_START_ZEPH;
-    PutAscii(b->key, sizeof b->key, o.key);
-    b->update_cfg_file = (unsigned char)o.updateCfgFile;
-    b->ip_address_mask = DottedValue(o.mask);
-    const RequestFields fields = Fields();
-    for (size_t i = 0; i < fields.count; i++) {
-        const START_FIELD &row = fields.rows[i];
-        unsigned char *field = call.block.data() + row.offset;
-        if (!StartFieldOption(row.name)) continue;
-        if (row.kind == START_FIELD_FQ_NAME)
-            PutEbcdic(field, row.width, o.text[i]);
-        else if (row.kind == START_FIELD_TIMER)
-            memcpy(field, &o.timer[i], sizeof o.timer[i]);
-        else
-            PutAscii(field, row.width, o.text[i]);
-    }
+    reinterpret_cast<START_ZEPH *>(call.block.data())->opcode = OP_START_ZEPH;
+    if (std::string field = o.fields.Fill(call.fields, call.block.data()); !field.empty())
+        throw std::logic_error("the value for " + field + " does not fit the block");
     return call;
 }
 
@@ -101,12 +69,12 @@ int PrintDryRun(const StartPlan &p, bool json) {
     return exitCode;
 }
 
-int RunStart(const StartOptions &o, bool json) {
-    WarnIfNonContiguous("--mask", o.mask);
+int RunStart(StartOptions &o, bool json) {
+    WarnIfNonContiguous("--mask", o.fields.Text("ip_address_mask"));
     VerbCall call = StartCall(o);
     const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
-    StartOutcome s = IssueStart(call, o.restart, o.key);
+    StartOutcome s = IssueStart(call, o.restart, o.fields.Text("key"));
     if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure, s.more);
     if (!o.restart && !s.differences.empty() && s.exitCode == ExitOk) {
         // The node runs other values than requested: not what was asked.
@@ -118,15 +86,6 @@ int RunStart(const StartOptions &o, bool json) {
     return PrintVerbReport(call, s.result, json, s.extras, s.exitCode);
 }
 
-void AddTimer(CLI::App *cmd, const char *name, const char *argName, uint16_t &value,
-              const char *what, int def) {
-    cmd->add_option(name, value,
-                    std::string(what) + " in seconds; 0 or absent: the library's default (" +
-                        std::to_string(def) + ")")
-        ->type_name(argName)
-        ->check(CLI::Range(0, 65535));
-}
-
 // A value of the kind the field takes, for the message that refuses one.
 std::string ExampleFor(const START_FIELD &row) {
     if (row.kind == START_FIELD_FQ_NAME) return "NETA.CP***";
@@ -134,19 +93,20 @@ std::string ExampleFor(const START_FIELD &row) {
     return "sna.example.org";
 }
 
-// The option of field i. The control-point name is the one field
-// START_ZEPH cannot do without.
-void AddFieldOption(CLI::App *cmd, StartOptions &o, size_t i) {
-    const START_FIELD &row = Fields().rows[i];
-    const FieldOption *option = StartFieldOption(row.name);
-    if (row.kind == START_FIELD_TIMER) {
-        AddTimer(cmd, option->option, option->argName, o.timer[i], option->help, row.defaultValue);
-        return;
-    }
-    CLI::Option *opt = cmd->add_option(option->option, o.text[i], option->help)
-                           ->type_name(option->argName)
-                           ->check(FitsField(row.width, ExampleFor(row)));
-    if (row.kind == START_FIELD_FQ_NAME) opt->required();
+// The option of a response-file field. The control-point name is the one
+// field START_ZEPH cannot do without.
+OptionRow RowOf(const START_FIELD &row, const FieldOption &option) {
+    if (row.kind == START_FIELD_TIMER)
+        return {row.name, option.option, OptionShape::Timer,
+                std::string(option.help) + " in seconds; 0 or absent: the library's default (" +
+                    std::to_string(row.defaultValue) + ")",
+                option.argName};
+    return {row.name,
+            option.option,
+            row.kind == START_FIELD_FQ_NAME ? OptionShape::Name : OptionShape::Text,
+            option.help,
+            option.argName,
+            ExampleFor(row)};
 }
 
 } // namespace
@@ -166,30 +126,32 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.\n"
         "--dry-run tells which branch the verb would take and what it would write, and\n"
         "changes nothing; --restart makes the node run the request.");
-    const RequestFields fields = Fields();
-    for (size_t i = 0; i < fields.count; i++) {
+    const std::vector<FieldInfo> blockFields = StartZephFields();
+    size_t count = 0;
+    const START_FIELD *rows = StartRequestFields(&count);
+    for (const START_FIELD &row : std::span(rows, count)) {
         // A new field of the response file needs its option here too
         // (start_options.cpp); main reports this as zephctl's own fault.
-        if (!StartFieldOption(fields.rows[i].name))
-            throw std::logic_error(std::string("no start option for the field ") +
-                                   fields.rows[i].name);
-        AddFieldOption(cmd, *o, i);
+        const FieldOption *option = StartFieldOption(row.name);
+        if (!option)
+            throw std::logic_error(std::string("no start option for the field ") + row.name);
+        o->fields.Add(cmd, blockFields, RowOf(row, *option));
     }
-    cmd->add_option("-m,--mask", o->mask,
-                    "Address mask for the wildcards, dotted or as a prefix length (/24); its 0 "
-                    "bits are the host bits that fill them")
-        ->type_name("MASK")
-        ->transform(MaskValue())
-        ->capture_default_str();
-    AddByteOption(cmd, "--update-cfg-file", o->updateCfgFile,
-                  "The block's update_cfg_file byte (0-255), carried unchanged");
+    o->fields.Add(cmd, blockFields,
+                  {"ip_address_mask", "-m,--mask", OptionShape::Mask,
+                   "Address mask for the wildcards, dotted or as a prefix length (/24); its 0 "
+                   "bits are the host bits that fill them",
+                   "MASK"});
+    o->fields.Add(cmd, blockFields,
+                  {"update_cfg_file", "--update-cfg-file", OptionShape::Byte,
+                   "The block's update_cfg_file byte (0-255), carried unchanged"});
     cmd->add_flag("--dry-run", o->dryRun,
                   "Tell the branch the verb would take and show the ZEPH.RSP it would write (a "
                   "diff) or the running values that differ; create, change and run nothing");
     cmd->add_flag("--restart", o->restart,
                   "When a configuration that differs from the request runs, stop the node "
                   "and start it with the request");
-    AddKeyOption(cmd, o->key);
+    AddKeyOption(cmd, o->fields.Text("key"));
     AddJsonFlag(cmd, ctx);
     cmd->footer("Examples:\n  zephctl start -n 'NETA.CP***' -m /24\n"
                 "  gives NETA.CP02D on the host 192.168.5.77.\n"

@@ -3,12 +3,15 @@
 // LU definitions with "changed" and --dry-run.
 #include "tools/zephctl/define_flow.h"
 
+#include <memory>
+
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/command_error.h"
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/dropped_aliases.h"
 #include "tools/zephctl/lu_dry_run.h"
+#include "tools/zephctl/verb_options.h"
 
 namespace zephctl {
 
@@ -149,6 +152,60 @@ int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun) {
     int exitCode = PrintVerbReport(call, r, json, extras, r.codes.exitCode);
     if (!json && partner) ReportDroppedAltAliases(home, call.block, nullptr);
     return exitCode;
+}
+
+VerbCall DefineCall(bool partner, unsigned numAltAliases) {
+    VerbCall call;
+    if (partner) {
+        call = {"DEFINE_PARTNER_LU", DefinePartnerLuFields(numAltAliases),
+                std::vector<unsigned char>(DEFINE_PARTNER_LU_SIZE(numAltAliases))};
+        reinterpret_cast<DEFINE_PARTNER_LU *>(call.block.data())->opcode = OP_DEFINE_PARTNER_LU;
+    } else {
+        call = {"DEFINE_LOCAL_LU_ZEPH", DefineLocalLuFields(),
+                std::vector<unsigned char>(sizeof(DEFINE_LOCAL_LU_ZEPH))};
+        reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(call.block.data())->opcode =
+            OP_DEFINE_LOCAL_LU_ZEPH;
+    }
+    return call;
+}
+
+namespace {
+
+int RunDefineCommand(const DefineCommand &c, FieldValues &v, bool json, bool dryRun) {
+    const std::vector<std::string> &altAliases = v.List("alt_alias");
+    if (altAliases.size() > maxAltAliases)
+        return ReportError(json, ExitUsage,
+                           "--alt-alias given " + std::to_string(altAliases.size()) +
+                               " times; the block holds at most " + std::to_string(maxAltAliases));
+    WarnIfNonContiguous("--mask", v.Text("ip_address_mask"));
+    const unsigned n = (unsigned)altAliases.size();
+    VerbCall call = DefineCall(c.partner, n);
+    if (c.partner) v.Number("num_of_alt_aliases") = n;
+    if (std::string field = v.Fill(call.fields, call.block.data()); !field.empty())
+        return ReportError(json, ExitFailure,
+                           "the value for " + field + " does not fit the block; nothing was done");
+    return RunDefineVerb(call, c.partner, json, dryRun);
+}
+
+} // namespace
+
+void AddDefineCommand(CLI::App &app, Context &ctx, const DefineCommand &c) {
+    auto v = std::make_shared<FieldValues>();
+    auto dryRun = std::make_shared<bool>(false);
+    CLI::App *cmd = app.add_subcommand(c.name, c.summary);
+    Describe(cmd, c.details);
+    const VerbCall empty = DefineCall(c.partner, 1); // one alias: its field for the widths
+    for (const OptionRow &row : c.rows)
+        v->Add(cmd, empty.fields, row);
+    cmd->add_flag("--dry-run", *dryRun,
+                  "Complete the name and alias as the verb would and tell whether the "
+                  "definition would change the node's; the node is not called");
+    AddKeyOption(cmd, v->Text("key"));
+    AddJsonFlag(cmd, ctx);
+    cmd->footer(c.footer);
+    cmd->callback([&ctx, c, v, dryRun] {
+        ctx.run = [&ctx, c, v, dryRun] { return RunDefineCommand(c, *v, ctx.json, *dryRun); };
+    });
 }
 
 } // namespace zephctl

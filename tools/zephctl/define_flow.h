@@ -3,10 +3,17 @@
 // define_flow.h - the common course of the two LU definition commands:
 // the verb through ZEPHAPI, "changed" told by the node's definition of the
 // name looked up before it, or with --dry-run the completion and the node's
-// own answer to the definition, without acting.
+// own answer to the definition, without acting; and the one shape of the
+// two commands, their options rows of the block's fields.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/zephctl/context.h"
+#include "tools/zephctl/field_options.h"
 
 #include "tools/zephctl/lu_compare.h"
 #include "tools/zephctl/node_view.h"
@@ -39,5 +46,22 @@ int CompareWithNode(const NodeHome &home, const LuDefinition &def, bool *defined
                     std::vector<FieldDifference> *differences);
 
 int RunDefineVerb(VerbCall &call, bool partner, bool json, bool dryRun);
+
+// The empty block of the define verb, its opcode set, with room for
+// numAltAliases alternate aliases (a partner's).
+VerbCall DefineCall(bool partner, unsigned numAltAliases);
+
+// What sets one define command apart from the other: its words and its
+// options, in the order help shows them.
+struct DefineCommand {
+    bool partner = false;
+    const char *name;    // "define-local-lu"
+    const char *summary; // the one line of lists
+    const char *details;
+    const char *footer;
+    std::vector<OptionRow> rows;
+};
+
+void AddDefineCommand(CLI::App &app, Context &ctx, const DefineCommand &c);
 
 } // namespace zephctl

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "api/tool_door.h"
@@ -105,6 +106,53 @@ std::vector<FieldInfo> DefinePartnerLuFields(unsigned numAltAliases) {
 }
 
 #undef FIELD
+
+const FieldInfo *FindField(const std::vector<FieldInfo> &fields, const std::string &name) {
+    auto it = std::find_if(fields.begin(), fields.end(),
+                           [&](const FieldInfo &f) { return f.name == name; });
+    return it == fields.end() ? nullptr : &*it;
+}
+
+bool IsMaskField(const FieldInfo &f) {
+    return f.kind == FieldKind::Ipv4 && f.name.size() >= 4 &&
+           f.name.compare(f.name.size() - 4, 4, "mask") == 0;
+}
+
+bool WriteFieldText(const FieldInfo &f, unsigned char *block, const std::string &text) {
+    unsigned char *p = block + f.offset;
+    switch (f.kind) {
+    case FieldKind::Ebcdic:
+        return PutEbcdic(p, f.width, text);
+    case FieldKind::Ascii:
+    case FieldKind::Secret:
+        return PutAscii(p, f.width, text);
+    case FieldKind::Ipv4: {
+        std::optional<uint32_t> v = ParseDotted(text);
+        if (!v && IsMaskField(f)) v = ParsePrefixMask(text);
+        if (!v || f.width != sizeof *v) return false;
+        memcpy(p, &*v, sizeof *v); // network byte order, as parsed
+        return true;
+    }
+    case FieldKind::U8:
+    case FieldKind::U16:
+    case FieldKind::U32:
+        break;
+    }
+    return false;
+}
+
+uint64_t FieldMax(const FieldInfo &f) {
+    return f.width >= 4 ? 0xFFFFFFFFull : (1ull << (8 * f.width)) - 1;
+}
+
+bool WriteFieldNumber(const FieldInfo &f, unsigned char *block, uint64_t n) {
+    if (f.kind != FieldKind::U8 && f.kind != FieldKind::U16 && f.kind != FieldKind::U32)
+        return false;
+    if (f.width > 4 || n > FieldMax(f)) return false;
+    for (size_t i = 0; i < f.width; i++)
+        block[f.offset + i] = (unsigned char)(n >> (8 * i));
+    return true;
+}
 
 std::string FieldText(const FieldInfo &f, const unsigned char *block) {
     const unsigned char *p = block + f.offset;

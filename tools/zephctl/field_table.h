@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// field_table.h - the fields of each verb control block, for showing a
-// block and for listing what a verb completed or replaced in it.
+// field_table.h - the fields of each verb control block: the one place a
+// block is written field by field (from a command's options and from a
+// state file's keys alike), shown, and compared.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,25 @@ std::vector<FieldInfo> StartZephFields();
 std::vector<FieldInfo> StopZephFields();
 std::vector<FieldInfo> DefineLocalLuFields();
 std::vector<FieldInfo> DefinePartnerLuFields(unsigned numAltAliases);
+
+// The field of that name; null when the list has none.
+const FieldInfo *FindField(const std::vector<FieldInfo> &fields, const std::string &name);
+
+// An address field that takes a mask: it may also be given as a prefix
+// length (/24).
+bool IsMaskField(const FieldInfo &f);
+
+// Writes text into f's bytes of block as the field's kind holds it: text
+// and the key blank-padded, a name converted to EBCDIC, an address from its
+// dotted form (a mask also from /N). false, and nothing written, when the
+// text does not fit or is not an address, or the field is a number.
+bool WriteFieldText(const FieldInfo &f, unsigned char *block, const std::string &text);
+// Writes n into a number field, little-endian as the blocks hold numbers.
+// false, and nothing written, when n does not fit or the field is no number.
+bool WriteFieldNumber(const FieldInfo &f, unsigned char *block, uint64_t n);
+
+// The largest number a number field holds.
+uint64_t FieldMax(const FieldInfo &f);
 
 // A field's value as people read it (names and text trimmed, numbers in
 // decimal, addresses dotted), and as JSON (numbers as numbers).
