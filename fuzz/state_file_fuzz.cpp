@@ -19,8 +19,9 @@ namespace {
 
 void CheckItem(const zephctl::ApplyItem &item, uint16_t opcode) {
     FUZZ_CHECK(item.fields != nullptr);
-    FUZZ_CHECK(item.block.size() >= sizeof(ZEPH_HDR));
-    const ZEPH_HDR *h = reinterpret_cast<const ZEPH_HDR *>(item.block.data());
+    const std::vector<unsigned char> block = item.Block();
+    FUZZ_CHECK(block.size() >= sizeof(ZEPH_HDR));
+    const ZEPH_HDR *h = reinterpret_cast<const ZEPH_HDR *>(block.data());
     FUZZ_CHECK(h->opcode == opcode);
 }
 
@@ -45,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (state.hasNode) CheckItem(state.node, OP_START_ZEPH);
     for (const zephctl::ApplyItem &item : state.locals) {
         CheckItem(item, OP_DEFINE_LOCAL_LU_ZEPH);
-        FUZZ_CHECK(item.block.size() == sizeof(DEFINE_LOCAL_LU_ZEPH));
+        FUZZ_CHECK(item.Block().size() == sizeof(DEFINE_LOCAL_LU_ZEPH));
     }
     for (const zephctl::ApplyItem &item : state.partners) {
         CheckItem(item, OP_DEFINE_PARTNER_LU);
-        const auto *b = reinterpret_cast<const DEFINE_PARTNER_LU *>(item.block.data());
-        FUZZ_CHECK(item.block.size() == DEFINE_PARTNER_LU_SIZE(b->num_of_alt_aliases));
+        const std::vector<unsigned char> block = item.Block();
+        const auto *b = reinterpret_cast<const DEFINE_PARTNER_LU *>(block.data());
+        FUZZ_CHECK(block.size() == DEFINE_PARTNER_LU_SIZE(b->num_of_alt_aliases));
     }
     return 0;
 }

@@ -15,7 +15,7 @@ set(ZEPH_FUZZ_SOURCES_trace_format trace_format_fuzz.cpp)
 # zephctl's check of a state file, with the sources it needs; it also links
 # yaml-cpp (ZEPH_FUZZ_LIBS_<name>: packages found by the including file).
 set(ZEPH_FUZZ_SOURCES_state_file state_file_fuzz.cpp ../tools/zephctl/apply_file.cpp
-  ../tools/zephctl/state_tree.cpp ../tools/zephctl/apply_fields.cpp
+  ../tools/zephctl/apply_block.cpp ../tools/zephctl/state_tree.cpp ../tools/zephctl/apply_fields.cpp
   ../tools/zephctl/block_fields.cpp ../tools/zephctl/field_table.cpp
   ../tools/zephctl/command_words.cpp)
 set(ZEPH_FUZZ_LIBS_state_file yaml-cpp nlohmann_json::nlohmann_json)

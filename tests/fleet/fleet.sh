@@ -430,7 +430,7 @@ snapshot "$work/before.snap"
 t=$(now)
 playbook check-fail.log --check -e "zeph_suffix=$new_suffix"
 expect check-fail.log failed
-grep -q "domain_name_suffix (running" "$work/check-fail.log" ||
+grep -q "domain_name_suffix (requested" "$work/check-fail.log" ||
     fail "check mode does not name the differing field"
 echo "fleet: time: check mode, differing configuration refused $(since "$t") s"
 [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task

@@ -228,7 +228,7 @@ class Walker {
     static int Line(const StateNode &n, int fallback) { return n.line > 0 ? n.line : fallback; }
 
     static std::string KeyText(const StateNode &k) {
-        return k.IsScalar() ? k.text : "(a " + What(k) + " as a key)";
+        return k.IsScalar() ? std::string(k.text) : "(a " + What(k) + " as a key)";
     }
 
     static std::string What(const StateNode &n) {
@@ -238,7 +238,7 @@ class Walker {
         case StateNode::Kind::Sequence:
             return "a list";
         case StateNode::Kind::Scalar:
-            return "the value '" + Printable(n.text) + "'";
+            return "the value '" + Printable(std::string(n.text)) + "'";
         default:
             return "nothing";
         }
@@ -255,21 +255,27 @@ class Walker {
                     " (the keys here: " + list + ")");
     }
 
-    // A part of the file and its verb's block: zeroed, the opcode and the
-    // key (the command line's, never the file's) set.
+    // A part of the file and its verb's block (block): zeroed, the opcode
+    // and the key (the command line's, never the file's) set.
     ApplyItem NewItem(const char *part, uint32_t index, int line, const char *verb, int table,
-                      size_t size, uint16_t opcode) {
+                      size_t size, uint16_t opcode, std::vector<unsigned char> *block) {
         ApplyItem item;
         item.part = part;
         item.index = index;
         item.line = line;
         item.fields = &Table(table);
         item.verb = verb;
-        item.block.resize(size);
-        auto *h = reinterpret_cast<ZEPH_HDR *>(item.block.data());
+        block->assign(size, 0);
+        auto *h = reinterpret_cast<ZEPH_HDR *>(block->data());
         h->opcode = opcode;
         PutAscii(h->key, sizeof h->key, key_);
         return item;
+    }
+
+    // The item's keys and its block are read: what stays of it.
+    static void Done(ApplyItem &item, const std::vector<unsigned char> &block) {
+        item.packed = PackBlock(block);
+        item.keyLines.shrink_to_fit();
     }
 
     // The field list of a block, made once: -2 the node's, -1 a local LU's,
@@ -284,19 +290,22 @@ class Walker {
 
     void Node(const StateNode &n, int line) {
         state_->hasNode = true;
+        std::vector<unsigned char> block;
         state_->node =
-            NewItem("node", 0, line, "START_ZEPH", -2, sizeof(START_ZEPH), OP_START_ZEPH);
+            NewItem("node", 0, line, "START_ZEPH", -2, sizeof(START_ZEPH), OP_START_ZEPH, &block);
         ApplyItem &item = state_->node;
         std::vector<FieldInfo> fields = Settable(*item.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(restartKey);
-        Fields(n, item, fields, known, [&](const std::string &k, const StateNode &v, int kl) {
-            if (k != restartKey) return false;
-            ScalarValue s;
-            if (!Scalar(v, &s) || !ParseBool(s, &state_->restartOnChange))
-                Problem(kl, "node." + k, "not true or false (it is " + What(v) + ")");
-            return true;
-        });
+        Fields(n, item, block, fields, known,
+               [&](const std::string &k, const StateNode &v, int kl) {
+                   if (k != restartKey) return false;
+                   ScalarValue s;
+                   if (!Scalar(v, &s) || !ParseBool(s, &state_->restartOnChange))
+                       Problem(kl, "node." + k, "not true or false (it is " + What(v) + ")");
+                   return true;
+               });
+        Done(item, block);
         if (!item.Has("fqcp_name"))
             Problem(line, "node.fqcp_name",
                     "missing: the node needs its control-point name (for example NETA.CP***)");
@@ -318,10 +327,12 @@ class Walker {
     }
 
     void Local(const StateNode &n, uint32_t index, int line) {
+        std::vector<unsigned char> block;
         ApplyItem item = NewItem("local_lus", index, line, "DEFINE_LOCAL_LU_ZEPH", -1,
-                                 sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH);
+                                 sizeof(DEFINE_LOCAL_LU_ZEPH), OP_DEFINE_LOCAL_LU_ZEPH, &block);
         std::vector<FieldInfo> fields = Settable(*item.fields);
-        Fields(n, item, fields, Names(fields), nullptr);
+        Fields(n, item, block, fields, Names(fields), nullptr);
+        Done(item, block);
         if (n.IsMap() && !item.Has("lu_name"))
             Problem(line, item.Where() + ".lu_name", "missing: every local LU needs its lu_name");
         state_->locals.push_back(std::move(item));
@@ -339,9 +350,10 @@ class Walker {
                     AltAliases(n.Value(i), where + "." + altAliasesKey, altLine, &alt);
                 }
         const unsigned count = (unsigned)alt.size();
+        std::vector<unsigned char> block;
         ApplyItem item = NewItem("partner_lus", index, line, "DEFINE_PARTNER_LU", (int)count,
-                                 DEFINE_PARTNER_LU_SIZE(count), OP_DEFINE_PARTNER_LU);
-        unsigned char *raw = item.block.data();
+                                 DEFINE_PARTNER_LU_SIZE(count), OP_DEFINE_PARTNER_LU, &block);
+        unsigned char *raw = block.data();
         auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(raw);
         b->num_of_alt_aliases = (unsigned char)count;
         for (unsigned i = 0; i < count; i++)
@@ -350,9 +362,10 @@ class Walker {
         std::vector<FieldInfo> fields = Settable(*item.fields);
         std::vector<std::string> known = Names(fields);
         known.push_back(altAliasesKey);
-        Fields(n, item, fields, known, [](const std::string &k, const StateNode &, int) {
+        Fields(n, item, block, fields, known, [](const std::string &k, const StateNode &, int) {
             return k == altAliasesKey; // read above
         });
+        Done(item, block);
         if (n.IsMap() && !item.Has("fqplu_name"))
             Problem(line, where + ".fqplu_name", "missing: every partner LU needs its fqplu_name");
         state_->partners.push_back(std::move(item));
@@ -388,15 +401,16 @@ class Walker {
             return true;
         }
         if (!n.IsScalar()) return false;
-        *s = {n.text, !n.plain};
+        *s = {std::string(n.text), !n.plain};
         return true;
     }
 
     // The keys of an item's mapping: each a field of fields, or one that
     // other takes (it returns true for those).
     template <typename Other>
-    void Fields(const StateNode &n, ApplyItem &item, const std::vector<FieldInfo> &fields,
-                const std::vector<std::string> &known, Other other) {
+    void Fields(const StateNode &n, ApplyItem &item, std::vector<unsigned char> &block,
+                const std::vector<FieldInfo> &fields, const std::vector<std::string> &known,
+                Other other) {
         if (!n.IsMap()) {
             Problem(item.line, item.Where(),
                     "not a mapping of the block's fields (it is " + What(n) + ")");
@@ -426,7 +440,7 @@ class Walker {
                 continue;
             }
             ScalarValue s;
-            std::string why = Scalar(value, &s) ? PutFieldValue(*f, item.block.data(), s)
+            std::string why = Scalar(value, &s) ? PutFieldValue(*f, block.data(), s)
                                                 : "not a single value (it is " + What(value) + ")";
             if (!why.empty()) Problem(line, path, why);
         }
@@ -452,8 +466,12 @@ std::string ApplyItem::Where() const {
     return std::string(part) + "[" + std::to_string(index) + "]";
 }
 
+std::vector<unsigned char> ApplyItem::Block() const {
+    return UnpackBlock(packed);
+}
+
 VerbCall ApplyItem::Call() const {
-    return {verb, fields ? *fields : std::vector<FieldInfo>(), block};
+    return {verb, fields ? *fields : std::vector<FieldInfo>(), Block()};
 }
 
 bool ApplyItem::Has(const std::string &key) const {

@@ -37,6 +37,26 @@ bool AddressChanged(const std::vector<FieldInfo> &fields, const std::vector<unsi
 
 } // namespace
 
+const std::vector<unsigned char> &ItemPlan::CompletedBlock() const {
+    static const std::vector<unsigned char> none;
+    return detail ? detail->completed : none;
+}
+
+const std::vector<FieldDifference> &ItemPlan::Differences() const {
+    static const std::vector<FieldDifference> none;
+    return detail ? detail->differences : none;
+}
+
+const std::vector<std::string> &ItemPlan::Dropped() const {
+    static const std::vector<std::string> none;
+    return detail ? detail->dropped : none;
+}
+
+ItemDetail &ItemPlan::Detail() {
+    if (!detail) detail = std::make_unique<ItemDetail>();
+    return *detail;
+}
+
 bool IsAddressField(const FieldInfo &f) {
     return f.name == "partner_hostname" || f.name == "partner_ip_addr";
 }
@@ -46,7 +66,8 @@ bool Completed(const ItemPlan &p) {
 }
 
 CodeDescription CompletionCodes(const ItemPlan &p) {
-    const auto *h = reinterpret_cast<const ZEPH_HDR *>(p.item->block.data());
+    const std::vector<unsigned char> block = p.item->Block();
+    const auto *h = reinterpret_cast<const ZEPH_HDR *>(block.data());
     return DescribeVerbCodes(h->opcode, p.completionPrc, p.completionSrc);
 }
 
@@ -65,31 +86,32 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
             ItemPlan p;
             p.item = &item;
             p.partner = partner;
-            p.completed = item.block;
+            const std::vector<unsigned char> given = item.Block();
+            std::vector<unsigned char> completed = given;
             const char *key = partner ? "fqplu_name" : "lu_name";
             std::vector<std::pair<std::string, const char *>> taken; // alias, its key
             if (partner) {
-                auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(p.completed.data());
+                auto *b = reinterpret_cast<DEFINE_PARTNER_LU *>(completed.data());
                 CompletePartnerLuBlock(b);
                 p.partnerLu = PartnerLuOfBlock(b);
                 taken.push_back({p.Alias(), "plu_alias"});
                 for (const std::string &a : p.partnerLu.alt_aliases)
                     if (!a.empty() && a != p.Alias()) taken.push_back({a, "alt_aliases"});
             } else {
-                auto *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(p.completed.data());
+                auto *b = reinterpret_cast<DEFINE_LOCAL_LU_ZEPH *>(completed.data());
                 CompleteLocalLuBlock(b);
                 p.local = LocalLuOfBlock(*b);
                 taken.push_back({p.Alias(), "lu_alias"});
             }
             VerbResult completion;
-            completion.before = item.block;
-            ReadVerbCodes(p.completed, &completion);
+            completion.before = given;
+            ReadVerbCodes(completed, &completion);
             p.completionPrc = completion.primaryRc;
             p.completionSrc = completion.secondaryRc;
             // The report shows a partner's address fields from the completed
             // block; kept only when the completion changed them.
-            if (!partner || !AddressChanged(*item.fields, item.block, p.completed))
-                p.completed = std::vector<unsigned char>();
+            if (partner && AddressChanged(*item.fields, given, completed))
+                p.Detail().completed = std::move(completed);
             if (completion.primaryRc == PRC_PARAMETER_CHECK) {
                 NameProblem(state, item, key, completion, problems);
             } else if (Completed(p)) {
@@ -119,13 +141,13 @@ std::vector<ItemPlan> CompleteItems(const ApplyState &state, std::vector<ApplyPr
 void CheckNodeRequest(const ApplyState &state, std::vector<ApplyProblem> *problems) {
     if (!state.hasNode) return;
     START_ZEPH request;
-    memcpy(&request, state.node.block.data(), sizeof request);
+    memcpy(&request, state.node.Block().data(), sizeof request);
     const START_ZEPH copy = CompletedRequest(request);
     if (copy.primary_rc != PRC_PARAMETER_CHECK) return;
     std::vector<unsigned char> after(sizeof copy);
     memcpy(after.data(), &copy, sizeof copy);
     VerbResult r;
-    r.before = state.node.block;
+    r.before = state.node.Block();
     ReadVerbCodes(after, &r);
     NameProblem(state, state.node, "fqcp_name", r, problems);
 }
@@ -173,27 +195,41 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
             if (!a.empty()) aliasOwner[1].emplace(a, d.fqplu_name);
     }
 
-    std::unordered_map<Name, ItemPlan *> named[2];
+    size_t itemPartners = 0;
+    for (const ItemPlan &p : plan->items)
+        itemPartners += p.partner;
+    std::unordered_map<Name, ItemPlan *> named[2] = {
+        std::unordered_map<Name, ItemPlan *>(plan->items.size() - itemPartners),
+        std::unordered_map<Name, ItemPlan *>(itemPartners)};
     for (ItemPlan &p : plan->items) {
         p.action = ItemAction::Create;
+        if (p.detail) {
+            p.detail->differences.clear();
+            p.detail->dropped.clear();
+        }
         if (!Completed(p)) continue;
+        std::vector<FieldDifference> differences;
+        std::vector<std::string> dropped;
         named[p.partner].emplace(p.Name(), &p);
         if (p.partner) {
             auto it = partners.find(p.Name());
             if (it == partners.end()) continue;
-            p.differences = LuDifferences(*it->second, p.partnerLu);
-            p.dropped = Dropped(*it->second, p.partnerLu);
+            differences = LuDifferences(*it->second, p.partnerLu);
+            dropped = Dropped(*it->second, p.partnerLu);
             p.deleteFirst = strcmp(it->second->plu_alias, p.partnerLu.plu_alias) != 0;
         } else {
             auto it = locals.find(p.Name());
             if (it == locals.end()) continue;
-            p.differences = LuDifferences(*it->second, p.local);
+            differences = LuDifferences(*it->second, p.local);
             p.deleteFirst = strcmp(it->second->lu_alias, p.local.lu_alias) != 0;
         }
-        p.action = p.differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
+        p.action = differences.empty() ? ItemAction::Unchanged : ItemAction::Differs;
+        if (!differences.empty()) p.Detail().differences = std::move(differences);
+        if (!dropped.empty()) p.Detail().dropped = std::move(dropped);
     }
-    locals = {};
-    partners = {};
+    // "= {}" would keep the buckets.
+    decltype(locals)().swap(locals);
+    decltype(partners)().swap(partners);
 
     plan->prune = prune;
     std::unordered_map<Name, size_t> prunedAt[2];
@@ -257,6 +293,13 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
                 std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
     steps->clear();
     owners->clear();
+    // Room for every step at once: a step is over a hundred bytes, and a
+    // first run has one for every LU of the file.
+    size_t count = withPrune ? plan.pruned.size() : 0;
+    for (size_t i = 0; i < plan.items.size(); i++)
+        if (active[i]) count += 1 + plan.items[i].deleteFirst;
+    steps->reserve(count);
+    owners->reserve(count);
     for (size_t i = 0; i < plan.items.size(); i++)
         if (active[i] && plan.items[i].deleteFirst)
             AddDelete(plan.items[i].partner, plan.items[i].Name(), {false, i}, steps, owners);

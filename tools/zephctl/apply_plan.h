@@ -6,6 +6,7 @@
 // the steps put in an order the node accepts, which the node then tries.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,28 +16,37 @@
 
 namespace zephctl {
 
-enum class ItemAction { Create, Unchanged, Differs };
+enum class ItemAction : uint8_t { Create, Unchanged, Differs };
 
-// Kept for every LU of a file at once: a few hundred bytes each.
-struct ItemPlan {
-    const ApplyItem *item = nullptr;
-    bool partner = false;
-    uint16_t completionPrc = 0; // the library's codes for the completion
-    uint32_t completionSrc = 0;
+// What few items have: kept apart, so that the others do not pay for it.
+struct ItemDetail {
     // A partner's block as the verb completes it, when that changed its
     // address fields (else the item's block shows them).
     std::vector<unsigned char> completed;
-    NODE_LOCAL_LU local{}; // the definition the completed block makes
-    NODE_PARTNER_LU partnerLu{};
-    const char *Name() const { return partner ? partnerLu.fqplu_name : local.lu_name; }
-    const char *Alias() const { return partner ? partnerLu.plu_alias : local.lu_alias; }
-    ItemAction action = ItemAction::Create;
     std::vector<FieldDifference> differences; // Differs: the node's value, the file's
+    std::vector<std::string> dropped;         // alternate aliases the node's definition loses
+};
+
+// Kept for every LU of a file at once: some 160 bytes each.
+struct ItemPlan {
+    const ApplyItem *item = nullptr;
+    uint16_t completionPrc = 0; // the library's codes for the completion
+    bool partner = false;
     // Differs: the node's definition is deleted before the file's is made
     // (its alias changes, or another item takes one of its aliases).
     bool deleteFirst = false;
-    std::vector<std::string> dropped; // alternate aliases the node's definition loses
-    int nodeAnswer = NODE_HOME_OK;    // the node's answer to the item's steps in the trial
+    uint32_t completionSrc = 0;
+    ItemAction action = ItemAction::Create;
+    int nodeAnswer = NODE_HOME_OK; // the node's answer to the item's steps in the trial
+    NODE_LOCAL_LU local{};         // the definition the completed block makes
+    NODE_PARTNER_LU partnerLu{};
+    std::unique_ptr<ItemDetail> detail; // when any of it is not empty
+    const char *Name() const { return partner ? partnerLu.fqplu_name : local.lu_name; }
+    const char *Alias() const { return partner ? partnerLu.plu_alias : local.lu_alias; }
+    const std::vector<unsigned char> &CompletedBlock() const;
+    const std::vector<FieldDifference> &Differences() const;
+    const std::vector<std::string> &Dropped() const;
+    ItemDetail &Detail(); // made when first asked
 };
 
 // A definition the node holds and the file does not.

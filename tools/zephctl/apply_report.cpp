@@ -34,10 +34,10 @@ std::string Differences(const std::vector<FieldDifference> &d) {
 
 nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     const ItemPlan &p = *o.plan;
-    const VerbResult *r = o.result.get();
-    const CodeDescription codes = r ? r->codes : CompletionCodes(p);
-    const uint16_t primaryRc = r ? r->primaryRc : p.completionPrc;
-    const uint32_t secondaryRc = r ? r->secondaryRc : p.completionSrc;
+    const bool r = o.codes != nullptr; // the verb's result is kept
+    const CodeDescription codes = r ? *o.codes : CompletionCodes(p);
+    const uint16_t primaryRc = r ? o.primaryRc : p.completionPrc;
+    const uint32_t secondaryRc = r ? o.secondaryRc : p.completionSrc;
     nlohmann::ordered_json j;
     j["changed"] = o.changed;
     j["failed"] = o.failed;
@@ -46,14 +46,15 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j[p.partner ? "fqplu_name" : "lu_name"] = Printable(p.Name());
     j[p.partner ? "plu_alias" : "lu_alias"] = Printable(p.Alias());
     if (p.partner) {
-        const std::vector<unsigned char> &b = o.issued              ? o.issuedBlock
-                                              : p.completed.empty() ? p.item->block
-                                                                    : p.completed;
+        const std::vector<unsigned char> b = o.issued ? UnpackBlock(o.issuedBlock)
+                                             : !p.detail || p.detail->completed.empty()
+                                                 ? p.item->Block()
+                                                 : p.detail->completed;
         for (const FieldInfo &f : *p.item->fields)
             if (IsAddressField(f)) j[f.name] = FieldJson(f, b.data());
     }
     nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
-    for (const FieldDifference &d : p.differences)
+    for (const FieldDifference &d : p.Differences())
         // "file" is the older name of "requested", kept for the scripts that read it.
         diffs.push_back({{"field", d.field},
                          {"node", d.node},
@@ -75,13 +76,13 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     j["codes_from"] = codes.fromNode ? "node" : "library";
     j["meaning"] = codes.meaning;
     // The library's account: the cause of a failed verb, and its events.
-    j["cause"] = r ? r->trace.failure : nlohmann::ordered_json();
+    j["cause"] = r ? o.cause : nlohmann::ordered_json();
     if (o.failed || o.skipped) j["message"] = o.message;
-    if (r) j["events"] = r->trace.events;
+    if (r) j["events"] = nlohmann::ordered_json::from_cbor(o.events);
     // What a redefinition drops, known from the plan, not re-read.
     if (p.partner && (o.changed || o.deletedFirst)) {
         nlohmann::ordered_json dropped = nlohmann::ordered_json::array();
-        for (const std::string &a : p.dropped)
+        for (const std::string &a : p.Dropped())
             dropped.push_back(a);
         j["dropped_alt_aliases"] = dropped;
     }
@@ -98,7 +99,7 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
         return head +
                (dryRun ? "differs, would be deleted and defined anew: "
                        : "deleted and defined anew: ") +
-               Differences(p.differences);
+               Differences(p.Differences());
     switch (p.action) {
     case ItemAction::Create:
         return head + (dryRun ? "would be created" : "created");
@@ -106,7 +107,7 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
         return head + "unchanged";
     case ItemAction::Differs:
         return head + (dryRun ? "differs, would be redefined: " : "redefined: ") +
-               Differences(p.differences);
+               Differences(p.Differences());
     }
     return head;
 }

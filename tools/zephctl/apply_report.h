@@ -5,6 +5,7 @@
 // {"changed", "dry_run", "node", "local_lus", "partner_lus", "pruned"}.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,16 @@ struct NodeOutcome {
 struct ItemOutcome {
     const ItemPlan *plan = nullptr; // the report's plan holds it
     bool issued = false; // the verb was issued (not with --dry-run, nor for unchanged ones)
-    std::vector<unsigned char> issuedBlock; // a partner's block as the verb left it
-    std::unique_ptr<VerbResult> result;     // when issued
+    // When issued and the JSON report is printed, what it shows of the
+    // verb's result, and no more (it is kept for every LU of the file):
+    const CodeDescription *codes = nullptr; // the report's, one for each description
+    uint16_t primaryRc = 0;
+    uint32_t secondaryRc = 0;
+    nlohmann::ordered_json cause; // the library's "failure" event, or null
+    // The verb's events as CBOR: a tenth of what the tree takes, and the
+    // same tree again.
+    std::vector<uint8_t> events;
+    PackedBlock issuedBlock; // a partner's block as the verb left it
     bool changed = false;
     bool failed = false;
     bool skipped = false;      // not applied because another part failed
@@ -46,6 +55,9 @@ struct PruneOutcome {
 
 struct ApplyReport {
     LuPlan plan; // what the outcomes point into
+    // The issued verbs' code descriptions, each once (most verbs of a file
+    // leave the same codes): the outcomes point into it.
+    std::map<std::string, CodeDescription> issuedCodes;
     std::string file;
     bool dryRun = false;
     bool prune = false;

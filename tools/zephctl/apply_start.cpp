@@ -64,7 +64,7 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     o.present = state.hasNode;
     if (!o.present) return o;
     START_ZEPH request;
-    memcpy(&request, state.node.block.data(), sizeof request);
+    memcpy(&request, state.node.Block().data(), sizeof request);
     if (dryRun) {
         DryRun(request, restart, &o);
         return o;

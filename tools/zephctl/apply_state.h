@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zephctl/apply_block.h"
 #include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
@@ -35,10 +36,12 @@ struct ApplyItem {
     std::vector<std::pair<std::string, int>> keyLines;
     bool Has(const std::string &key) const;
     // The verb and its block as the file fills it; the fields are held by
-    // the state, once a kind of block (an LU is kept for every item).
+    // the state, once a kind of block, and the block packed (an item is
+    // kept for every LU of the file).
     const char *verb = "";
     const std::vector<FieldInfo> *fields = nullptr;
-    std::vector<unsigned char> block;
+    PackedBlock packed;
+    std::vector<unsigned char> Block() const; // the block, made again
     VerbCall Call() const;                    // the call to issue: the verb, the fields, the block
     int LineOf(const std::string &key) const; // the key's line, else the item's
 };

@@ -6,6 +6,10 @@
 // defined, and with --prune the definitions the file lacks are deleted.
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/apply_plan.h"
 #include "tools/zephctl/apply_report.h"
@@ -49,7 +53,9 @@ void NotRun(const std::vector<ItemPlan> &plans, const std::string &why, bool fai
 // run or not, so that both report the same.
 // keepReport: the JSON report is printed, which shows each verb's codes,
 // events and block.
-ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, bool keepReport) {
+// codeTable: where the kept code descriptions go.
+ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, bool keepReport,
+                          std::map<std::string, CodeDescription> *codeTable) {
     ItemOutcome o;
     o.plan = &p;
     if (p.nodeAnswer != NODE_HOME_OK) {
@@ -74,14 +80,9 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.changed = true;
         return o;
     }
-    VerbCall call{p.item->verb, {}, p.item->block}; // the fields are not the verb's business
-    o.result = std::make_unique<VerbResult>(IssueVerb(call));
+    VerbCall call{p.item->verb, {}, p.item->Block()}; // the fields are not the verb's business
+    const VerbResult r = IssueVerb(call);
     o.issued = true;
-    VerbResult &r = *o.result;
-    // What the report shows of the call, and no more: it is kept for
-    // every LU of the file.
-    r.before = std::vector<unsigned char>();
-    if (p.partner) o.issuedBlock = std::move(call.block);
     o.changed = r.primaryRc == PRC_OK || deletedFirst;
     if (r.codes.exitCode != ExitOk) {
         o.failed = true;
@@ -91,10 +92,16 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.message += Where(p);
     }
     // The text report needs no more than the outcome and its message.
-    if (!keepReport) {
-        o.result.reset();
-        o.issuedBlock = std::vector<unsigned char>();
-    }
+    if (!keepReport) return o;
+    const CodeDescription &c = r.codes;
+    const std::string key = c.primaryName + '\n' + c.secondaryName + '\n' + c.meaning + '\n' +
+                            std::to_string(c.fromNode) + std::to_string(int(c.exitCode));
+    o.codes = &codeTable->emplace(key, c).first->second;
+    o.primaryRc = r.primaryRc;
+    o.secondaryRc = r.secondaryRc;
+    o.cause = r.trace.failure;
+    o.events = nlohmann::ordered_json::to_cbor(r.trace.events);
+    if (p.partner) o.issuedBlock = PackBlock(call.block);
     return o;
 }
 
@@ -165,7 +172,8 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
     rep->partners.reserve(partners);
     for (const ItemPlan &p : plan.items)
         (p.partner ? rep->partners : rep->locals)
-            .push_back(ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst, json));
+            .push_back(
+                ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst, json, &rep->issuedCodes));
     if (!plan.prune) return;
     for (const PruneItem &item : plan.pruned)
         if (item.frees) rep->pruned.push_back({item, true, ""});
@@ -190,6 +198,12 @@ int RunApply(const ApplyOptions &o, bool json) {
     ApplyState state;
     std::vector<ApplyProblem> problems;
     if (!LoadApplyFile(o.file, o.key, &state, &problems)) return ReportInvalidFile(problems, json);
+#if defined(__GLIBC__)
+    // The file's text and tree are gone: their pages go back to the system
+    // rather than lie idle beside the plan (glibc keeps freed small blocks;
+    // musl returns them of itself).
+    malloc_trim(0);
+#endif
     ApplyReport rep;
     rep.plan.items = CompleteItems(state, &problems);
     const std::vector<ItemPlan> &plans = rep.plan.items;
@@ -198,7 +212,7 @@ int RunApply(const ApplyOptions &o, bool json) {
     // The keys' lines served the file's messages; the run needs them no more.
     for (auto *list : {&state.locals, &state.partners})
         for (ApplyItem &item : *list)
-            item.keyLines = {};
+            item.keyLines = decltype(item.keyLines)(); // "= {}" would keep the room
 
     rep.file = state.file;
     rep.dryRun = o.dryRun;

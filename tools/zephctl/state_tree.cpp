@@ -3,6 +3,7 @@
 // The state file's tree, built from yaml-cpp's parser events.
 #include "tools/zephctl/state_tree.h"
 
+#include <cstring>
 #include <sstream>
 #include <unordered_map>
 
@@ -22,7 +23,7 @@ int LineOf(const YAML::Mark &m) {
 }
 
 // The most nodes a tree holds: a file of 100 000 local and 100 000 partner
-// LUs takes about a million; each costs some 70 bytes.
+// LUs takes about a million; each costs some 50 bytes.
 const size_t maxNodes = 2000000;
 
 // Thrown by the builder to stop the parser: enough nodes.
@@ -52,12 +53,12 @@ class Builder : public YAML::EventHandler {
                          YAML::EmitterStyle::value) override {
         Open(Add(StateNode::Kind::Sequence, mark, tag, anchor), false);
     }
-    void OnSequenceEnd() override { stack_.pop_back(); }
+    void OnSequenceEnd() override { Close(); }
     void OnMapStart(const YAML::Mark &mark, const std::string &tag, YAML::anchor_t anchor,
                     YAML::EmitterStyle::value) override {
         Open(Add(StateNode::Kind::Map, mark, tag, anchor), true);
     }
-    void OnMapEnd() override { stack_.pop_back(); }
+    void OnMapEnd() override { Close(); }
 
   private:
     struct Frame {
@@ -66,6 +67,7 @@ class Builder : public YAML::EventHandler {
         bool map;
         std::string key; // a map's current key
         size_t index = 0;
+        std::vector<const StateNode *> items; // until the collection ends
     };
     StateTree *tree_;
     std::vector<StateTextProblem> *problems_;
@@ -78,7 +80,7 @@ class Builder : public YAML::EventHandler {
         if (stack_.empty()) return "";
         const Frame &f = stack_.back();
         if (!f.map) return f.path + "[" + std::to_string(f.index) + "]";
-        std::string key = f.node->items.size() % 2 == 0 ? "" : f.key;
+        std::string key = f.items.size() % 2 == 0 ? "" : f.key;
         if (key.empty()) return f.path;
         return f.path.empty() ? key : f.path + "." + key;
     }
@@ -103,7 +105,9 @@ class Builder : public YAML::EventHandler {
         n.kind = kind;
         n.line = LineOf(mark);
         if (text) {
-            n.text = *text;
+            auto *room = static_cast<char *>(tree_->Take(text->size()));
+            if (!text->empty()) memcpy(room, text->data(), text->size());
+            n.text = std::string_view(room, text->size());
             n.plain = tag == "?";
         }
         if (anchor != YAML::NullAnchor) anchors_[anchor] = &n;
@@ -117,11 +121,22 @@ class Builder : public YAML::EventHandler {
             return;
         }
         Frame &f = stack_.back();
-        if (f.map && f.node->items.size() % 2 == 0)
-            f.key = n->IsScalar() ? n->text : "?";
+        if (f.map && f.items.size() % 2 == 0)
+            f.key = n->IsScalar() ? std::string(n->text) : "?";
         else if (!f.map)
             f.index++;
-        f.node->items.push_back(n);
+        f.items.push_back(n);
+    }
+
+    // A collection ends: its items go into the tree, packed.
+    void Close() {
+        Frame &f = stack_.back();
+        const size_t bytes = f.items.size() * sizeof(const StateNode *);
+        auto *room = static_cast<const StateNode **>(tree_->Take(bytes));
+        if (bytes) memcpy(room, f.items.data(), bytes);
+        f.node->items = room;
+        f.node->count = (uint32_t)f.items.size();
+        stack_.pop_back();
     }
 
     void Open(StateNode *n, bool map) {
@@ -130,18 +145,40 @@ class Builder : public YAML::EventHandler {
         if (!stack_.empty()) {
             const Frame &f = stack_.back();
             if (f.map) {
-                path = f.node->items.size() % 2 == 1
-                           ? f.path
-                           : (f.path.empty() ? f.key : f.path + "." + f.key);
+                path = f.items.size() % 2 == 1 ? f.path
+                                               : (f.path.empty() ? f.key : f.path + "." + f.key);
             } else {
                 path = f.path + "[" + std::to_string(f.index - 1) + "]";
             }
         }
-        stack_.push_back({n, path, map, "", 0});
+        stack_.push_back({n, path, map, "", 0, {}});
     }
 };
 
+// The chunks the texts and item lists are put in: large enough that a
+// chunk's own cost is nothing, small enough that a small file takes little.
+const size_t chunkBytes = 64 * 1024;
+
 } // namespace
+
+void *StateTree::Take(size_t size) {
+    static void *nothing[1];
+    if (size == 0) return nothing;
+    size = (size + alignof(void *) - 1) & ~(alignof(void *) - 1);
+    if (size > chunkBytes / 4) {
+        // A long text or list has a chunk of its own; the current chunk's
+        // free room stays for the small ones.
+        large_.emplace_back(new unsigned char[size]);
+        return large_.back().get();
+    }
+    if (size > left_) {
+        chunks_.emplace_back(new unsigned char[chunkBytes]);
+        left_ = chunkBytes;
+    }
+    void *p = chunks_.back().get() + (chunkBytes - left_);
+    left_ -= size;
+    return p;
+}
 
 bool ReadStateTree(const std::string &text, bool json, StateTree *tree,
                    std::vector<StateTextProblem> *problems) {

@@ -104,12 +104,12 @@ class ApplyTest(ModuleCase):
     def test_failed_parts_fail_the_task_naming_each(self):
         failed = dict(STARTED, failed=True, changed=False,
                       message='the node runs another configuration: domain_name_suffix '
-                              '(running a, file b)')
+                              '(requested b, node a)')
         report = apply_report(node=failed, local=[LOCAL])
         result, dummy = self.assert_failed(self.run_module(
             dict(state=STATE), {'apply': (1, report)}))
         self.assertEqual(result['rc'], 1)
-        self.assertIn('domain_name_suffix (running a, file b)', result['msg'])
+        self.assertIn('domain_name_suffix (requested b, node a)', result['msg'])
         self.assertEqual(len(result['failures']), 1)
 
     def test_an_invalid_state_fails_with_zephctls_message_in_the_modules_terms(self):
