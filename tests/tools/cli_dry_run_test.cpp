@@ -167,3 +167,38 @@ TEST_F(CliDryRun, LuDefinitionsTellWhetherTheyChangeTheNode) {
     EXPECT_EQ(status["local_lus"][0]["nau_address"], 0);
     EXPECT_EQ(status["partner_lus"].size(), 1u);
 }
+
+// A definition the node's rules refuse: the dry run asks the node (a trial
+// that changes nothing) and ends as the real run does.
+TEST_F(CliDryRun, LuDefinitionsTheNodeRefusesFailAsTheRealRunDoes) {
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LU1", "-a", "AL1"}).exitCode, 0);
+    ASSERT_EQ(Run({"define-partner-lu", "-n", "NETA.P1", "--partner-ip", "192.0.2.1", "-a", "Q1",
+                   "--alt-alias", "R1"})
+                  .exitCode,
+              0);
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"an alias of another local LU", {"define-local-lu", "-n", "LU3", "-a", "AL1"}},
+        {"a name defined with another alias", {"define-local-lu", "-n", "LU1", "-a", "ZZ"}},
+        {"an alternate alias that is another partner's alias",
+         {"define-partner-lu", "-n", "NETA.P9", "--partner-ip", "192.0.2.1", "--alt-alias", "Q1"}},
+        {"an alias that is another partner's alternate alias",
+         {"define-partner-lu", "-n", "NETA.P8", "--partner-ip", "192.0.2.1", "-a", "R1"}},
+    };
+    const std::string before = Run({"node", "status", "--json"}).out;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> dry = c.args;
+        dry.insert(dry.end(), {"--dry-run", "--json"});
+        CliResult d = Run(dry);
+        CliResult r = Run(c.args);
+        EXPECT_EQ(d.exitCode, 1) << d.out << d.err;
+        EXPECT_EQ(d.exitCode, r.exitCode) << r.out << r.err;
+        nlohmann::json j = d.Json();
+        EXPECT_EQ(j["changed"], false);
+        EXPECT_TRUE(j["node_refuses"].is_string()) << d.out;
+    }
+    EXPECT_EQ(Run({"node", "status", "--json"}).out, before);
+}

@@ -17,6 +17,21 @@ namespace zephctl {
 
 namespace {
 
+// The node's answer to the definition (*answer a NODE_HOME_* code),
+// nothing changed; the trial's own failure as the result.
+int TryDefinition(const NodeHome &home, const LuDefinition &def, int *answer) {
+    NODE_LU_STEP step{};
+    step.action = def.partner ? NODE_STEP_DEFINE_PARTNER : NODE_STEP_DEFINE_LOCAL;
+    if (def.partner)
+        step.partner = def.partnerLu;
+    else
+        step.local = def.localLu;
+    std::vector<int> answers;
+    const int rc = home.TrySteps({step}, &answers);
+    if (rc == NODE_HOME_OK) *answer = answers.empty() ? NODE_HOME_OK : answers[0];
+    return rc;
+}
+
 int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
     VerbResult r;
     r.before = call.block;
@@ -41,8 +56,27 @@ int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
                                    why + ")");
             extras.json["changed_unknown"] = why;
         } else if (!defined || !differences.empty()) {
+            // The node's own rules decide, as in the real run: asked of
+            // the node in a trial that changes nothing.
+            int answer = NODE_HOME_OK;
+            const int trialRc = TryDefinition(home, def, &answer);
+            if (trialRc == NODE_HOME_OK && answer != NODE_HOME_OK) {
+                const std::string why = NodeResultMeaning(answer);
+                extras.lines.push_back("the node would refuse " + def.Describe() + ": " + why +
+                                       "; nothing was defined");
+                extras.json["node_refuses"] = why;
+                extras.json["dry_run"] = true;
+                extras.json["changed"] = false;
+                r.codes.meaning =
+                    "the library completed the request; the node would refuse it (" + why + ")";
+                return PrintVerbReport(call, r, json, extras, ExitFailure);
+            }
             changed = true;
             extras.lines.push_back("the verb would define " + def.Describe());
+            if (trialRc != NODE_HOME_OK)
+                extras.lines.push_back("whether the node accepts it is not known: it could not "
+                                       "try the definition (" +
+                                       std::string(NodeResultMeaning(trialRc)) + ")");
         } else {
             extras.lines.push_back(def.Describe() +
                                    " is defined so already: the verb would change nothing");
