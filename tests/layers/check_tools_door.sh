@@ -38,8 +38,9 @@ export cxx source work
 xargs -P "$jobs" -I{} sh -c '
   unit=$1
   out=$work/$(printf "%s" "$unit" | cksum | tr " " _)
-  case $unit in *.c) lang=c ;; *.h | *.hpp) lang=c++-header ;; *) lang=c++ ;; esac
-  if ! "$cxx" -std=c++20 -x "$lang" -E -H -I "$source" -o /dev/null "$unit" 2>"$out.err"; then
+  std=-std=c++20
+  case $unit in *.c) lang=c std=-std=c17 ;; *.h | *.hpp) lang=c++-header ;; *) lang=c++ ;; esac
+  if ! "$cxx" "$std" -x "$lang" -E -H -I "$source" -o /dev/null "$unit" 2>"$out.err"; then
     mv "$out.err" "$out.failed"
     exit 0
   fi
