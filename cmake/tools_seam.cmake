@@ -6,7 +6,9 @@
 # api/tool_door.h and the node seam nodeview/node_queries.h. Anything else
 # of the library's layers, and any header of the stand-in node (standin/),
 # fails the configure and the tests layers.tools_see_no_node /
-# layers.tools_use_the_door.
+# layers.tools_use_the_door. It reads include lines as text, to catch the
+# plain mistake early; tests/layers/check_tools_door.sh asks the
+# preprocessor itself, whatever the spelling (layers.tools_door_compiled).
 # Run alone: cmake -DSOURCE=<repository root> -P tools_seam.cmake
 set(ZEPH_TOOLS_DOOR api/ZEPHAPI.h api/return_codes.def api/tool_door.h nodeview/node_queries.h)
 set(ZEPH_REPO_DIRS api base config names node nodeview standin verbs)
