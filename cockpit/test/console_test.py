@@ -233,13 +233,14 @@ def define_and_delete(env, p):
     wait_for("the new local LU in the table", lambda: name in rows(p, "local-lus"))
     p.type("#partner-fqplu_name", "NETB.PLU1")
     p.type("#partner-partner_ip_addr", "10.0.0.9")
-    # The node refuses an alternate alias equal to the LU's own alias: the
-    # failure with the node's codes, and nothing in the table.
+    # The node refuses an alternate alias equal to the LU's own alias: its
+    # trial says so in the preview, before anything is defined, and the
+    # definition cannot be sent.
     p.type("#partner-alt_aliases", "PLU1")
-    wait_for("the completed partner name", lambda: p.el("#partner-preview").get_attribute("data-state") == "ok")
-    p.el("#partner-define").click()
-    wait_for("the refusal", lambda: "failed" in p.text("#partner-outcome"))
-    expect("QVN_SRC_ALT_ALIAS_IS_ALIAS" in p.text("#partner-outcome"), "refusal: " + p.text("#partner-outcome"))
+    wait_for("the node's refusal in the preview",
+             lambda: p.el("#partner-preview").get_attribute("data-state") == "refused")
+    expect("would refuse" in p.text("#partner-preview"), "preview: " + p.text("#partner-preview"))
+    expect(not p.el("#partner-define").is_enabled(), "define is enabled for a definition the node refuses")
     expect("NETB.PLU1" not in rows(p, "partner-lus"), "a refused LU is in the table")
     p.type("#partner-alt_aliases", "ALT1 ALT2")
     wait_for("the completed partner name", lambda: p.el("#partner-define").is_enabled())
