@@ -24,17 +24,6 @@ std::string ReadFile(const std::string &path) {
 
 class ApplyPlanTest : public NodeHomeTest {
   protected:
-    std::string Write(const std::string &name, const std::string &text) {
-        std::string path = root_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    std::string FreshHome(const std::string &name) {
-        std::string dir = root_ + "/" + name;
-        CliResult r = Run({"node", "init", dir});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return dir;
-    }
     CliResult Apply(const std::string &home, const std::string &file, bool prune, bool dryRun) {
         std::vector<std::string> args = {"apply", "--json", "--home", home, file};
         if (prune) args.push_back("--prune");

@@ -30,18 +30,6 @@ std::map<std::string, std::string> Snapshot(const std::string &dir) {
 
 class ApplyTest : public NodeHomeTest {
   protected:
-    std::string Write(const std::string &name, const std::string &text) {
-        std::string path = root_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    // A node home of its own under root_, for a state that needs a fresh one.
-    std::string FreshHome(const std::string &name) {
-        std::string dir = root_ + "/" + name;
-        CliResult r = Run({"node", "init", dir});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return dir;
-    }
     nlohmann::json Apply(const std::vector<std::string> &args, int expectedExit = 0) {
         std::vector<std::string> all = {"apply", "--json"};
         all.insert(all.end(), args.begin(), args.end());

@@ -214,3 +214,16 @@ void DropFinalLineEnd(const std::string &path) {
         text.pop_back();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
+
+std::string NodeHomeTest::Write(const std::string &name, const std::string &text) {
+    std::string path = root_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string NodeHomeTest::FreshHome(const std::string &name) {
+    std::string dir = root_ + "/" + name;
+    CliResult r = Run({"node", "init", dir});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return dir;
+}

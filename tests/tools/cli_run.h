@@ -46,6 +46,10 @@ class NodeHomeTest : public ::testing::Test {
     void TearDown() override;
     // Runs zephctl in this home.
     CliResult Run(const std::vector<std::string> &args, CliOptions options = {});
+    // Writes root_/name (a state file, say) and returns its path.
+    std::string Write(const std::string &name, const std::string &text);
+    // A node home of its own under root_, made by "node init".
+    std::string FreshHome(const std::string &name);
 
     std::string root_; // temporary directory
     std::string home_; // root_/home
