@@ -408,7 +408,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (seen.detached == 0) FUZZ_CHECK(seen.sleeps == 0);
     if (block.primary_rc == PRC_OK && block.secondary_rc == 0 && seen.detached == 1) {
         FUZZ_CHECK(seen.queuesCreated == 1 && seen.sessions == 1);
-        FUZZ_CHECK(seen.sleptMs == 5000u + 5000u * (uint64_t)(seen.polls - 1) + 10000u);
+        // The poll's queries 5 s apart, then 10 s and the node asked once more.
+        FUZZ_CHECK(seen.polls >= 2);
+        FUZZ_CHECK(seen.sleptMs == 5000u + 5000u * (uint64_t)(seen.polls - 2) + 10000u);
     }
 
     static const char *const keep[] = {nullptr};

@@ -4,7 +4,7 @@
 // configuration has been rewritten into ZEPH.RSP (verbs/start_plan.h); the
 // setup tool runs on it, the node is started with it, and the verb polls
 // until the node is active (the caller makes the last fixed wait, after
-// its lock is released).
+// its lock is released, and then asks the node once more: ConfirmNodeActive).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -117,10 +117,11 @@ static uint64_t MonotonicMsOf(const ZEPH_SERVICES *svc) {
 
 // The wait before the next query, ms long, during which the start
 // program's end is taken as it comes. A program that failed (an exit
-// status other than 0, a signal) ends the poll: the node it should have
-// started is not coming. One that succeeded has handed the node over: the
-// node is asked at once (so that a stop soon after is seen as one), and
-// the rest of the wait is slept.
+// status other than 0, a signal) ends the poll at once: the node it
+// should have started is not coming. One that succeeded has handed the
+// node over, which changes nothing: the rest of the wait is slept, so the
+// queries keep their fixed times (the first 5 s after the start command,
+// then every 5 s) however soon the program ends.
 static int WaitWatchingStart(const ZEPH_SERVICES *svc, uint32_t ms, START_WATCH *watch) {
     if (watch->programWatched) {
         uint64_t began = MonotonicMsOf(svc);
@@ -135,8 +136,6 @@ static int WaitWatchingStart(const ZEPH_SERVICES *svc, uint32_t ms, START_WATCH 
                                     START_PROGRAM, &end);
                 return POLL_FAILED;
             }
-            int polled = QueryNodeStatus(svc, watch);
-            if (polled != POLL_GOES_ON) return polled;
             uint64_t waited = MonotonicMsOf(svc) - began;
             ms = waited >= ms ? 0 : ms - (uint32_t)waited;
         }
@@ -166,7 +165,8 @@ static bool AwaitNodeActive(const ZEPH_SERVICES *svc, START_WATCH *started) {
     return state == POLL_ACTIVE;
 }
 
-VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
+VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile,
+                                char stopNotice[STOP_NOTICE_MAX]) {
     const ZEPH_SERVICES *svc = GetServices();
     uint16_t setupRc = LaunchQVSETUP(responseFile);
     if (!IsSetupSuccess(setupRc)) {
@@ -190,5 +190,32 @@ VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile) {
         SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         return VERB_FAILED;
     }
+    memcpy(stopNotice, watch.stopNotice, STOP_NOTICE_MAX);
     return VERB_OK;
+}
+
+VERB_STATUS ConfirmNodeActive(START_ZEPH *vcbP, const char stopNotice[STOP_NOTICE_MAX]) {
+    const ZEPH_SERVICES *svc = GetServices();
+    char notice[STOP_NOTICE_MAX];
+    ReadStopNotice(notice);
+    const char *failure = nullptr;
+    if (strcmp(notice, stopNotice) != 0) {
+        failure = "a STOP_ZEPH of this node came during the wait after it became active";
+    } else {
+        uint32_t status = 0;
+        char name[9];
+        memset(name, 0, sizeof name);
+        uint32_t rc = svc->query_status(svc->context, QVK_STATUS_NODE, &status, name);
+        TraceStatusQuery(rc, status);
+        if (rc != QVK_RC_OK && rc != QVK_RC_STATUS_PENDING && rc != QVK_RC_STATUS_BUSY)
+            failure = "the node's status query failed at the end of the wait after the node became "
+                      "active";
+        else if (status != QVK_STATUS_ACTIVE)
+            failure = "the node was no longer active at the end of the wait after it became "
+                      "active: it was stopped (STOP_ZEPH, QVSTOP) or it ended";
+    }
+    if (!failure) return VERB_OK;
+    TraceFailure(failure, 0);
+    SetReturnCodes(vcbP, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
+    return VERB_FAILED;
 }

@@ -47,9 +47,11 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
         return;
     }
     bool settle = false;
+    char stopNotice[STOP_NOTICE_MAX] = "";
     if (ChooseStartBranch(&plan) == VERB_OK && plan.branch == START_BRANCH_START &&
         RewriteForStart(&plan, plan.configPath) == VERB_OK)
-        settle = StartNodeWithConfig(&plan.outcome, plan.rewrite.outputFileName) == VERB_OK;
+        settle =
+            StartNodeWithConfig(&plan.outcome, plan.rewrite.outputFileName, stopNotice) == VERB_OK;
     // A directory replaced at its path while locked was not the one every
     // step worked on: what the verb did cannot be reported as done.
     if (svc->unlock_directory(svc->context, lock) != 0 && plan.outcome.primary_rc == PRC_OK) {
@@ -59,7 +61,11 @@ void ProcessStartZEPH(START_ZEPH *vcbP) {
         SetReturnCodes(&plan.outcome, PRC_ZEPH_FAILURE, SRC_CONFIG_FAILED);
         settle = false;
     }
+    // The node is active: the last fixed wait needs no lock. A node stopped
+    // or gone meanwhile is not started, whatever the poll saw.
+    if (settle) {
+        svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);
+        (void)ConfirmNodeActive(&plan.outcome, stopNotice);
+    }
     memcpy(vcbP, &plan.outcome, sizeof plan.outcome);
-    // The node is active: the last fixed wait needs no lock.
-    if (settle) svc->sleep_ms(svc->context, ZEPH_ACTIVE_SETTLE_MS);
 }

@@ -13,6 +13,7 @@
 #include "api/ZEPHAPI.h"
 #include "base/block_fields.h"
 #include "verbs/launch.h"
+#include "verbs/stop_notice.h"
 #include "verbs/verb_status.h"
 
 /* Domain-name suffix for a request that leaves it empty. The .invalid
@@ -53,8 +54,16 @@ void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath, const char *
 
 /* Runs the setup tool on the rewritten responseFile (ZEPH.RSP), starts
    the node with it and polls until the node is active. VERB_OK when it is
-   (the caller then makes the last fixed wait); VERB_FAILED with the
+   (the caller then makes the last fixed wait, and confirms), stopNotice
+   the stop notice as it stood before the start; VERB_FAILED with the
    failure in the block. */
-VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile);
+VERB_STATUS StartNodeWithConfig(START_ZEPH *vcbP, const char *responseFile,
+                                char stopNotice[STOP_NOTICE_MAX]);
+
+/* After the last fixed wait: the node asked once more. VERB_OK when it is
+   still active and no STOP_ZEPH came since stopNotice was read; else
+   VERB_FAILED with PRC_ZEPH_FAILURE and SRC_CONFIG_FAILED in the block
+   (the node is left as it is). */
+VERB_STATUS ConfirmNodeActive(START_ZEPH *vcbP, const char stopNotice[STOP_NOTICE_MAX]);
 
 #endif /* ZEPH_START_ZEPH_H */

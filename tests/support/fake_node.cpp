@@ -84,6 +84,7 @@ uint32_t FakeQueryStatus(void *context, uint32_t selector, uint32_t *status, cha
     EXPECT_EQ(selector, 2u);
     EXPECT_EQ(*status, 0u);
     c.w.events.push_back("status");
+    c.w.statusAtMs.push_back(c.w.nowMs);
     StatusReply r = {0, 2};
     if (!c.w.statusReplies.empty()) {
         size_t last = c.w.statusReplies.size() - 1;
@@ -98,6 +99,14 @@ uint32_t FakeQueryStatus(void *context, uint32_t selector, uint32_t *status, cha
 void FakeSleep(void *context, uint32_t ms) {
     Call c(context);
     c.w.events.push_back("sleep " + std::to_string(ms));
+    c.w.nowMs += ms;
+}
+
+// The world's clock; UTC a fixed day plus the same time.
+void FakeReadClock(void *context, int64_t *utc, int64_t *mono) {
+    Call c(context);
+    if (utc) *utc = 1798111234000000LL + (int64_t)c.w.nowMs * 1000;
+    if (mono) *mono = 5000000 + (int64_t)c.w.nowMs * 1000;
 }
 
 int FakeRunProgram(void *context, const char *program, char *const[], uint32_t, SVC_PROGRAM_END *) {
@@ -109,6 +118,7 @@ int FakeRunProgram(void *context, const char *program, char *const[], uint32_t, 
 int FakeStartDetached(void *context, const char *program, char *const argv[]) {
     Call c(context);
     c.w.events.push_back("start");
+    c.w.startAtMs = c.w.nowMs;
     c.w.startProgram = program;
     c.w.startArgv = Args(argv);
     return c.w.startRc;
@@ -215,6 +225,7 @@ void FakeTheNode(ZEPH_SERVICES &record, NodeWorld &world) {
     record.query_services = FakeQueryServices;
     record.query_status = FakeQueryStatus;
     record.sleep_ms = FakeSleep;
+    record.read_clock = FakeReadClock;
     record.run_program = FakeRunProgram;
     record.start_detached = FakeStartDetached;
     record.create_queue = FakeCreateQueue;

@@ -38,6 +38,11 @@ inline constexpr uint32_t fakeSetupSid = 0x1234;
 // "start", "status", "sleep <ms>", "run <program>", "lock", "unlock".
 struct NodeWorld {
     std::vector<std::string> events;
+    // The clock: monotonic time in ms, moved on by the sleeps alone (and by
+    // a suite's own fakes), so a test sees when each call came.
+    uint64_t nowMs = 0;
+    uint64_t startAtMs = 0;           // when the node's start command was issued
+    std::vector<uint64_t> statusAtMs; // when each status query came
     // The node's kernel queries.
     uint32_t servicesRc = 0;
     std::string defCfg = "DEFAULT";
@@ -92,7 +97,7 @@ struct NodeWorld {
 std::vector<std::string> EventsFrom(const NodeWorld &world, const std::string &from);
 
 // Puts the world's fakes into the record, the world as its context: the
-// node's entries, the programs, the sleep and the resolver. The lock stays
+// node's entries, the programs, the sleep and the clock, and the resolver. The lock stays
 // the record's; FakeLockDirectory and FakeUnlockDirectory fake it.
 void FakeTheNode(ZEPH_SERVICES &record, NodeWorld &world);
 

@@ -45,9 +45,9 @@ TEST_F(StartBranch, RewriteSetupStartThenWaitsAndPolls) {
     Run(b);
     EXPECT_EQ(b.primary_rc, PRC_OK);
     EXPECT_EQ(b.secondary_rc, 0u);
-    EXPECT_EQ(world.events,
-              (std::vector<std::string>{"setup", "start", "sleep 5000", "status", "sleep 5000",
-                                        "status", "sleep 5000", "status", "sleep 10000"}));
+    EXPECT_EQ(world.events, (std::vector<std::string>{"setup", "start", "sleep 5000", "status",
+                                                      "sleep 5000", "status", "sleep 5000",
+                                                      "status", "sleep 10000", "status"}));
     // The setup tool found ZEPH.RSP written with the request's values.
     EXPECT_EQ(world.setupArgv, (std::vector<std::string>{"QVSETUP.EXE", "/R", ZephRsp(), "/Q"}));
     EXPECT_NE(world.rspAtSetup.find("NAME = NETA.CP1         \r\n"), std::string::npos)
@@ -82,7 +82,7 @@ TEST_F(StartBranch, SetupResults) {
         if (c.goesOn) {
             EXPECT_EQ(b.primary_rc, PRC_OK);
             EXPECT_EQ(b.secondary_rc, 0u);
-            EXPECT_EQ(EventsFrom("start").size(), 4u);
+            EXPECT_EQ(EventsFrom("start").size(), 5u);
         } else {
             EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
             EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
@@ -111,13 +111,15 @@ TEST_F(StartBranch, StatusResults) {
         if (c.ok) {
             EXPECT_EQ(b.primary_rc, PRC_OK);
             EXPECT_EQ(b.secondary_rc, 0u);
-            EXPECT_EQ(world.events.back(), "sleep 10000");
+            EXPECT_EQ(world.events.end()[-2], "sleep 10000");
+            EXPECT_EQ(world.events.back(), "status"); // the node asked once more
+            EXPECT_EQ(world.statusCalls, c.replies.size() + 1);
         } else {
             EXPECT_EQ(b.primary_rc, PRC_ZEPH_FAILURE);
             EXPECT_EQ(b.secondary_rc, SRC_CONFIG_FAILED);
             EXPECT_EQ(world.events.back(), "status"); // ends at once, node left as it is
+            EXPECT_EQ(world.statusCalls, c.replies.size());
         }
-        EXPECT_EQ(world.statusCalls, c.replies.size());
         for (const std::string &e : world.events)
             EXPECT_NE(e.rfind("run ", 0), 0u) << e; // the node is never stopped
     }
@@ -191,9 +193,9 @@ TEST_F(StartBranch, DirectoryLockedFromTheQueryThroughThePoll) {
     EXPECT_EQ(world.lockDir, cfgDir);
     // Longer than a start branch can take: setup bound, waits, poll bound.
     EXPECT_GT(world.lockWaitMs, (10u * 60u + 5u + 5u * 60u) * 1000u);
-    EXPECT_EQ(world.events,
-              (std::vector<std::string>{"lock", "setup", "start", "sleep 5000", "status",
-                                        "sleep 5000", "status", "unlock", "sleep 10000"}));
+    EXPECT_EQ(world.events, (std::vector<std::string>{"lock", "setup", "start", "sleep 5000",
+                                                      "status", "sleep 5000", "status", "unlock",
+                                                      "sleep 10000", "status"}));
 }
 
 TEST_F(StartBranch, LockHeldThroughEveryFailureAndReleased) {
@@ -284,10 +286,12 @@ TEST_F(StartBranch, DirectoryReplacedWhileTheToolRunsFailsTheStart) {
 namespace {
 
 // The start program's end as the poll learns it: each await takes the
-// next answer; past the list the program still runs.
+// next answer, ms after it began (the whole timeout while the program
+// runs); past the list the program still runs.
 struct AwaitAnswer {
     int rc;
     SVC_PROGRAM_END end;
+    uint32_t ms = 0;
 };
 std::vector<AwaitAnswer> awaitAnswers;
 size_t awaitCalls = 0;
@@ -296,9 +300,11 @@ int FakeAwaitDetached(void *, uint32_t timeoutMs, SVC_PROGRAM_END *end) {
     world.events.push_back("await " + std::to_string(timeoutMs));
     if (awaitCalls >= awaitAnswers.size()) {
         ++awaitCalls;
+        world.nowMs += timeoutMs;
         return SVC_DETACHED_RUNNING;
     }
     const AwaitAnswer &a = awaitAnswers[awaitCalls++];
+    world.nowMs += a.rc == SVC_DETACHED_RUNNING ? timeoutMs : a.ms;
     if (a.rc == SVC_DETACHED_ENDED && end) *end = a.end;
     return a.rc;
 }
@@ -307,17 +313,9 @@ void FakeLeaveDetached(void *) {
     world.events.push_back("leave");
 }
 
-// A clock that stands still: the rest of a wait after the hand-over is the
-// whole wait, whatever the machine's load.
-void StillClock(void *, int64_t *utc, int64_t *mono) {
-    if (utc) *utc = 1798111234000000LL;
-    if (mono) *mono = 5000000;
-}
-
 void FakeTheStartProgram(ScopedServices &svc) {
     svc.record.await_detached = FakeAwaitDetached;
     svc.record.leave_detached = FakeLeaveDetached;
-    svc.record.read_clock = StillClock;
     svc.Install();
 }
 
@@ -369,14 +367,14 @@ const PollCase pollCases[] = {
      {{0, 1}, {37, 0}, {0, 2}},
      true,
      {"start", "await 5000", "sleep 5000", "status", "sleep 5000", "status", "sleep 5000", "status",
-      "sleep 10000"}},
+      "sleep 10000", "status"}},
     {"StartProgramFailed",
-     {{SVC_DETACHED_ENDED, {SVC_END_EXITED, 3}}},
+     {{SVC_DETACHED_ENDED, {SVC_END_EXITED, 3}, 40}},
      {{0, 0}},
      false,
      {"start", "await 5000"}},
     {"StartProgramKilled",
-     {{SVC_DETACHED_RUNNING, {0, 0}}, {SVC_DETACHED_ENDED, {SVC_END_SIGNALED, 9}}},
+     {{SVC_DETACHED_RUNNING, {0, 0}}, {SVC_DETACHED_ENDED, {SVC_END_SIGNALED, 9}, 700}},
      {{0, 0}},
      false,
      {"start", "await 5000", "status", "await 5000"}},
@@ -384,16 +382,128 @@ const PollCase pollCases[] = {
      {handedOver},
      {{0, 1}, {0, 2}},
      true,
-     {"start", "await 5000", "status", "sleep 5000", "status", "sleep 10000"}},
+     {"start", "await 5000", "sleep 5000", "status", "sleep 5000", "status", "sleep 10000",
+      "status"}},
     {"StopSoonAfterTheHandOver",
      {handedOver},
      {{0, 1}, {0, 0}},
      false,
-     {"start", "await 5000", "status", "sleep 5000", "status"}},
+     {"start", "await 5000", "sleep 5000", "status", "sleep 5000", "status"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Start, StartPoll, ::testing::ValuesIn(pollCases),
                          [](const ::testing::TestParamInfo<PollCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// The queries come at their fixed times however the start program ends:
+// the first 5 s after the start command, then 5 s apart, the verb's end
+// (and the node asked once more) 10 s after the query that saw it active.
+// The early ends stay early: a start program that fails ends the poll
+// when it ends.
+struct TimingCase {
+    const char *name;
+    std::vector<AwaitAnswer> awaits;
+    std::vector<StatusReply> replies;
+    std::vector<uint64_t> statusAtMs;
+    uint64_t endsAtMs;
+};
+
+class StartTiming : public StartBranch, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(StartTiming, QueriesAtTheirFixedTimes) {
+    const TimingCase &c = GetParam();
+    awaitAnswers = c.awaits;
+    awaitCalls = 0;
+    world.statusReplies = c.replies;
+    FakeTheStartProgram(svc);
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(world.startAtMs, 0u);
+    EXPECT_EQ(world.statusAtMs, c.statusAtMs);
+    EXPECT_EQ(world.nowMs, c.endsAtMs);
+}
+
+const TimingCase timingCases[] = {
+    {"HandedOverAt8ms",
+     {{SVC_DETACHED_ENDED, {SVC_END_EXITED, 0}, 8}},
+     {{0, 1}, {0, 1}, {0, 2}},
+     {5000, 10000, 15000, 25000},
+     25000},
+    {"HandedOverDuringTheSecondWait",
+     {{SVC_DETACHED_RUNNING, {0, 0}}, {SVC_DETACHED_ENDED, {SVC_END_EXITED, 0}, 1200}},
+     {{0, 1}, {0, 1}, {0, 2}},
+     {5000, 10000, 15000, 25000},
+     25000},
+    {"ProgramNotWatched", {unwatched}, {{0, 2}}, {5000, 15000}, 15000},
+    {"ActiveAtTheFirstQuery",
+     {{SVC_DETACHED_ENDED, {SVC_END_EXITED, 0}, 3}},
+     {{0, 2}},
+     {5000, 15000},
+     15000},
+    {"ProgramFailsAt40ms", {{SVC_DETACHED_ENDED, {SVC_END_EXITED, 1}, 40}}, {{0, 0}}, {}, 40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Start, StartTiming, ::testing::ValuesIn(timingCases),
+                         [](const ::testing::TestParamInfo<TimingCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// After the last fixed wait the node is asked once more: a node stopped or
+// gone meanwhile (a STOP_ZEPH, QVSTOP, a crash) fails the start, since the
+// verb would otherwise report a node as started that is not running.
+struct LastLookCase {
+    const char *name;
+    StatusReply afterTheWait;
+    bool stopDuringTheWait;
+    bool ok;
+};
+
+class StartLastLook : public StartBranch, public ::testing::WithParamInterface<LastLookCase> {};
+
+std::string stopNoticePath;
+
+void SleepWithStopInTheLastWait(void *context, uint32_t ms) {
+    world.events.push_back("sleep " + std::to_string(ms));
+    world.nowMs += ms;
+    if (ms == 10000) {
+        EXPECT_TRUE(launchtest::WriteFile(stopNoticePath, "stopped by pid 1\n"));
+    }
+    (void)context;
+}
+
+TEST_P(StartLastLook, NodeNoLongerActiveFailsTheStart) {
+    const LastLookCase &c = GetParam();
+    world.statusReplies = {{0, 2}, c.afterTheWait};
+    if (c.stopDuringTheWait) {
+        stopNoticePath = dir + "/ZEPH.STOP";
+        svc.record.sleep_ms = SleepWithStopInTheLastWait;
+        svc.Install();
+    }
+    START_ZEPH b = Request();
+    Run(b);
+    EXPECT_EQ(b.primary_rc, c.ok ? PRC_OK : PRC_ZEPH_FAILURE);
+    EXPECT_EQ(b.secondary_rc, c.ok ? 0u : SRC_CONFIG_FAILED);
+    std::vector<std::string> tail = {"sleep 10000"};
+    if (!c.stopDuringTheWait) tail.push_back("status"); // the notice answers first
+    std::vector<std::string> events = EventsFrom("sleep 10000");
+    EXPECT_EQ(events, tail);
+    for (const std::string &e : world.events)
+        EXPECT_NE(e.rfind("run ", 0), 0u) << e; // the node is left as it is
+}
+
+const LastLookCase lastLookCases[] = {
+    {"StillActive", {0, 2}, false, true},
+    {"StillActiveByTheNodesOwnAnswer", {37, 2}, false, true},
+    {"Stopped", {0, 0}, false, false},
+    {"StartingAgain", {0, 1}, false, false},
+    {"BusyAndNotActive", {40, 0}, false, false},
+    {"QueryFails", {99, 2}, false, false},
+    {"StopZephDuringTheWait", {0, 2}, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Start, StartLastLook, ::testing::ValuesIn(lastLookCases),
+                         [](const ::testing::TestParamInfo<LastLookCase> &i) {
                              return std::string(i.param.name);
                          });
 
@@ -410,7 +520,7 @@ TEST_F(StartBranch, NodeSlowToLeaveStoppedGetsTheWholeBound) {
     std::vector<std::string> poll = EventsFrom("start");
     EXPECT_EQ(std::count(poll.begin(), poll.end(), "sleep 5000"),
               61);                     // the settle and 60 of the poll
-    EXPECT_EQ(world.statusCalls, 62u); // 61 of the poll and the one at the hand-over
+    EXPECT_EQ(world.statusCalls, 61u); // the queries of the poll alone
 }
 
 } // namespace

@@ -205,4 +205,19 @@ TEST_F(StartEndToEnd, StopBeforeTheNodeShowsItselfEndsTheStart) {
     StopThenExpectTheStartsFailure(starter, began);
 }
 
+// A STOP_ZEPH in the fixed wait after the node became active: the start
+// asks the node once more at its end and fails, instead of reporting a
+// node as started that is stopped.
+TEST_F(StartEndToEnd, StopInTheWaitAfterActiveFailsTheStart) {
+    PathFirst path(ZEPH_TEST_BIN_DIR);
+    uint64_t began = MonotonicMs();
+    pid_t starter = StartThatMustFail();
+    ASSERT_GE(starter, 0);
+    ASSERT_TRUE(Within30s([&] { return Status(home).phase == NODE_PHASE_ACTIVE; }));
+    // A query of the poll comes within 5 s of that, and sees it active.
+    usleep(6000000);
+    StopThenExpectTheStartsFailure(starter, began);
+    EXPECT_EQ(Status(home).phase, NODE_PHASE_STOPPED);
+}
+
 } // namespace

@@ -511,6 +511,14 @@ const Cause causes[] = {
      SRC_CONFIG_FAILED,
      {},
      "active"},
+    {"GoneInTheWaitAfterActive",
+     [](TraceTest *) {
+         world.statusReplies = {{0, 2}, {0, 0}};
+     },
+     PRC_ZEPH_FAILURE,
+     SRC_CONFIG_FAILED,
+     {},
+     "no longer active"},
     {"RunningConfigMissing",
      [](TraceTest *) { world.actCfg = "GONE"; },
      PRC_ZEPH_FAILURE,
