@@ -802,9 +802,10 @@ TEST_F(TraceReal, ProgramsAndBranch) {
     for (const json &e : seen)
         names.push_back(e["event"].get<std::string>() +
                         (e.contains("program") ? " " + e["program"].get<std::string>() : ""));
-    EXPECT_EQ(names, (std::vector<std::string>{"verb_start", "node_call", "branch",
-                                               "program QVSETUP.EXE", "program QVSETUP.EXE",
-                                               "program QVSTART", "node_call", "verb_end"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"verb_start", "node_call", "branch", "program QVSETUP.EXE",
+                                        "program QVSETUP.EXE", "program QVSTART", "node_call",
+                                        "node_call", "verb_end"}));
     EXPECT_EQ(seen[2]["branch"], "start");
     EXPECT_EQ(seen[3]["argv"], (json{"QVSETUP.EXE", "/R", cfgDir + "/ZEPH.RSP", "/Q"}));
     EXPECT_EQ(seen[4]["exit_status"], 0);
