@@ -4,10 +4,13 @@
 // them: status exit statuses as service managers read them and the
 // library's own configuration directory; init's refusals, and an existing
 // home kept file for file, getting only what it misses.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,6 +69,39 @@ TEST_F(NodeHomeTest, StatusExitStatusFollowsTheNodeFromStoppedToActive) {
     }
     EXPECT_EQ(state, "active");
     ASSERT_EQ(Run({"stop"}).exitCode, 0);
+    EXPECT_EQ(Run({"node", "status"}).exitCode, 3);
+}
+
+// A stop while another administrator holds the home (an apply between
+// its steps) waits for the hold to end: the apply never goes on, and
+// reports the node as its file says, over a node stopped under it.
+TEST_F(NodeHomeTest, StopWaitsForTheHomesHolder) {
+    ASSERT_EQ(system(("DPATH='" + home_ + "' '" + BinDir() + "/QVSTART' '" + home_ +
+                      "/config/DEFAULT.RSP' >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    std::string state;
+    for (int i = 0; i < 200 && state != "active"; i++) {
+        state = Run({"node", "status", "--json"}).Json()["state"].get<std::string>();
+        if (state != "active") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(state, "active");
+    // The hold as every holder takes it: an exclusive flock of the home's
+    // hold file.
+    int fd = open((home_ + "/state/hold").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    CliResult stop;
+    auto began = std::chrono::steady_clock::now();
+    std::thread stopper([&] { stop = Run({"stop", "--json"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Run({"node", "status", "--json"}).Json()["state"], "active")
+        << "stopped under the holder";
+    close(fd);
+    stopper.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+    EXPECT_EQ(stop.exitCode, 0) << stop.out << stop.err;
+    EXPECT_EQ(stop.Json()["active_after"], false);
     EXPECT_EQ(Run({"node", "status"}).exitCode, 3);
 }
 

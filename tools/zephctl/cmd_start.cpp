@@ -15,10 +15,12 @@
 #include "tools/zephctl/exit_codes.h"
 #include "tools/zephctl/field_options.h"
 #include "tools/zephctl/json_out.h"
+#include "tools/zephctl/node_view.h"
 #include "tools/zephctl/start_flow.h"
 #include "tools/zephctl/start_look.h"
 #include "tools/zephctl/start_options.h"
 #include "tools/zephctl/start_plan.h"
+#include "tools/zephctl/block_fields.h"
 #include "tools/zephctl/verb_options.h"
 #include "tools/zephctl/verb_report.h"
 
@@ -74,6 +76,13 @@ int RunStart(StartOptions &o, bool json) {
     VerbCall call = StartCall(o);
     const START_ZEPH &request = *reinterpret_cast<const START_ZEPH *>(call.block.data());
     if (o.dryRun) return PrintDryRun(PlanStart(request, o.restart), json);
+    // A restart stops the node: not between the steps of an apply.
+    const NodeHome home = NodeHome::Find();
+    NodeHome::Hold hold;
+    if (o.restart && home.Found() && home.TakeHold(holdWaitMs, &hold) == NODE_HOME_BUSY)
+        return ReportError(json, ExitFailure,
+                           "start --restart: the node home '" + Printable(home.Path()) +
+                               "' is held by another administrator (an apply?); nothing was done");
     StartOutcome s = IssueStart(call, o.restart, o.fields.Text("key"));
     if (!s.issued) return ReportError(json, ExitFailure, "start --restart: " + s.failure, s.more);
     if (!o.restart && !s.differences.empty() && s.exitCode == ExitOk) {

@@ -13,6 +13,7 @@
 #include "tools/zephctl/node_view.h"
 #include "tools/zephctl/stop_flow.h"
 #include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/command_error.h"
 #include "tools/zephctl/verb_report.h"
 
 namespace zephctl {
@@ -85,6 +86,16 @@ StopOutcome IssueStop(const std::string &key) {
 namespace {
 
 int RunStop(const std::string &key, bool json) {
+    // Not between the steps of an apply (or an "lu delete") that holds the
+    // home: it would go on over a stopped node and report it as applied. A
+    // home that cannot be held for another reason is the stop's to report.
+    const NodeHome home = NodeHome::Find();
+    NodeHome::Hold hold;
+    if (home.Found() && home.TakeHold(holdWaitMs, &hold) == NODE_HOME_BUSY)
+        return ReportError(json, ExitFailure,
+                           "the node home '" + Printable(home.Path()) +
+                               "' is held by another administrator (an apply?); the node was not "
+                               "stopped");
     StopOutcome s = IssueStop(key);
     ReportExtras extras;
     // changed only when both looks were made.
@@ -117,7 +128,8 @@ void AddStopCommand(CLI::App &app, Context &ctx) {
                   "own, whether or not a node was running, so zephctl reads the node's state\n"
                   "afterwards: a node still running is a failure (exit status 1) with its\n"
                   "cause, and a node whose state cannot be read (no node home along DPATH)\n"
-                  "exits 4. LU definitions stay at the node.");
+                  "exits 4. LU definitions stay at the node. A stop waits for an apply or\n"
+                  "another holder of the node home to end (at most 5 minutes, then exit 1).");
     AddKeyOption(cmd, *key);
     AddJsonFlag(cmd, ctx);
     cmd->callback([&ctx, key] { ctx.run = [&ctx, key] { return RunStop(*key, ctx.json); }; });
