@@ -83,23 +83,31 @@ TEST_F(CliNodeFiles, DryRunReportsLinksAndNonRegularFilesWithoutReadingThem) {
     }
 }
 
-// The key given in ZEPH_KEY is zephctl's to read: the programs the library
-// starts for the verb (and so the node's daemon) do not get it.
+// The key given in ZEPH_KEY, or as a service's credential, is zephctl's to
+// read: the programs the library starts for the verb (and so the node's
+// daemon) do not get it.
 TEST_F(CliNodeFiles, TheKeyStaysOutOfTheProgramsEnvironment) {
     const std::string fakes = root_ + "/fakes", log = root_ + "/environ";
+    const std::string credentials = root_ + "/credentials";
     std::filesystem::create_directory(fakes);
+    std::filesystem::create_directory(credentials);
+    std::ofstream(credentials + "/zeph-key") << "SECRET12\n";
     for (const char *p : {"QVSETUP.EXE", "QVSTART", "QVSTOP"})
         WriteScript(fakes + "/" + p, "env >> '" + log + "'\nexit 20");
-    CliOptions o;
-    o.env = {"ZEPH_KEY=SECRET12", "PATH=" + fakes + ":/usr/bin:/bin", "ZEPH_MARK=seen"};
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"stop"}, std::vector<std::string>{"start", "-n", "NETA.CP"}}) {
-        std::filesystem::remove(log);
-        Run(args, o);
-        std::string env = ReadAll(log);
-        EXPECT_NE(env.find("ZEPH_MARK=seen"), std::string::npos) << args[0] << ": " << env;
-        EXPECT_EQ(env.find("ZEPH_KEY"), std::string::npos) << args[0];
-        EXPECT_EQ(env.find("SECRET12"), std::string::npos) << args[0];
+    for (const std::string &given :
+         {std::string("ZEPH_KEY=SECRET12"), "CREDENTIALS_DIRECTORY=" + credentials}) {
+        CliOptions o;
+        o.env = {given, "PATH=" + fakes + ":/usr/bin:/bin", "ZEPH_MARK=seen"};
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"stop"},
+              std::vector<std::string>{"start", "-n", "NETA.CP"}}) {
+            std::filesystem::remove(log);
+            Run(args, o);
+            std::string env = ReadAll(log);
+            EXPECT_NE(env.find("ZEPH_MARK=seen"), std::string::npos) << args[0] << ": " << env;
+            EXPECT_EQ(env.find("ZEPH_KEY"), std::string::npos) << given << " " << args[0];
+            EXPECT_EQ(env.find("SECRET12"), std::string::npos) << given << " " << args[0];
+        }
     }
 }
 

@@ -2,6 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // zephctl's help and its refusal of command lines it cannot carry out: exit
 // status 2, a message on stderr that names the problem, nothing on stdout.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "tests/tools/cli_run.h"
 
 TEST(CliUsage, EveryCommandHasHelp) {
@@ -80,4 +84,53 @@ TEST(CliUsage, TakesTheKeyFromTheEnvironmentAndNeverShowsIt) {
     CliResult tooLong = RunZephctl({"stop"}, {{"ZEPH_KEY=SECRET123"}});
     EXPECT_EQ(tooLong.exitCode, 2) << tooLong.err;
     EXPECT_EQ(tooLong.err.find("SECRET123"), std::string::npos) << tooLong.err;
+}
+
+// A service's key comes as a credential (LoadCredential=zeph-key:FILE):
+// taken as ZEPH_KEY is, checked alike, never shown; ZEPH_KEY set wins.
+TEST(CliUsage, TakesTheKeyFromTheServicesCredential) {
+    char dirTemplate[] = "/tmp/zeph-credentials-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate, file = dir + "/zeph-key";
+    struct Case {
+        const char *what;
+        const char *text; // nullptr: no credential file
+        std::vector<std::string> env;
+        int exitCode;
+        const char *key; // the block's key as the report shows it
+    } cases[] = {
+        {"a key and its line end", "SECRET12\n", {}, 3, "(set)"},
+        {"a key without a line end", "SECRET12", {}, 3, "(set)"},
+        {"an empty file: no key", "", {}, 3, ""},
+        {"no credential", nullptr, {}, 3, ""},
+        {"longer than a key", "SECRET123\n", {}, 2, nullptr},
+        {"two lines", "SECRET\n12\n", {}, 2, nullptr},
+        {"ZEPH_KEY set wins", "SECRET123\n", {"ZEPH_KEY=OTHERKEY"}, 3, "(set)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(file.c_str());
+        if (c.text) {
+            FILE *f = fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs(c.text, f);
+            fclose(f);
+        }
+        CliOptions o;
+        o.env = {"CREDENTIALS_DIRECTORY=" + dir, "DPATH=/nonexistent", "PATH=/usr/bin:/bin",
+                 "ZEPH_KEY"};
+        o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+        CliResult r = RunZephctl({"define-local-lu", "-n", "1LU", "--json"}, o);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ((r.out + r.err).find("SECRET"), std::string::npos) << r.out << r.err;
+        if (c.key) {
+            EXPECT_EQ(r.Json()["block"]["key"], c.key) << r.out;
+        } else {
+            EXPECT_NE(r.Json()["error"]["message"].get<std::string>().find("zeph-key"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+    unlink(file.c_str());
+    rmdir(dir.c_str());
 }

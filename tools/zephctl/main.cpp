@@ -16,6 +16,7 @@
 #include "tools/zephctl/cli/completion_script.h"
 #include "tools/zephctl/cli/context.h"
 #include "tools/zephctl/cli/exit_codes.h"
+#include "tools/zephctl/cli/key_credential.h"
 #include "tools/zephctl/report/json_out.h"
 #include "tools/zephctl/admin/node_programs.h"
 #include "tools/zephctl/report/terminal_text.h"
@@ -190,6 +191,9 @@ int main(int argc, char **argv) {
                            std::string("zephctl cannot build its commands: ") + e.what());
     }
 
+    // A service's key, handed over as a credential, is taken as ZEPH_KEY
+    // would be (and checked alike); --key still wins.
+    if (std::string why; !TakeKeyCredential(&why)) return ReportError(jsonEarly, ExitUsage, why);
     try {
         app.parse(argc, argv);
         // The key is read: the programs the library starts (the node's

@@ -10,7 +10,7 @@ set(ZEPHCTL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZEPHCTL_LIB_SOURCES
   # the command line: words, errors, exit statuses, completion, version
   cli/command_error.cpp cli/command_words.cpp cli/completion_script.cpp cli/exit_codes.cpp
-  cli/home_choice.cpp cli/interrupt_note.cpp cli/progress.cpp cli/version_info.cpp
+  cli/home_choice.cpp cli/interrupt_note.cpp cli/key_credential.cpp cli/progress.cpp cli/version_info.cpp
   # the blocks' fields and the options bound to them
   vocabulary/block_fields.cpp vocabulary/field_options.cpp vocabulary/field_table.cpp
   vocabulary/start_options.cpp vocabulary/verb_options.cpp
