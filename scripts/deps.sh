@@ -6,8 +6,9 @@
 # names exactly what is missing and how to install it.
 
 # Packages that build and test zeph (groff and mandoc check the manual
-# pages).
-ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libsqlite3-dev groff-base mandoc"
+# pages; systemd-analyze scores the unit's confinement, util-linux's
+# unshare and setpriv emulate it; systemd is never started).
+ZEPH_PACKAGES_BUILD="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libsqlite3-dev groff-base mandoc systemd util-linux"
 
 # Packages that build and check the Debian packages (scripts/package) and
 # the manual pages.
