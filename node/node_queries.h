@@ -178,6 +178,20 @@ typedef struct node_queries {
        systemd), where the unit's journal is read instead. May be NULL in
        a record of a node that keeps no log of its own. */
     int (*get_log)(void *context, const char *home, char *path, size_t size);
+
+    /* Whether hold_home could take the hold now, changing nothing (no file
+       made, no hold kept): NODE_HOME_OK when it could, or would wait for
+       another holder; else the code hold_home would give (a home the
+       caller may not write: NODE_HOME_IO_ERROR). May be NULL. */
+    int (*try_hold_home)(void *context, const char *home);
+    /* The node's own check of a response file at path, as its setup tool
+       makes it before it takes the file, changing nothing: NODE_HOME_OK
+       when the tool would take it (*result 0, or the tool's result for a
+       file taken with warnings); NODE_HOME_BAD_ARGUMENT when it would not,
+       with *result the tool's result and message why (one line, naming
+       the line). May be NULL: the node offers no such check. */
+    int (*check_response_file)(void *context, const char *home, const char *path, int *result,
+                               char *message, size_t size);
 } NODE_QUERIES;
 
 /* The node's own record. A tool links the run-time binding

@@ -105,6 +105,8 @@ const NODE_QUERIES noView = {
     .hold_home = NoHold,
     .release_home = NoRelease,
     .get_log = NoLog,
+    .try_hold_home = nullptr,
+    .check_response_file = nullptr,
 };
 
 // --- finding the node's own ---

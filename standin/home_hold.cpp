@@ -49,3 +49,27 @@ void ReleaseNodeHome(void *hold) {
     close(*token);
     delete token;
 }
+
+int TryHoldNodeHome(const char *dir) {
+    if (!dir) return NODE_HOME_BAD_ARGUMENT;
+    int rc = CheckNodeHome(dir);
+    if (rc != NODE_HOME_OK) return rc;
+    char stateDir[NODE_PATH_LEN], path[NODE_PATH_LEN];
+    if (FormHomePath(stateDir, sizeof stateDir, dir, NODE_STATE_DIR) != NODE_HOME_OK ||
+        FormStatePath(path, sizeof path, dir, NODE_HOLD_FILE) != NODE_HOME_OK)
+        return NODE_HOME_BAD_ARGUMENT;
+    // The hold file as HoldNodeHome opens it, when it is there; else the
+    // directory it would be made in, as this process may write it.
+    int fd = OpenStateFile(path, O_RDWR, 0);
+    if (fd >= 0) {
+        close(fd);
+        return NODE_HOME_OK;
+    }
+    if (errno == EINVAL || errno == ELOOP) return NODE_HOME_CORRUPT;
+    if (errno != ENOENT) return NODE_HOME_IO_ERROR;
+    struct stat st;
+    const char *maker = lstat(stateDir, &st) == 0 ? stateDir : dir;
+    if (maker == stateDir && !S_ISDIR(st.st_mode)) return NODE_HOME_IO_ERROR;
+    return faccessat(AT_FDCWD, maker, W_OK | X_OK, AT_EACCESS) == 0 ? NODE_HOME_OK
+                                                                    : NODE_HOME_IO_ERROR;
+}

@@ -110,6 +110,15 @@ int CarryOverLuFiles(LU_DB *store, const char *dir) {
     return rc;
 }
 
+int OpenCarriedLuStore(const char *dir, LU_DB *store) {
+    int rc = OpenEmptyLuStore(store);
+    if (rc == NODE_HOME_OK) rc = BeginLuWrite(store);
+    if (rc == NODE_HOME_OK) rc = CarryOverLuFiles(store, dir);
+    if (rc == NODE_HOME_OK) rc = CommitLuWrite(store);
+    if (rc != NODE_HOME_OK) CloseLuStore(store);
+    return rc;
+}
+
 bool HasOlderLuFiles(const char *dir) {
     for (const char *file : {NODE_LOCAL_LUS_FILE, NODE_PARTNER_LUS_FILE}) {
         char path[NODE_PATH_LEN];
@@ -125,8 +134,8 @@ void RemoveCarriedLuFiles(const char *dir) {
     for (const char *file : {NODE_LOCAL_LUS_FILE, NODE_PARTNER_LUS_FILE}) {
         char path[NODE_PATH_LEN];
         struct stat st;
-        if (FormStatePath(path, sizeof path, dir, file) == NODE_HOME_OK &&
-            lstat(path, &st) == 0 && S_ISREG(st.st_mode))
+        if (FormStatePath(path, sizeof path, dir, file) == NODE_HOME_OK && lstat(path, &st) == 0 &&
+            S_ISREG(st.st_mode))
             unlink(path);
     }
 }

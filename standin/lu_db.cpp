@@ -145,11 +145,11 @@ int AddPartnerAddress(LU_DB *store) {
     return CommitLuWrite(store);
 }
 
-// A store of version 1 brought up to date; one that cannot be written (a
-// reader without write access) is read as it is, its partner addresses
-// not known (store->version stays 1).
+// A store of version 1 brought up to date by its first writer; a reader
+// (a look, a dry run: they change nothing) reads it as it is, its partner
+// addresses not known (store->version stays 1).
 int UpgradeStore(LU_DB *store, int use) {
-    if (use == LU_STORE_READ && sqlite3_db_readonly(store->db, "main") == 1) return NODE_HOME_OK;
+    if (use == LU_STORE_READ) return NODE_HOME_OK;
     int rc = AddPartnerAddress(store);
     if (rc == NODE_HOME_OK) store->version = storeVersion;
     return rc;
@@ -193,10 +193,12 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
         FormStatePath(path, sizeof path, dir, NODE_LU_STORE_FILE) != NODE_HOME_OK)
         return NODE_HOME_BAD_ARGUMENT;
     // A reader of a home that has never held a definition finds none, and
-    // needs no write access to find it.
+    // needs no write access to find it; one of an older home reads its
+    // definitions into a store in memory: the first writer carries them
+    // over, a reader changes nothing.
     struct stat st;
-    if (use == LU_STORE_READ && lstat(path, &st) != 0 && errno == ENOENT && !HasOlderLuFiles(dir))
-        return NODE_HOME_OK;
+    if (use == LU_STORE_READ && lstat(path, &st) != 0 && errno == ENOENT)
+        return HasOlderLuFiles(dir) ? OpenCarriedLuStore(dir, store) : NODE_HOME_OK;
     if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
     // A reader who may not write the store (a user who may look at the
     // node, not change it) reads it as it is.

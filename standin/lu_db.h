@@ -62,10 +62,12 @@ typedef struct lu_db {
    no QV.INI), creating it, and carrying an older home's definitions over,
    when it is not there yet. A link or anything but a regular file at the
    store's names is NODE_HOME_CORRUPT, as are a file that is not a database
-   and a database of another layout. For LU_STORE_READ, a home with
-   neither a store nor an older home's files is left as it is: NODE_HOME_OK
-   with store->db NULL, a store without definitions; a store the caller may
-   not write is opened read-only. */
+   and a database of another layout. For LU_STORE_READ nothing is made
+   nor brought up to date: a home with neither a store nor an older home's
+   files gives NODE_HOME_OK with store->db NULL, a store without
+   definitions; an older home's files are read into a store in memory; a
+   store of the first layout is read as it is; a store the caller may not
+   write is opened read-only. */
 #define LU_STORE_READ 0
 #define LU_STORE_WRITE 1
 int OpenLuStore(const char *dir, LU_DB *store, int use);
@@ -167,6 +169,9 @@ int DecodeAliasList(const std::string &column, std::vector<std::string> *aliases
    (in a transaction the caller holds); NODE_HOME_CORRUPT when a line is not
    in the node's format. */
 int CarryOverLuFiles(LU_DB *store, const char *dir);
+/* An older home's definitions in a store in memory (OpenEmptyLuStore's),
+   the files left as they are: what a reader of such a home sees. */
+int OpenCarriedLuStore(const char *dir, LU_DB *store);
 /* Whether the older home's files (or anything at their names) are there. */
 bool HasOlderLuFiles(const char *dir);
 /* Removes the older home's files (regular files only; anything else at

@@ -230,7 +230,8 @@ int DeletePartnerIn(LU_DB *store, const std::string &name, int *deleted) {
 //
 // A transaction that is never kept makes no store: in a home without one it
 // runs on an empty store in memory, the node as it is; for a reader who may
-// not write the store, on a copy of it in memory.
+// not write the store, or of a store of the first layout (which a reader
+// does not bring up to date), on a copy of it in memory.
 template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body body) {
     LuStoreLease lease(dir, keep ? LU_STORE_WRITE : LU_STORE_READ);
     LU_DB empty;
@@ -239,7 +240,8 @@ template <typename Body> int InWriteTransaction(const char *dir, bool keep, Body
     if (rc == NODE_HOME_OK && !store) {
         rc = OpenEmptyLuStore(&empty);
         store = &empty;
-    } else if (rc == NODE_HOME_OK && !keep && LuStoreIsReadOnly(store)) {
+    } else if (rc == NODE_HOME_OK && !keep &&
+               (LuStoreIsReadOnly(store) || !HasPartnerAddresses(store))) {
         // A trial by a reader who may not write the store: on a copy.
         rc = CopyLuStoreToMemory(store, &empty);
         store = &empty;

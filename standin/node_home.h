@@ -102,6 +102,14 @@ int GetDroppedAltAliases(const char *dir, const char *fqpluName, std::vector<std
    NODE_HOME_BUSY; *hold is released by ReleaseNodeHome. */
 int HoldNodeHome(const char *dir, int waitMs, void **hold);
 void ReleaseNodeHome(void *hold);
+/* Whether HoldNodeHome could take the hold now, making nothing:
+   NODE_HOME_OK (also when another holder has it), else its failure. */
+int TryHoldNodeHome(const char *dir);
+
+/* QVSETUP.EXE's check of the response file path (standin/response_check.h),
+   nothing recorded: its result (0, SETUP_EXIT_WARNINGS or a failure) and,
+   when not 0, why in message. */
+int CheckSetupResponseFile(const char *path, char *message, size_t size);
 
 /* A short English text for a NODE_HOME_* code. */
 const char *DescribeNodeHomeResult(int rc);

@@ -127,6 +127,17 @@ void Release(void *, void *hold) {
     ReleaseNodeHome(hold);
 }
 
+int TryHold(void *, const char *home) {
+    return TryHoldNodeHome(home);
+}
+
+// QVSETUP.EXE's own check of the file, as it makes it before it takes one.
+int CheckResponse(void *, const char *, const char *path, int *result, char *message, size_t size) {
+    *result = CheckSetupResponseFile(path, message, size);
+    return *result == NODE_EXIT_OK || *result == SETUP_EXIT_WARNINGS ? NODE_HOME_OK
+                                                                     : NODE_HOME_BAD_ARGUMENT;
+}
+
 const NODE_QUERIES standinQueries = {
     .context = nullptr,
     .find_home = FindHome,
@@ -149,6 +160,8 @@ const NODE_QUERIES standinQueries = {
     .hold_home = Hold,
     .release_home = Release,
     .get_log = LogPath,
+    .try_hold_home = TryHold,
+    .check_response_file = CheckResponse,
 };
 
 } // namespace

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // QVSETUP.EXE's check of a response file: its lines, its sections and the
 // control point's name, as the node reads them.
+#include <errno.h>
 #include <stdarg.h>
 #include <string.h>
 #include <strings.h>
 
 #include "names/names.h"
 #include "standin/node_codes.h"
+#include "standin/node_home.h"
 #include "standin/response_check.h"
 
 // Characters of a line before its line end.
@@ -155,4 +157,23 @@ void CheckResponseFile(FILE *file, RESPONSE_CHECK *check) {
     if (!foundSnaDefaults)
         return Fail(check, SETUP_EXIT_WARNINGS, 0, "warning: no SNA_DEFAULTS section");
     check->result = NODE_EXIT_OK;
+}
+
+int CheckSetupResponseFile(const char *path, char *message, size_t size) {
+    if (size) message[0] = '\0';
+    FILE *f = path ? fopen(path, "rb") : nullptr;
+    if (!f) {
+        if (size) snprintf(message, size, "%s: %s", path ? path : "", strerror(errno));
+        return SETUP_EXIT_UNREADABLE;
+    }
+    RESPONSE_CHECK check;
+    CheckResponseFile(f, &check);
+    fclose(f);
+    if (check.result != 0 && size) {
+        if (check.line)
+            snprintf(message, size, "line %u: %s", check.line, check.message);
+        else
+            snprintf(message, size, "%s", check.message);
+    }
+    return check.result;
 }

@@ -84,14 +84,30 @@ TEST(LuStore, AnOlderHomeIsCarriedOverOnce) {
     ASSERT_EQ(GetDroppedAltAliases(dir, "NETA.P1", &dropped), NODE_HOME_OK);
     EXPECT_EQ(dropped, std::vector<std::string>{"X0"});
 
-    // The old files are gone, and the carried definitions keep their rules.
-    EXPECT_FALSE(fs::exists(StatePath(home, NODE_LOCAL_LUS_FILE)));
-    EXPECT_FALSE(fs::exists(StatePath(home, NODE_PARTNER_LUS_FILE)));
+    // Read, nothing is carried over: a reader (a look, a dry run) changes
+    // nothing; a trial sees the definitions as they are.
+    EXPECT_TRUE(fs::exists(StatePath(home, NODE_LOCAL_LUS_FILE)));
+    EXPECT_TRUE(fs::exists(StatePath(home, NODE_PARTNER_LUS_FILE)));
+    EXPECT_FALSE(fs::exists(StatePath(home, NODE_LU_STORE_FILE)));
     NODE_PARTNER_LU taker{};
     strcpy(taker.fqplu_name, "NETB.P9");
     strcpy(taker.plu_alias, "P9");
     taker.alt_aliases = {"X1"};
+    std::vector<NODE_LU_STEP> steps(1);
+    steps[0].action = NODE_STEP_DEFINE_PARTNER;
+    steps[0].partner = taker;
+    std::vector<int> results;
+    ASSERT_EQ(RunLuSteps(dir, steps, &results, false), NODE_HOME_OK);
+    EXPECT_EQ(results, std::vector<int>{NODE_HOME_ALT_ALIAS_IN_USE});
+    EXPECT_FALSE(fs::exists(StatePath(home, NODE_LU_STORE_FILE)));
+
+    // The first writer carries them over: the old files are gone, and the
+    // carried definitions keep their rules.
     EXPECT_EQ(DefinePartnerLu(dir, &taker), NODE_HOME_ALT_ALIAS_IN_USE);
+    EXPECT_FALSE(fs::exists(StatePath(home, NODE_LOCAL_LUS_FILE)));
+    EXPECT_FALSE(fs::exists(StatePath(home, NODE_PARTNER_LUS_FILE)));
+    ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
+    EXPECT_EQ(partners.size(), 2u);
 
     // A file of the old name written later is no longer read.
     WriteOlderHome(home);
@@ -155,44 +171,6 @@ NODE_PARTNER_LU PartnerWithAddress(const char *name, const char *alias, const ch
     return lu;
 }
 
-TEST(LuStore, AStoreOfTheFirstLayoutGainsTheAddressInPlace) {
-    TempNodeHome home;
-    const char *dir = home.dir.c_str();
-    MakeFirstLayoutStore(home);
-
-    std::vector<NODE_PARTNER_LU> partners;
-    ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
-    ASSERT_EQ(partners.size(), 1u);
-    EXPECT_STREQ(partners[0].fqplu_name, "NETA.OLD");
-    EXPECT_EQ(partners[0].address_known, 0) << "made before the node kept addresses";
-    EXPECT_EQ(partners[0].address, "");
-    {
-        LU_DB db;
-        ASSERT_EQ(OpenLuStore(dir, &db, LU_STORE_READ), NODE_HOME_OK);
-        long long version = 0;
-        {
-            LuStatement v(&db, "PRAGMA user_version");
-            if (v.Step() == 1) version = v.ColumnInt(0);
-        }
-        EXPECT_EQ(version, 2);
-        CloseLuStore(&db);
-    }
-
-    NODE_PARTNER_LU fresh = PartnerWithAddress("NETA.NEW", "NEW", "10.1.200.37");
-    ASSERT_EQ(DefinePartnerLu(dir, &fresh), NODE_HOME_OK);
-    NODE_PARTNER_LU again = PartnerWithAddress("NETA.OLD", "OLD", "old.example.org");
-    ASSERT_EQ(DefinePartnerLu(dir, &again), NODE_HOME_OK);
-    NODE_PARTNER_LU got;
-    int found = 0;
-    ASSERT_EQ(FindPartnerLu(dir, "NETA.NEW", &got, &found), NODE_HOME_OK);
-    ASSERT_EQ(found, 1);
-    EXPECT_EQ(got.address_known, 1);
-    EXPECT_EQ(got.address, "10.1.200.37");
-    ASSERT_EQ(FindPartnerLuByAlias(dir, "OLD", &got, &found), NODE_HOME_OK);
-    ASSERT_EQ(found, 1);
-    EXPECT_EQ(got.address, "old.example.org") << "a redefinition records the address";
-}
-
 long long StoreVersion(const char *dir) {
     LU_DB db;
     long long version = -1;
@@ -204,6 +182,35 @@ long long StoreVersion(const char *dir) {
     }
     CloseLuStore(&db);
     return version;
+}
+
+TEST(LuStore, AStoreOfTheFirstLayoutGainsTheAddressInPlace) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    MakeFirstLayoutStore(home);
+
+    std::vector<NODE_PARTNER_LU> partners;
+    ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
+    ASSERT_EQ(partners.size(), 1u);
+    EXPECT_STREQ(partners[0].fqplu_name, "NETA.OLD");
+    EXPECT_EQ(partners[0].address_known, 0) << "made before the node kept addresses";
+    EXPECT_EQ(partners[0].address, "");
+    EXPECT_EQ(StoreVersion(dir), 1) << "a reader brings nothing up to date";
+
+    NODE_PARTNER_LU fresh = PartnerWithAddress("NETA.NEW", "NEW", "10.1.200.37");
+    ASSERT_EQ(DefinePartnerLu(dir, &fresh), NODE_HOME_OK);
+    EXPECT_EQ(StoreVersion(dir), 2) << "its first writer does";
+    NODE_PARTNER_LU again = PartnerWithAddress("NETA.OLD", "OLD", "old.example.org");
+    ASSERT_EQ(DefinePartnerLu(dir, &again), NODE_HOME_OK);
+    NODE_PARTNER_LU got;
+    int found = 0;
+    ASSERT_EQ(FindPartnerLu(dir, "NETA.NEW", &got, &found), NODE_HOME_OK);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(got.address_known, 1);
+    EXPECT_EQ(got.address, "10.1.200.37");
+    ASSERT_EQ(FindPartnerLuByAlias(dir, "OLD", &got, &found), NODE_HOME_OK);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(got.address, "old.example.org") << "a redefinition records the address";
 }
 
 TEST(LuStore, AReaderWhoMayNotWriteAFirstLayoutStoreReadsAndTriesIt) {
@@ -234,7 +241,10 @@ TEST(LuStore, AReaderWhoMayNotWriteAFirstLayoutStoreReadsAndTriesIt) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11-12 list, 13-14 trial";
-    EXPECT_EQ(StoreVersion(dir), 2) << "the next reader who may write brings it up to date";
+    EXPECT_EQ(StoreVersion(dir), 1) << "a reader brings nothing up to date";
+    NODE_PARTNER_LU fresh = PartnerWithAddress("NETA.NEW", "NEW", "10.0.0.1");
+    ASSERT_EQ(DefinePartnerLu(dir, &fresh), NODE_HOME_OK);
+    EXPECT_EQ(StoreVersion(dir), 2) << "the next writer does";
 }
 
 TEST(LuStore, ProcessesThatMeetAFirstLayoutStoreLoseNothing) {

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "tests/tools/cli_run.h"
 
@@ -119,6 +121,114 @@ TEST_F(CliDryRun, StartFailuresAreReportedWithTheVerbsCodes) {
     EXPECT_NE(gone.err.find(home_ + "/config/DEFAULT.RSP: No such file or directory"),
               std::string::npos)
         << gone.err;
+}
+
+// A dry run fails where the real run would, for the same reason: a node
+// home this process may not write (the hold, the configuration directory),
+// and a ZEPH.RSP the node's setup tool would refuse (the node's own check
+// of the file). Each real run fails before it starts anything.
+TEST_F(CliDryRun, FailsWhereTheRealRunFails) {
+    if (!OwnHostAvailable()) GTEST_SKIP() << "needs root and unshare (a read-only bind mount)";
+    const std::string rsp = home_ + "/config/DEFAULT.RSP";
+    std::string original;
+    {
+        std::ifstream f(rsp, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    auto rewrite = [&](const std::string &from, const std::string &to) {
+        std::string text = original;
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(rsp, std::ios::binary | std::ios::trunc) << text;
+    };
+    const std::string state = Write("state.yml", "local_lus:\n  - lu_name: DRYLU1\n");
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        bool readOnly; // the node home a read-only mount
+        std::vector<std::string> args;
+        const char *says; // in the dry run's message
+    } cases[] = {
+        {"no LOCAL_CP section",
+         [&] { rewrite("LOCAL_CP = (", "OTHER_CP = ("); },
+         false,
+         {"start", "-n", "NETA.CP"},
+         "result 28"},
+        {"LOCAL_CP closed by a ')' before its NAME",
+         [&] { rewrite("LOCAL_CP = (\r\n", "LOCAL_CP = (\r\n)\r\nX = (\r\n"); },
+         false,
+         {"start", "-n", "NETA.CP"},
+         "LOCAL_CP section has no NAME"},
+        {"start on a read-only home", [] {}, true, {"start", "-n", "NETA.CP"}, "cannot be written"},
+        {"apply on a read-only home", [] {}, true, {"apply", state}, "cannot be held"},
+        {"lu delete on a read-only home", [] {}, true, {"lu", "delete", "DRYLU1"}, "cannot hold"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(rsp, std::ios::binary | std::ios::trunc) << original;
+        c.arrange();
+        auto run = [&](bool dry) {
+            std::vector<std::string> args = c.args;
+            if (dry) args.push_back("--dry-run");
+            args.push_back("--json");
+            if (!c.readOnly) return Run(args);
+            std::vector<std::string> wrapped = {
+                "--mount",
+                "--propagation",
+                "private",
+                "sh",
+                "-c",
+                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && "
+                "exec \"$@\"",
+                "sh",
+                home_,
+                BinDir() + "/zephctl"};
+            wrapped.insert(wrapped.end(), args.begin(), args.end());
+            CliOptions o;
+            o.env = env_;
+            return RunProgram(UNSHARE_PATH, wrapped, o);
+        };
+        CliResult dry = run(true), real = run(false);
+        EXPECT_NE(real.exitCode, 0) << real.out << real.err;
+        EXPECT_EQ(dry.exitCode, real.exitCode) << "dry run:\n"
+                                               << dry.out << dry.err << "\nreal run:\n"
+                                               << real.out << real.err;
+        EXPECT_NE(dry.out.find(c.says), std::string::npos) << dry.out;
+        EXPECT_EQ(Run({"node", "status"}).exitCode, 3) << "the node was started";
+    }
+}
+
+// An older home's definitions (the state files of a node before its LU
+// store) are read by a dry run as they are, carried over by the first run
+// that changes the node: a dry run migrates nothing.
+TEST_F(CliDryRun, ApplyOnAnOlderHomeCarriesNothingOver) {
+    std::ofstream(home_ + "/state/local_lus", std::ios::binary)
+        << "alias=OLD1 dns=0 external=0 link=2020202020202020 model=20202020202020 name=OLD1 "
+           "nau=0\n";
+    std::ofstream(home_ + "/state/partner_lus", std::ios::binary)
+        << "alias=OLDP alts=0 name=NETA.OLDP routing=1\n";
+    const std::string state =
+        Write("older.yml", "local_lus:\n  - lu_name: OLD1\n    lu_alias: OLD1\n"
+                           "  - lu_name: NEW1\npartner_lus:\n  - fqplu_name: NETA.OLDP\n"
+                           "    plu_alias: OLDP\n");
+    const std::string before = Picture(home_);
+    CliResult dry = Run({"apply", state, "--dry-run", "--json"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+    EXPECT_EQ(Picture(home_), before) << dry.out;
+    nlohmann::json j = dry.Json();
+    ASSERT_EQ(j["local_lus"].size(), 2u) << j;
+    EXPECT_EQ(j["local_lus"][0]["action"], "unchanged") << j["local_lus"];
+    EXPECT_EQ(j["local_lus"][1]["action"], "create") << j["local_lus"];
+    EXPECT_EQ(j["partner_lus"][0]["action"], "unchanged") << j["partner_lus"];
+    EXPECT_NE(Run({"lu", "list"}).out.find("OLD1"), std::string::npos);
+    EXPECT_EQ(Picture(home_), before) << "lu list carried the definitions over";
+
+    // The real run carries them over, and finds them as the dry run did.
+    CliResult real = Run({"apply", state, "--json"});
+    ASSERT_EQ(real.exitCode, 0) << real.out << real.err;
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/state/local_lus"));
+    EXPECT_EQ(real.Json()["local_lus"][0]["action"], "unchanged");
 }
 
 TEST_F(CliDryRun, LuDefinitionsTellWhetherTheyChangeTheNode) {

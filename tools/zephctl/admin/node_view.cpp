@@ -107,6 +107,24 @@ int NodeHome::TakeHold(int waitMs, Hold *hold) const {
     return Q()->hold_home(Q()->context, path_.c_str(), waitMs, &hold->token_);
 }
 
+int NodeHome::CanHold() const {
+    if (!Found()) return rc_;
+    return Q()->try_hold_home ? Q()->try_hold_home(Q()->context, path_.c_str()) : NODE_HOME_OK;
+}
+
+int NodeHome::CheckResponseFile(const std::string &path, int *result, std::string *why) const {
+    *result = 0;
+    why->clear();
+    if (!Found()) return rc_;
+    if (!Q()->check_response_file) return NODE_HOME_NO_VIEW;
+    char message[256] = "";
+    int rc = Q()->check_response_file(Q()->context, path_.c_str(), path.c_str(), result, message,
+                                      sizeof message);
+    message[sizeof message - 1] = '\0';
+    *why = message;
+    return rc;
+}
+
 void NodeHome::Hold::Release() {
     if (token_) Q()->release_home(Q()->context, token_);
     token_ = nullptr;

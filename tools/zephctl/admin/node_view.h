@@ -65,6 +65,15 @@ class NodeHome {
     // interleave. Waits up to waitMs, then NODE_HOME_BUSY.
     class Hold;
     int TakeHold(int waitMs, Hold *hold) const;
+    // Whether TakeHold could take it now (or would wait for another
+    // holder), nothing made or kept: what a dry run asks.
+    int CanHold() const;
+
+    // The node's own check of a response file, as its setup tool makes it:
+    // NODE_HOME_OK when the tool would take it; NODE_HOME_BAD_ARGUMENT with
+    // the tool's result and why when not; NODE_HOME_NO_VIEW when the node
+    // offers no such check.
+    int CheckResponseFile(const std::string &path, int *result, std::string *why) const;
 
   private:
     int rc_ = NODE_HOME_NOT_FOUND;

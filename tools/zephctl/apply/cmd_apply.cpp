@@ -220,16 +220,18 @@ int RunApply(const ApplyOptions &o, bool json) {
 
     // One hold on the node home from the first read to the last change:
     // another apply, "lu delete" or define-* waits for it. A dry run
-    // changes nothing, not even the hold's file.
+    // changes nothing, not even the hold's file: it asks whether the hold
+    // could be had, as the real run would fail without it.
     const NodeHome home = NodeHome::Find();
     NodeHome::Hold hold;
     std::string blocked;
-    if (!home.Found())
+    if (!home.Found()) {
         blocked = NodeResultMeaning(home.FindResult());
-    else if (!o.dryRun)
-        if (int rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
-            blocked = "the node home cannot be held (" + std::string(NodeResultMeaning(rc)) +
-                      "; another apply or administrator may hold it)";
+    } else if (int rc = o.dryRun ? home.CanHold() : home.TakeHold(holdWaitMs, &hold);
+               rc != NODE_HOME_OK) {
+        blocked = "the node home cannot be held (" + std::string(NodeResultMeaning(rc)) +
+                  "; another apply or administrator may hold it)";
+    }
     if (!blocked.empty()) {
         rep.node = NodeNotRun(state, blocked);
         NotRun(plans, blocked, true, &rep);

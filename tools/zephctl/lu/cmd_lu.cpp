@@ -95,12 +95,12 @@ int RunDelete(LuDeleteOptions &o, const Context &ctx) {
     if (rc != ExitOk) return rc;
 
     // Not between the steps of an apply that holds the home.
+    // A dry run asks whether the hold could be had, taking none.
     NodeHome::Hold hold;
-    if (!o.dryRun)
-        if (rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
-            return ReportError(ctx.json, ExitFailure,
-                               "lu delete: cannot hold the node home '" + Printable(home.Path()) +
-                                   "': " + NodeResultMeaning(rc));
+    if (rc = o.dryRun ? home.CanHold() : home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           "lu delete: cannot hold the node home '" + Printable(home.Path()) +
+                               "': " + NodeResultMeaning(rc));
     bool deleted = false;
     if (o.dryRun) {
         NODE_LOCAL_LU local;

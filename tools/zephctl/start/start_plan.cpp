@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "api/tool_door.h"
+#include "tools/zephctl/admin/node_view.h"
 #include "tools/zephctl/start/scratch_dir.h"
 #include "tools/zephctl/start/unified_diff.h"
 #include "tools/zephctl/report/verb_events.h"
@@ -102,6 +103,13 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
         return false;
     }
     p.rspPath = p.configDir + "/ZEPH.RSP";
+    // The verb writes ZEPH.RSP (through a temporary file) in the
+    // configuration directory: one this process may not write fails it.
+    if (faccessat(AT_FDCWD, p.configDir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        Fail(p, "the configuration directory " + p.configDir +
+                    " cannot be written, where the verb writes ZEPH.RSP: " + strerror(errno));
+        return false;
+    }
     if (Exists(p.rspPath)) {
         // Only the look reads it (the verb replaces it whole).
         if (!ReadResponseText(p.rspPath, p.rspBefore, reason)) {
@@ -134,6 +142,18 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
         }
         rewritten = RewriteForStart(&plan, scratch.c_str()) == VERB_OK;
         readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+        // The node's own check of the file, where it offers one: the setup
+        // tool that would refuse it makes the verb fail.
+        if (readBack) {
+            int result = 0;
+            std::string why;
+            if (NodeHome::Find().CheckResponseFile(scratch + "/ZEPH.RSP", &result, &why) ==
+                NODE_HOME_BAD_ARGUMENT) {
+                Fail(p, "the node's setup tool would not take the ZEPH.RSP written from " +
+                            inputPath + " (result " + std::to_string(result) + "): " + why);
+                return false;
+            }
+        }
     }
     const START_ZEPH &rewrite = plan.outcome;
     if (rewritten && !readBack) {
