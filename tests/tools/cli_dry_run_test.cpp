@@ -231,6 +231,33 @@ TEST_F(CliDryRun, ApplyOnAnOlderHomeCarriesNothingOver) {
     EXPECT_EQ(real.Json()["local_lus"][0]["action"], "unchanged");
 }
 
+// A default configuration larger than a look holds in memory is read a
+// line at a time: the same diff, the same texts in the JSON report.
+TEST_F(CliDryRun, StartOfALargeConfigurationShowsTheSameLook) {
+    const std::string rsp = home_ + "/config/DEFAULT.RSP";
+    {
+        std::ofstream f(rsp, std::ios::binary | std::ios::app);
+        for (int i = 0; f && i < 40000; i++)
+            f << "USER_" << i << " = (\r\n      KEY = value " << i << "\r\n)\r\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(rsp), 1u << 20);
+    const std::string before = Picture(home_);
+    CliResult text = Run({"start", "-n", "NETA.BIG", "--dry-run"});
+    ASSERT_EQ(text.exitCode, 0) << text.out << text.err;
+    EXPECT_NE(text.out.find("-      NAME = ZEPHNET.STANDIN\n-      CP_ALIAS = STANDIN\n"
+                            "+      NAME = NETA.BIG         \n+      CP_ALIAS = BIG\n"),
+              std::string::npos)
+        << text.out.substr(0, 2000);
+    CliResult json = Run({"start", "-n", "NETA.BIG", "--dry-run", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    nlohmann::json j = json.Json();
+    const std::string after = j["rsp_after"];
+    EXPECT_GT(after.size(), 1u << 20);
+    EXPECT_NE(after.find("USER_39999 = (\n      KEY = value 39999\n)\n"), std::string::npos);
+    EXPECT_NE(text.out.find(j["diff"].get<std::string>()), std::string::npos);
+    EXPECT_EQ(Picture(home_), before);
+}
+
 TEST_F(CliDryRun, LuDefinitionsTellWhetherTheyChangeTheNode) {
     struct Step {
         std::vector<std::string> args;

@@ -1,21 +1,45 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// The in-process unified diff: known cases in the form diff -u gives, and
-// random texts whose diff, applied to the first, gives the second.
+// The in-process unified diff, of texts in memory and of files read a line
+// at a time: known cases in the form diff -u gives, and random texts whose
+// diff, applied to the first, gives the second.
 #include "tools/zephctl/start/unified_diff.h"
 
 #include <gtest/gtest.h>
+
+#include <stdio.h>
 
 #include <random>
 #include <sstream>
 #include <vector>
 
+using zephctl::StreamUnifiedDiff;
 using zephctl::UnifiedDiff;
 
+namespace {
+
+// The diff of two texts as files read a line at a time.
+std::string Streamed(const std::string &a, const std::string &b, size_t window = 256) {
+    FILE *fa = fmemopen(const_cast<char *>(a.data()), a.size(), "r");
+    FILE *fb = fmemopen(const_cast<char *>(b.data()), b.size(), "r");
+    // fmemopen of nothing fails: an empty text is an empty file.
+    if (!fa) fa = fopen("/dev/null", "r");
+    if (!fb) fb = fopen("/dev/null", "r");
+    std::string diff, why;
+    EXPECT_TRUE(StreamUnifiedDiff(fa, fb, "x", "y", &diff, &why, 3, window)) << why;
+    fclose(fa);
+    fclose(fb);
+    return diff;
+}
+
+struct KnownCase {
+    const char *before, *after, *diff;
+};
+
+} // namespace
+
 TEST(UnifiedDiff, KnownCases) {
-    struct Case {
-        const char *before, *after, *diff;
-    } cases[] = {
+    KnownCase cases[] = {
         {"a\nb\nc\n", "a\nb\nc\n", ""},
         {"a\nb\nc\n", "a\nB\nc\n", "--- x\n+++ y\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n"},
         {"", "a\n", "--- x\n+++ y\n@@ -0,0 +1 @@\n+a\n"},
@@ -30,8 +54,13 @@ TEST(UnifiedDiff, KnownCases) {
         {"1\n2\n3\n4\n5\n6\n7\n8\n", "0\n2\n3\n4\n5\n6\n7\nX\n",
          "--- x\n+++ y\n@@ -1,8 +1,8 @@\n-1\n+0\n 2\n 3\n 4\n 5\n 6\n 7\n-8\n+X\n"},
     };
-    for (const Case &c : cases)
+    for (const KnownCase &c : cases) {
         EXPECT_EQ(UnifiedDiff(c.before, c.after, "x", "y"), c.diff) << c.before << "|" << c.after;
+        EXPECT_EQ(Streamed(c.before, c.after), c.diff) << c.before << "|" << c.after;
+    }
+    // Read from files, CR LF is a line end, as the node's reader takes it.
+    EXPECT_EQ(Streamed("a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n"),
+              UnifiedDiff("a\nb\nc\n", "a\nB\nc\n", "x", "y"));
 }
 
 namespace {
@@ -48,8 +77,23 @@ std::vector<std::string> Lines(const std::string &s) {
 std::string Apply(const std::string &before, const std::string &diff) {
     std::vector<std::string> a = Lines(before), d = Lines(diff), out;
     size_t at = 0;
+    // Each hunk's line counts as its header gives them.
+    long wantA = 0, wantB = 0;
+    auto counts = [](const std::string &range) {
+        size_t comma = range.find(',');
+        return comma == std::string::npos ? 1L : std::stol(range.substr(comma + 1));
+    };
     for (size_t i = 2; i < d.size(); i++) {
         const std::string &l = d[i];
+        if (l.rfind("@@ -", 0) == 0) {
+            EXPECT_EQ(wantA, 0) << l;
+            EXPECT_EQ(wantB, 0) << l;
+            size_t plus = l.find(" +");
+            wantA = counts(l.substr(4, plus - 4));
+            wantB = counts(l.substr(plus + 2, l.find(" @@") - plus - 2));
+        }
+        if (l[0] == ' ' || l[0] == '-') wantA--;
+        if (l[0] == ' ' || l[0] == '+') wantB--;
         if (l.rfind("@@ -", 0) == 0) {
             size_t start = std::stoul(l.substr(4));
             size_t comma = l.find(',', 4), space = l.find(' ', 4);
@@ -69,6 +113,8 @@ std::string Apply(const std::string &before, const std::string &diff) {
             out.push_back(l.substr(1));
         }
     }
+    EXPECT_EQ(wantA, 0) << diff;
+    EXPECT_EQ(wantB, 0) << diff;
     while (at < a.size())
         out.push_back(a[at++]);
     std::string s;
@@ -96,5 +142,33 @@ TEST(UnifiedDiff, AppliedItGivesTheSecondText) {
             continue;
         }
         EXPECT_EQ(Apply(a, d), b) << "a:\n" << a << "b:\n" << b << "diff:\n" << d;
+        // Read a line at a time, with a window too small for most changes:
+        // still a diff that gives the second text.
+        for (size_t window : {4u, 8u, 256u}) {
+            std::string streamed = Streamed(a, b, window);
+            EXPECT_EQ(Apply(a, streamed), b) << window << " a:\n"
+                                             << a << "b:\n"
+                                             << b << "diff:\n"
+                                             << streamed;
+        }
     }
+}
+
+// A rewrite's changes (a few lines replaced, a section added) in a long
+// file: read a line at a time, the same diff as in memory.
+TEST(UnifiedDiff, StreamedRewriteIsTheDiffInMemory) {
+    std::string before, after;
+    for (int i = 0; i < 5000; i++) {
+        std::string line = "KEY_" + std::to_string(i % 7) + " = " + std::to_string(i) + "\n";
+        before += line;
+        if (i == 10)
+            after += "NAME = NETA.CP1\n";
+        else if (i == 2500)
+            after += line + "KORVEL = (\n  A = 1\n  B = 2\n)\n";
+        else if (i != 4000)
+            after += line;
+    }
+    std::string streamed = Streamed(before, after);
+    EXPECT_EQ(streamed, UnifiedDiff(before, after, "x", "y"));
+    EXPECT_EQ(Apply(before, streamed), after);
 }

@@ -15,7 +15,7 @@ namespace zephctl {
 
 namespace {
 
-void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
+void DryRun(const START_ZEPH &request, bool restart, bool json, NodeOutcome *o) {
     StartPlan p = PlanStart(request, restart);
     if (!p.ok) {
         CodeDescription d = DescribeVerbCodes(OP_START_ZEPH, p.primaryRc, p.secondaryRc);
@@ -31,7 +31,7 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
         return;
     }
     // The start command's own look, each line under "node:".
-    StartLook look = LookAtStart(p);
+    StartLook look = LookAtStart(p, json);
     o->changed = look.changed;
     o->failed = look.fails;
     o->message = look.message;
@@ -59,14 +59,14 @@ NodeOutcome NodeNotRun(const ApplyState &state, const std::string &why) {
 }
 
 NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
-                          const std::string &key) {
+                          const std::string &key, bool json) {
     NodeOutcome o;
     o.present = state.hasNode;
     if (!o.present) return o;
     START_ZEPH request;
     memcpy(&request, state.node.Block().data(), sizeof request);
     if (dryRun) {
-        DryRun(request, restart, &o);
+        DryRun(request, restart, json, &o);
         return o;
     }
 

@@ -14,8 +14,9 @@ namespace zephctl {
 // restart: --restart or the file's restart_on_change. A node that runs a
 // configuration other than the file's, not restarted, is a failure: the
 // node is not as the file says.
+// json: the report is JSON (a dry run's then holds the response files).
 NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
-                          const std::string &key);
+                          const std::string &key, bool json = true);
 
 // The node part when the node cannot be reached at all: failed with why
 // (nothing when the file has no node part).

@@ -239,7 +239,7 @@ int RunApply(const ApplyOptions &o, bool json) {
         return PrintApplyReport(rep, json);
     }
 
-    rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key);
+    rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key, json);
     if (rep.node.failed) {
         // The LUs stay as they are: no node half in the old state, half in
         // the new.

@@ -57,7 +57,7 @@ int PrintDryRun(const StartPlan &p, bool json) {
                                CodePairName(d) + ": " + d.meaning + cause,
                            {{"cause", PlanCause(p)}});
     }
-    const StartLook look = LookAtStart(p);
+    const StartLook look = LookAtStart(p, json);
     const int exitCode = look.fails ? ExitFailure : ExitOk;
     if (json) {
         PrintJson(look.json);

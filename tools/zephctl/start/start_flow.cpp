@@ -106,8 +106,10 @@ nlohmann::ordered_json StartPlanJson(const StartPlan &p) {
     }
     j["diff"] = p.diff;
     j["rsp_path"] = p.rspPath;
-    j["rsp_before"] = p.rspBefore;
-    j["rsp_after"] = p.rspAfter;
+    std::string before, after;
+    RspTexts(p, &before, &after);
+    j["rsp_before"] = std::move(before);
+    j["rsp_after"] = std::move(after);
     j["diff_base"] = p.diffBasePath;
     j["config_dir"] = p.configDir;
     j["default_config"] = p.defaultConfig;

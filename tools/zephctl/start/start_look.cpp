@@ -18,7 +18,7 @@ const unsigned char *Bytes(const START_ZEPH &b) {
 
 } // namespace
 
-StartLook LookAtStart(const StartPlan &p) {
+StartLook LookAtStart(const StartPlan &p, bool json) {
     StartLook look;
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
@@ -31,8 +31,9 @@ StartLook LookAtStart(const StartPlan &p) {
         look.fails = true;
         look.message = DiffersMessage(p.activeConfig, changes);
     }
-    look.json = StartPlanJson(p);
-    if (look.fails) look.json["message"] = "START_ZEPH would not start the node: " + look.message;
+    if (json) look.json = StartPlanJson(p);
+    if (look.fails && json)
+        look.json["message"] = "START_ZEPH would not start the node: " + look.message;
 
     std::vector<std::string> &out = look.lines;
     std::string head =

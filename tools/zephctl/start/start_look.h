@@ -22,7 +22,8 @@ struct StartLook {
     nlohmann::ordered_json json;    // the report of "start --dry-run --json"
 };
 
-// The look at a plan that could be made (p.ok).
-StartLook LookAtStart(const StartPlan &p);
+// The look at a plan that could be made (p.ok); its JSON report only when
+// json (it holds the response files' texts, the text look only the diff).
+StartLook LookAtStart(const StartPlan &p, bool json = true);
 
 } // namespace zephctl

@@ -57,6 +57,37 @@ bool ReadResponseText(const std::string &path, std::string &text, std::string &r
     return true;
 }
 
+// The file opened as ReadResponseText opens it, as a stream; null and
+// reason when it cannot be.
+FILE *OpenResponseFile(const std::string &path, std::string &reason) {
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY, 0, REGULAR_FILE_NO_LINK);
+    FILE *f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        reason = errno == ELOOP    ? "a symbolic link, not read"
+                 : errno == EINVAL ? "not a regular file"
+                                   : strerror(errno);
+        if (fd >= 0) close(fd);
+    }
+    return f;
+}
+
+// Larger than a look holds in memory (a file that is not there: no).
+bool Large(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (uint64_t)st.st_size > lookInMemoryMax;
+}
+
+// The diff of two files too large to hold, read a line at a time.
+bool DiffFiles(const std::string &before, const std::string &after, const std::string &afterLabel,
+               std::string &diff, std::string &reason) {
+    FILE *a = OpenResponseFile(before, reason);
+    FILE *b = a ? OpenResponseFile(after, reason) : nullptr;
+    bool ok = a && b && StreamUnifiedDiff(a, b, before, afterLabel, &diff, &reason);
+    if (a) fclose(a);
+    if (b) fclose(b);
+    return ok;
+}
+
 bool Exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -97,12 +128,17 @@ std::string ProfileProblem(uint32_t rc) {
 // fails, scratch names that directory (removed by then).
 bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
+    p.rspPath = p.configDir + "/ZEPH.RSP";
+    // Files too large to hold are read a line at a time, as the rewrite
+    // reads them: the look's memory stays that of a few lines and the diff.
+    p.large = Large(inputPath) || Large(p.rspPath);
     std::string inputText, reason;
-    if (!ReadResponseText(inputPath, inputText, reason)) {
+    FILE *input = p.large ? OpenResponseFile(inputPath, reason) : nullptr;
+    if (input) fclose(input);
+    if (p.large ? !input : !ReadResponseText(inputPath, inputText, reason)) {
         Fail(p, "the default configuration's response file " + inputPath + ": " + reason);
         return false;
     }
-    p.rspPath = p.configDir + "/ZEPH.RSP";
     // The verb writes ZEPH.RSP (through a temporary file) in the
     // configuration directory: one this process may not write fails it.
     if (faccessat(AT_FDCWD, p.configDir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
@@ -112,7 +148,9 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     }
     if (Exists(p.rspPath)) {
         // Only the look reads it (the verb replaces it whole).
-        if (!ReadResponseText(p.rspPath, p.rspBefore, reason)) {
+        FILE *before = p.large ? OpenResponseFile(p.rspPath, reason) : nullptr;
+        if (before) fclose(before);
+        if (p.large ? !before : !ReadResponseText(p.rspPath, p.rspBefore, reason)) {
             FailOwn(p, "the dry run cannot read the response file " + p.rspPath + ": " + reason,
                     p.rspPath, 0);
             return false;
@@ -129,25 +167,33 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     SetReturnCodes(&plan.outcome, PRC_OK, 0);
     bool rewritten, readBack;
     {
-        // Removed at the end of the block, and on the signals that end zephctl.
-        ScratchDir dir("zephctl-dry-run");
-        scratch = dir.Path();
+        // Removed with the last plan that keeps it (at the end of the
+        // block, unless large), and on the signals that end zephctl.
+        auto dir = std::make_shared<ScratchDir>("zephctl-dry-run");
+        scratch = dir->Path();
         if (scratch.empty()) {
             int err = errno;
             FailOwn(p,
-                    "the dry run cannot create its scratch directory in " + dir.Parent() +
+                    "the dry run cannot create its scratch directory in " + dir->Parent() +
                         " (TMPDIR): " + strerror(err),
-                    dir.Parent(), err);
+                    dir->Parent(), err);
             return false;
         }
         rewritten = RewriteForStart(&plan, scratch.c_str()) == VERB_OK;
-        readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
+        p.rewritePath = scratch + "/ZEPH.RSP";
+        if (!rewritten || !p.large) {
+            readBack = rewritten && ReadResponseText(p.rewritePath, p.rspAfter, reason);
+        } else {
+            readBack = DiffFiles(p.diffBasePath, p.rewritePath,
+                                 p.rspPath + " (as START_ZEPH would write it)", p.diff, reason);
+            p.scratch = dir;
+        }
         // The node's own check of the file, where it offers one: the setup
         // tool that would refuse it makes the verb fail.
         if (readBack) {
             int result = 0;
             std::string why;
-            if (NodeHome::Find().CheckResponseFile(scratch + "/ZEPH.RSP", &result, &why) ==
+            if (NodeHome::Find().CheckResponseFile(p.rewritePath, &result, &why) ==
                 NODE_HOME_BAD_ARGUMENT) {
                 Fail(p, "the node's setup tool would not take the ZEPH.RSP written from " +
                             inputPath + " (result " + std::to_string(result) + "): " + why);
@@ -169,8 +215,9 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
              rewrite.primary_rc ? rewrite.secondary_rc : (uint32_t)SRC_CONFIG_FAILED);
         return false;
     }
-    p.diff = UnifiedDiff(p.diffBasePath == p.rspPath ? p.rspBefore : inputText, p.rspAfter,
-                         p.diffBasePath, p.rspPath + " (as START_ZEPH would write it)");
+    if (!p.large)
+        p.diff = UnifiedDiff(p.diffBasePath == p.rspPath ? p.rspBefore : inputText, p.rspAfter,
+                             p.diffBasePath, p.rspPath + " (as START_ZEPH would write it)");
     return true;
 }
 
@@ -235,6 +282,16 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
 }
 
 } // namespace
+
+void RspTexts(const StartPlan &p, std::string *before, std::string *after) {
+    *before = p.rspBefore;
+    *after = p.rspAfter;
+    if (!p.large) return;
+    std::string reason;
+    if (p.diffBasePath == p.rspPath && !ReadResponseText(p.rspPath, *before, reason))
+        before->clear();
+    if (!ReadResponseText(p.rewritePath, *after, reason)) after->clear();
+}
 
 nlohmann::ordered_json BranchJson(START_BRANCH branch, bool restart) {
     // A restart is the start branch taken after zephctl stopped the node.

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "api/tool_door.h"
+#include "tools/zephctl/start/scratch_dir.h"
 
 namespace zephctl {
 
@@ -49,7 +51,21 @@ struct StartPlan {
     std::string diffBasePath; // what the diff compares with: ZEPH.RSP, or the default's file
     std::string rspAfter;     // the text the rewrite would write
     std::string diff;         // unified diff, "" when equal
+    // Response files larger than a look holds in memory: the diff was made
+    // reading them, and rspBefore and rspAfter are left empty; the rewrite
+    // stays in its scratch directory (rewritePath) while the plan lives,
+    // for the report that shows the texts (RspTexts).
+    bool large = false;
+    std::string rewritePath;
+    std::shared_ptr<ScratchDir> scratch;
 };
+
+// A look holds response files up to this size in memory; larger ones are
+// read a line at a time.
+constexpr size_t lookInMemoryMax = 1u << 20;
+
+// rspBefore and rspAfter, read from their files for a large plan.
+void RspTexts(const StartPlan &p, std::string *before, std::string *after);
 
 // The branch as the reports name it: "start", "restart", "compare"; null
 // for START_BRANCH_NONE.

@@ -6,7 +6,12 @@
 // correct diff, so that memory stays bounded.
 #include "tools/zephctl/start/unified_diff.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace zephctl {
@@ -164,6 +169,143 @@ std::string UnifiedDiff(const std::string &before, const std::string &after,
         i = end;
     }
     return out;
+}
+
+namespace {
+
+// One file's lines, a window of them ahead.
+class LineWindow {
+  public:
+    explicit LineWindow(FILE *f) : f_(f) {}
+    // Reads until the window holds n lines or the file ends; false on a
+    // read error.
+    bool Fill(size_t n) {
+        while (lines_.size() < n && !end_) {
+            Line l{"", false};
+            int c;
+            while ((c = getc(f_)) != EOF && c != '\n')
+                l.text += (char)c;
+            if (c == EOF) {
+                if (ferror(f_)) return false;
+                end_ = true;
+                if (l.text.empty()) break;
+            } else {
+                l.newline = true;
+            }
+            if (l.newline && !l.text.empty() && l.text.back() == '\r') l.text.pop_back();
+            lines_.push_back(std::move(l));
+        }
+        return true;
+    }
+    std::deque<Line> lines_;
+    bool end_ = false;
+
+  private:
+    FILE *f_;
+};
+
+// The hunks of a diff as its edits come, one at a time.
+class HunkWriter {
+  public:
+    HunkWriter(std::string *out, const std::string &beforeLabel, const std::string &afterLabel,
+               size_t context)
+        : out_(out), labels_("--- " + beforeLabel + "\n+++ " + afterLabel + "\n"), ctx_(context) {}
+    void Keep(const Line &l) {
+        if (!open_) {
+            ring_.push_back(l);
+            if (ring_.size() > ctx_) ring_.pop_front();
+        } else {
+            trail_.push_back(l);
+            if (trail_.size() > 2 * ctx_) Close();
+        }
+        a_++, b_++;
+    }
+    void Change(char mark, const Line &l) {
+        if (!open_) {
+            open_ = true;
+            aStart_ = a_ - ring_.size(), bStart_ = b_ - ring_.size();
+            aCount_ = bCount_ = 0;
+            body_.clear();
+            for (const Line &k : ring_)
+                Put(' ', k);
+            ring_.clear();
+        }
+        for (const Line &k : trail_)
+            Put(' ', k);
+        trail_.clear();
+        Put(mark, l);
+        if (mark == '-') a_++;
+        if (mark == '+') b_++;
+    }
+    void Finish() {
+        if (open_) Close();
+    }
+
+  private:
+    void Put(char mark, const Line &l) {
+        PutLine(body_, mark, l);
+        if (mark != '+') aCount_++;
+        if (mark != '-') bCount_++;
+    }
+    // The hunk with ctx kept lines after its last change; the rest of the
+    // kept lines are the next hunk's lines before.
+    void Close() {
+        size_t after = std::min(trail_.size(), ctx_);
+        for (size_t i = 0; i < after; i++)
+            Put(' ', trail_[i]);
+        if (out_->empty()) *out_ = labels_;
+        *out_ += "@@ -" + Range(aStart_, aCount_) + " +" + Range(bStart_, bCount_) + " @@\n";
+        *out_ += body_;
+        body_.clear();
+        ring_.assign(trail_.begin() + (long)(trail_.size() - std::min(trail_.size(), ctx_)),
+                     trail_.end());
+        trail_.clear();
+        open_ = false;
+    }
+    std::string *out_;
+    std::string labels_, body_;
+    size_t ctx_;
+    bool open_ = false;
+    std::deque<Line> ring_, trail_;
+    size_t a_ = 0, b_ = 0; // lines of before and after passed
+    size_t aStart_ = 0, bStart_ = 0, aCount_ = 0, bCount_ = 0;
+};
+
+} // namespace
+
+bool StreamUnifiedDiff(FILE *fa, FILE *fb, const std::string &beforeLabel,
+                       const std::string &afterLabel, std::string *diff, std::string *why,
+                       int context, size_t window) {
+    diff->clear();
+    if (window < 4) window = 4;
+    LineWindow a(fa), b(fb);
+    HunkWriter w(diff, beforeLabel, afterLabel, (size_t)std::max(context, 0));
+    bool ok = true;
+    while ((ok = a.Fill(window) && b.Fill(window)) && (!a.lines_.empty() || !b.lines_.empty())) {
+        if (!a.lines_.empty() && !b.lines_.empty() && a.lines_[0] == b.lines_[0]) {
+            w.Keep(a.lines_[0]);
+            a.lines_.pop_front(), b.lines_.pop_front();
+            continue;
+        }
+        // The change that begins here, as the shortest edit script of the
+        // two windows has it: its removed and added lines, up to the first
+        // line kept (the whole windows when none is).
+        std::vector<Line> wa(a.lines_.begin(), a.lines_.end()),
+            wb(b.lines_.begin(), b.lines_.end());
+        size_t takenA = 0, takenB = 0;
+        for (const Edit &x : EditScript(wa, wb)) {
+            if (x.op == Op::Keep) break;
+            if (x.op == Op::Remove)
+                w.Change('-', wa[takenA++]);
+            else
+                w.Change('+', wb[takenB++]);
+        }
+        a.lines_.erase(a.lines_.begin(), a.lines_.begin() + (long)takenA);
+        b.lines_.erase(b.lines_.begin(), b.lines_.begin() + (long)takenB);
+    }
+    w.Finish();
+    if (!ok) *why = "a read failed: " + std::string(strerror(errno));
+    return ok;
 }
 
 } // namespace zephctl

@@ -4,6 +4,8 @@
 // process (Myers' algorithm), so that showing a change runs no program.
 #pragma once
 
+#include <stdio.h>
+
 #include <string>
 
 namespace zephctl {
@@ -14,5 +16,15 @@ namespace zephctl {
 std::string UnifiedDiff(const std::string &before, const std::string &after,
                         const std::string &beforeLabel, const std::string &afterLabel,
                         int context = 3);
+
+// The same diff of two open files, read a line at a time (CR LF taken as
+// '\n', as the node's reader takes it): memory for a window of lines and
+// the diff itself, never the files. A change is matched within a window
+// of `window` lines on each side; changes larger than that are shown as
+// lines removed and added, still a correct diff. false, with why, when a
+// file cannot be read. The files stay open.
+bool StreamUnifiedDiff(FILE *before, FILE *after, const std::string &beforeLabel,
+                       const std::string &afterLabel, std::string *diff, std::string *why,
+                       int context = 3, size_t window = 256);
 
 } // namespace zephctl
