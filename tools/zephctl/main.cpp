@@ -183,6 +183,7 @@ int main(int argc, char **argv) {
         AddLuCommand(app, ctx);
         AddNamesCommand(app, ctx);
         AddApplyCommand(app, ctx);
+        AddVocabularyCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
     } catch (const std::exception &e) {
