@@ -76,7 +76,9 @@ TEST(CliNode, StatusWithoutAHomeFails) {
     o.env = {"DPATH=/nonexistent"};
     CliResult r = RunZephctl({"node", "status"}, o);
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_NE(r.err.find("no node home along DPATH"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no node home: no QV.INI in /nonexistent (the directories of DPATH)"),
+              std::string::npos)
+        << r.err;
     char dir[] = "/tmp/zephctl-bad-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     // ZEPH is the name of the file that START_ZEPH writes.

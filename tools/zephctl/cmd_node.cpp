@@ -263,6 +263,42 @@ LocalAddress FindLocalAddress() {
     return a;
 }
 
+// The words of a search's origin, as "found by" shows it.
+std::string FoundByText(const HomeSearch &search) {
+    if (search.foundBy == "option") return "--home";
+    if (search.foundBy == "DPATH") return "DPATH";
+    if (search.foundBy == "default")
+        return "the service's default (DPATH is not set, nor in " + Printable(search.file) + ")";
+    return "DPATH of " + Printable(search.file);
+}
+
+// node home: where the home is and how it was found, the question the
+// console and the Ansible modules ask rather than read the settings
+// themselves.
+int RunHome(const Context &ctx) {
+    const HomeSearch &search = CurrentHomeSearch();
+    const NodeHome node = NodeHome::Find();
+    const std::vector<std::string> looked = PlacesLookedAt(search);
+    const std::string why = node.Found() ? "" : HomeResultText(node.FindResult());
+    if (!why.empty()) std::cerr << "zephctl: " << why << "\n";
+    if (ctx.json) {
+        nlohmann::ordered_json j = {
+            {"home", node.Found() ? nlohmann::ordered_json(node.Path()) : nlohmann::ordered_json()},
+            {"found_by", search.foundBy},
+            {"looked_at", looked}};
+        if (!why.empty()) j["error"] = {{"message", why}, {"exit_status", StatusNoHome}};
+        PrintJson(j);
+    } else if (node.Found()) {
+        std::string places;
+        for (const std::string &p : looked)
+            places += (places.empty() ? "" : ", ") + Printable(p);
+        std::cout << "node home  " << Printable(node.Path()) << "\n"
+                  << "found by   " << FoundByText(search) << "\n"
+                  << "looked at  " << places << "\n";
+    }
+    return node.Found() ? int(StatusActive) : int(StatusNoHome);
+}
+
 int RunStatus(const Context &ctx) {
     NodeHome node;
     std::string why;
@@ -416,7 +452,8 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<NodeOptions>();
     CLI::App *node = app.add_subcommand("node", "Set up, check and look at the node's home");
     Describe(node, "The stand-in node keeps its profile QV.INI, its response files and its "
-                   "state in a\nnode home; the library and the node find it along DPATH.");
+                   "state in a\nnode home; the library and the node find it along DPATH "
+                   "('zephctl node home' shows\nwhere it is).");
     node->require_subcommand(1, 1);
 
     CLI::App *init = node->add_subcommand("init", "Create or complete a node home and print the "
@@ -449,6 +486,17 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
              "Exit status 0 when every check passes, 1 otherwise.");
     AddJsonFlag(check, ctx);
     check->callback([&ctx] { ctx.run = [&ctx] { return RunCheck(ctx); }; });
+
+    CLI::App *home =
+        node->add_subcommand("home", "Show where the node home is and how it was found");
+    Describe(home,
+             "The node home is the first directory holding QV.INI along --home DIR, else along\n"
+             "DPATH, else along DPATH of /etc/default/zeph (read as zeph-node.service reads\n"
+             "it), else /var/lib/zeph: the first of these that is set decides. Shows the home,\n"
+             "what chose it and the places looked at. Exit status 0 when there is a home, 4\n"
+             "when there is none.");
+    AddJsonFlag(home, ctx);
+    home->callback([&ctx] { ctx.run = [&ctx] { return RunHome(ctx); }; });
 
     CLI::App *status =
         node->add_subcommand("status", "Show the node's state, configurations and LUs");

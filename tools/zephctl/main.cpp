@@ -16,6 +16,7 @@
 #include "tools/zephctl/completion_script.h"
 #include "tools/zephctl/context.h"
 #include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/home_choice.h"
 #include "tools/zephctl/json_out.h"
 #include "tools/zephctl/node_programs.h"
 #include "tools/zephctl/terminal_text.h"
@@ -112,8 +113,9 @@ void AddCompletionCommand(CLI::App &app, Context &ctx) {
     });
 }
 
-// --home DIR: the library and the node find the home along DPATH, so it
-// becomes the process's DPATH. ':' would split it into two directories.
+// The node home's directories (--home DIR, DPATH, /etc/default/zeph or the
+// service's default) become the process's DPATH, along which the library
+// and the node find the home. ':' in DIR would split it into two.
 int ApplyHome(const Context &ctx, bool given) {
     // An empty --home (an unset variable expanded) must not fall back to
     // DPATH: the command would act on another node.
@@ -121,17 +123,20 @@ int ApplyHome(const Context &ctx, bool given) {
         return ReportError(ctx.json, ExitUsage,
                            "--home '': an empty node home; give a directory, for example: "
                            "--home /srv/zeph/node");
-    if (ctx.home.empty()) return ExitOk;
     if (ctx.home.find(':') != std::string::npos)
         return ReportError(ctx.json, ExitUsage,
                            "--home '" + ctx.home +
                                "': a node home cannot hold ':' (DPATH separates directories "
                                "with it); for example: --home /srv/zeph/node");
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(ctx.home, ec);
-    if (ec) return ReportError(ctx.json, ExitFailure, "--home '" + ctx.home + "': " + ec.message());
-    if (setenv("DPATH", dir.c_str(), 1) != 0)
-        return ReportError(ctx.json, ExitFailure, "cannot set DPATH for --home");
+    std::string dir;
+    if (!ctx.home.empty()) {
+        std::error_code ec;
+        dir = std::filesystem::absolute(ctx.home, ec);
+        if (ec)
+            return ReportError(ctx.json, ExitFailure, "--home '" + ctx.home + "': " + ec.message());
+    }
+    std::string why;
+    if (!SetUpHomeSearch(dir, &why)) return ReportError(ctx.json, ExitFailure, why);
     return ExitOk;
 }
 
@@ -157,7 +162,8 @@ int main(int argc, char **argv) {
     CLI::Option *homeOption =
         app.add_option("--home", ctx.home,
                        "The node home (holding QV.INI); default: the first directory of DPATH "
-                       "holding QV.INI")
+                       "holding it; without DPATH, DPATH of /etc/default/zeph, else "
+                       "/var/lib/zeph")
             ->type_name("DIR")
             // "--home=" with nothing after '=' would take the next word as
             // the directory: a value that looks like an option is refused.
