@@ -236,6 +236,9 @@ TEST_F(NodeHomeTest, TheHomeIsChosenAsTheServiceChoosesIt) {
         EXPECT_EQ(j["found_by"], c.foundBy) << r.out;
         EXPECT_EQ(j["home"], c.home.empty() ? nlohmann::json() : nlohmann::json(c.home)) << r.out;
         EXPECT_EQ(j["looked_at"], nlohmann::json(c.lookedAt)) << r.out;
+        nlohmann::json dirs = c.lookedAt;
+        if (c.foundBy == "default" || c.foundBy == "/etc/default/zeph") dirs.erase(0);
+        EXPECT_EQ(j["directories"], dirs) << r.out;
         if (c.home.empty()) {
             // The message names every place looked at.
             for (const std::string &place : c.lookedAt)

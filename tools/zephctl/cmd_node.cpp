@@ -285,7 +285,8 @@ int RunHome(const Context &ctx) {
         nlohmann::ordered_json j = {
             {"home", node.Found() ? nlohmann::ordered_json(node.Path()) : nlohmann::ordered_json()},
             {"found_by", search.foundBy},
-            {"looked_at", looked}};
+            {"looked_at", looked},
+            {"directories", SplitPathList(search.dpath)}};
         if (!why.empty()) j["error"] = {{"message", why}, {"exit_status", StatusNoHome}};
         PrintJson(j);
     } else if (node.Found()) {
