@@ -44,6 +44,8 @@ struct NodeOptions {
     bool force = false;
     long lines = -1; // node log: all
     bool follow = false;
+    bool yes = false;    // node reset: without asking
+    bool dryRun = false; // node reset: only say what it would erase
 };
 
 // node status: what a service manager reads.
@@ -373,13 +375,71 @@ int RunStatus(const Context &ctx) {
     return status;
 }
 
-int RunReset(const Context &ctx) {
+std::string Plural(size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Whether the administrator, asked on the terminal, says yes.
+bool Confirmed(const std::string &question) {
+    std::cerr << "zephctl: " << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::cerr << "\n";
+        return false;
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+int RunReset(const NodeOptions &o, const Context &ctx) {
     NodeHome node;
     std::string why;
     if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
     const std::string &home = node.Path();
+    // What it erases, said before it does: the node's state and its LUs.
+    NODE_STATUS st;
+    NodeLus lus;
     errno = 0;
-    int rc = node.Reset();
+    int rc = NodeStatus(home.c_str(), &st);
+    if (rc == NODE_HOME_OK) rc = node.ReadLus(&lus);
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot read the node", home, rc, errno));
+    const bool running = st.phase != NODE_PHASE_STOPPED;
+    std::string what =
+        std::string(running ? "stop the node (" + std::string(PhaseName(st.phase)) +
+                                  (st.pid ? ", pid " + std::to_string(st.pid) : "") + ") and "
+                            : "") +
+        "erase " + Plural(lus.locals.size(), "local LU", "local LUs") + " and " +
+        Plural(lus.partners.size(), "partner LU", "partner LUs") +
+        (st.prepared_config[0]
+             ? " (and the prepared configuration " + std::string(st.prepared_config) + ")"
+             : "") +
+        " of the node in " + Printable(home);
+    if (o.dryRun) {
+        if (ctx.json)
+            PrintJson({{"home", home},
+                       {"dry_run", true},
+                       {"reset", false},
+                       {"state", PhaseName(st.phase)},
+                       {"local_lus", lus.locals.size()},
+                       {"partner_lus", lus.partners.size()},
+                       {"prepared_config", st.prepared_config}});
+        else
+            std::cout << "node reset (dry run): would " << what << "; nothing was changed\n";
+        return ExitOk;
+    }
+    if (!o.yes) {
+        if (ctx.json || !isatty(STDIN_FILENO))
+            return ReportError(ctx.json, ExitUsage,
+                               "node reset would " + what +
+                                   "; give --yes to do it without being asked (--dry-run "
+                                   "shows it and changes nothing)");
+        if (!Confirmed("node reset: " + what + "?"))
+            return ReportError(false, ExitFailure,
+                               "node reset: not confirmed; nothing was changed");
+    }
+    errno = 0;
+    rc = node.Reset();
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));
@@ -527,8 +587,15 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");
+    Describe(reset,
+             "Says what it would erase (the node's state, the number of local and partner LUs,\n"
+             "the prepared configuration) and asks on the terminal before it does; --yes does\n"
+             "it without asking (needed where standard input is no terminal, and with --json),\n"
+             "--dry-run only says it. The home itself (QV.INI, the response files) stays.");
+    reset->add_flag("-y,--yes", o->yes, "Erase without asking");
+    reset->add_flag("--dry-run", o->dryRun, "Say what would be erased; change nothing");
     AddJsonFlag(reset, ctx);
-    reset->callback([&ctx] { ctx.run = [&ctx] { return RunReset(ctx); }; });
+    reset->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunReset(*o, ctx); }; });
 }
 
 } // namespace zephctl

@@ -53,9 +53,10 @@ int PrintVersion(bool json) {
                    {"node_library_path", v.nodePath}});
         return ExitOk;
     }
+    // The library is zephctl's own copy, linked in: its file is zephctl's,
+    // which --json names.
     std::cout << "zephctl " << v.version << "\n"
-              << "library zeph " << v.libraryVersion << ", linked into zephctl (static)";
-    if (!v.libraryPath.empty()) std::cout << " (" << v.libraryPath << ")";
+              << "library zeph " << v.libraryVersion << ", linked into zephctl";
     std::cout << "\nnode " << v.nodeSoname;
     if (!v.nodePath.empty()) std::cout << " (" << v.nodePath << ")";
     std::cout << "\n";
@@ -151,7 +152,6 @@ int main(int argc, char **argv) {
                  "wildcards derive from addresses.",
                  "zephctl"};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.footer(exitStatusHelp);
     app.require_subcommand(1, 1);
     // The global options are the app's; every command passes them up to it,
     // so they may stand before or after the command words.
@@ -191,6 +191,8 @@ int main(int argc, char **argv) {
         AddApplyCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
+        // After the commands, which would inherit it: the table stands once.
+        app.footer(exitStatusHelp);
     } catch (const std::exception &e) {
         return ReportError(jsonEarly, ExitFailure,
                            std::string("zephctl cannot build its commands: ") + e.what());

@@ -210,7 +210,9 @@ def short_items(items, name, alias):
 
 
 # zephctl apply's options as the module names them.
-TERMS = [('--restart or restart_on_change: true in the file',
+TERMS = [("restart_on_change: true in the file's node (or apply --restart)",
+          "restart_on_change (or restart_on_change: true in the state's node)"),
+         ('--restart or restart_on_change: true in the file',
           "restart_on_change (or restart_on_change: true in the state's node)"),
          ('--restart', 'restart_on_change'), ('--prune', 'prune')]
 

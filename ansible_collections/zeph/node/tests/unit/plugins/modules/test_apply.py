@@ -192,9 +192,9 @@ class ApplyTest(ModuleCase):
 
     def test_zephctls_options_in_messages_are_the_modules(self):
         failed = dict(STARTED, failed=True, changed=False,
-                      message='the node runs another configuration; --restart or '
-                              'restart_on_change: true in the file restarts the node; '
-                              '--prune; give --home DIR')
+                      message="the node runs another configuration; "
+                              "restart_on_change: true in the file's node (or apply --restart) "
+                              "restarts the node; --prune; give --home DIR")
         result, dummy = self.assert_failed(self.run_module(
             dict(state=STATE), {'apply': (1, apply_report(node=failed))}))
         self.assertIn("; restart_on_change (or restart_on_change: true in the state's node) "
