@@ -57,26 +57,43 @@ TEST_F(NodeHomeTest, ResetAsksBeforeItErases) {
         bool needsScript = false;
     };
     const Case cases[] = {
-        {"--dry-run", [&] { return Run({"node", "reset", "--dry-run"}); }, 0, false,
-         "would erase 2 local LUs and 1 partner LU of the node in "},
-        {"--dry-run --json", [&] { return Run({"node", "reset", "--dry-run", "--json"}); }, 0,
-         false, "\"local_lus\": 2"},
-        {"no terminal to ask", [&] { return Run({"node", "reset"}); }, 2, false, "give --yes"},
-        {"--json without --yes", [&] { return Run({"node", "reset", "--json"}); }, 2, false,
-         "give --yes"},
+        {"--dry-run",
+         [&] {
+             return Run({"node", "reset", "--dry-run"});
+         },
+         0, false, "would erase 2 local LUs and 1 partner LU of the node in "},
+        {"--dry-run --json",
+         [&] {
+             return Run({"node", "reset", "--dry-run", "--json"});
+         },
+         0, false, "\"local_lus\": 2"},
+        {"no terminal to ask",
+         [&] {
+             return Run({"node", "reset"});
+         },
+         2, false, "give --yes"},
+        {"--json without --yes",
+         [&] {
+             return Run({"node", "reset", "--json"});
+         },
+         2, false, "give --yes"},
         {"answered no", [&] { return onTerminal("n"); }, 1, false, "not confirmed", true},
         {"answered nothing", [&] { return onTerminal(""); }, 1, false, "not confirmed", true},
         {"answered yes", [&] { return onTerminal("y"); }, 0, true, "[y/N]", true},
-        {"--yes", [&] { return Run({"node", "reset", "--yes"}); }, 0, true, "reset: stopped"},
+        {"--yes",
+         [&] {
+             return Run({"node", "reset", "--yes"});
+         },
+         0, true, "reset: stopped"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsScript && !haveScript) continue;
         ASSERT_EQ(Run({"define-local-lu", "-n", "LUR1"}).exitCode, 0);
         ASSERT_EQ(Run({"define-local-lu", "-n", "LUR2"}).exitCode, 0);
-        ASSERT_EQ(Run({"define-partner-lu", "-n", "NETA.PLUR1", "--partner-ip", "192.0.2.9"})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            Run({"define-partner-lu", "-n", "NETA.PLUR1", "--partner-ip", "192.0.2.9"}).exitCode,
+            0);
         CliResult r = c.run();
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
