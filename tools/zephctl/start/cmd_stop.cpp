@@ -15,6 +15,7 @@
 #include "tools/zephctl/vocabulary/verb_options.h"
 #include "tools/zephctl/report/verb_report.h"
 #include "tools/zephctl/cli/command_error.h"
+#include "tools/zephctl/cli/home_choice.h"
 
 namespace zephctl {
 
@@ -77,7 +78,8 @@ StopOutcome IssueStop(const std::string &key) {
     s.activeAfter = Active(after);
     if (!s.activeAfter)
         s.message = "whether the node still runs is not known: its state cannot be read (" +
-                    after.problem + ")";
+                    (after.rc == NODE_HOME_NOT_FOUND ? HomeResultText(after.rc) : after.problem) +
+                    ")";
     else if (*s.activeAfter)
         s.message = StillRunningCause(after, s.result.trace);
     return s;
@@ -127,7 +129,7 @@ void AddStopCommand(CLI::App &app, Context &ctx) {
                   "(found along PATH) and waits for it. The verb reports no failure of its\n"
                   "own, whether or not a node was running, so zephctl reads the node's state\n"
                   "afterwards: a node still running is a failure (exit status 1) with its\n"
-                  "cause, and a node whose state cannot be read (no node home along DPATH)\n"
+                  "cause, and a node whose state cannot be read (no node home)\n"
                   "exits 4. LU definitions stay at the node. A stop waits for an apply or\n"
                   "another holder of the node home to end (at most 5 minutes, then exit 1).");
     AddKeyOption(cmd, *key);

@@ -18,7 +18,7 @@ const unsigned char *Bytes(const START_ZEPH &b) {
 
 } // namespace
 
-StartLook LookAtStart(const StartPlan &p, bool json) {
+StartLook LookAtStart(const StartPlan &p, const char *restartHint, bool json) {
     StartLook look;
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
@@ -29,7 +29,7 @@ StartLook LookAtStart(const StartPlan &p, bool json) {
     // A start that would find other values running would fail, as it does.
     if (compared && !rewrite && !changes.empty()) {
         look.fails = true;
-        look.message = DiffersMessage(p.activeConfig, changes);
+        look.message = DiffersMessage(p.activeConfig, changes, restartHint);
     }
     if (json) look.json = StartPlanJson(p);
     if (look.fails && json)

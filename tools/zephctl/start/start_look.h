@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zephctl/start/start_flow.h"
 #include "tools/zephctl/start/start_plan.h"
 
 namespace zephctl {
@@ -24,6 +25,7 @@ struct StartLook {
 
 // The look at a plan that could be made (p.ok); its JSON report only when
 // json (it holds the response files' texts, the text look only the diff).
-StartLook LookAtStart(const StartPlan &p, bool json = true);
+StartLook LookAtStart(const StartPlan &p, const char *restartHint = startRestartHint,
+                      bool json = true);
 
 } // namespace zephctl
