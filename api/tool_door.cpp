@@ -6,7 +6,7 @@
 
 #include "config/config.h"
 #include "node/APPCDEF.h"
-#include "node/services.h"
+#include "services/services.h"
 
 PROFILE_SEARCH FindNodeProfile(char *path, size_t size) {
     const ZEPH_SERVICES *svc = GetServices();

@@ -7,8 +7,8 @@
 #include <string.h>
 
 #include "base/block_fields.h"
-#include "node/fork_guard.h"
-#include "node/trace.h"
+#include "services/fork_guard.h"
+#include "trace/trace.h"
 #include "verbs/verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;
