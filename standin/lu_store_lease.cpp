@@ -88,8 +88,10 @@ LuStoreLease::~LuStoreLease() {
     }
     KeptStore &k = Kept();
     if (k.store.db && k.store.inTransaction) RollbackLuWrite(&k.store);
-    if (k.store.db && (status_ != NODE_HOME_OK || result_ == NODE_HOME_IO_ERROR ||
-                       result_ == NODE_HOME_CORRUPT || !StatStore(k.dir, &k.seen)))
+    // A copy in memory sees nothing of later commits: never kept.
+    if (k.store.db &&
+        (status_ != NODE_HOME_OK || result_ == NODE_HOME_IO_ERROR || result_ == NODE_HOME_CORRUPT ||
+         k.store.snapshot || !StatStore(k.dir, &k.seen)))
         CloseLuStore(&k.store);
     k.inUse.unlock();
 }
