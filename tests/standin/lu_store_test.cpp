@@ -512,3 +512,53 @@ TEST(LuStore, AReaderWhoMayNotWriteReadsAndTriesOnACopy) {
     ASSERT_EQ(locals.size(), 1u);
     EXPECT_STREQ(locals[0].lu_name, "LU1");
 }
+
+// A reader who may not write the home, after another client removed the
+// store's WAL and -shm (they come back with the next writer): it reads what
+// the main file holds, and its trial runs, on a copy.
+TEST(LuStore, AReaderWhoMayNotWriteReadsAStoreWithoutItsWalAndShm) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    // Defined and checkpointed in a child: this process keeps no connection.
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        NODE_LOCAL_LU lu{};
+        strcpy(lu.lu_name, "LU1");
+        strcpy(lu.lu_alias, "A1");
+        if (DefineLocalLu(dir, &lu) != NODE_HOME_OK) _exit(1);
+        LU_DB db;
+        if (OpenLuStore(dir, &db, LU_STORE_WRITE) != NODE_HOME_OK) _exit(2);
+        if (LuStatement(&db, "PRAGMA wal_checkpoint(TRUNCATE)").Step() != 1) _exit(3);
+        CloseLuStore(&db);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string path = StatePath(home, NODE_LU_STORE_FILE);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        std::vector<NODE_LOCAL_LU> locals;
+        if (ListLocalLus(dir, &locals) != NODE_HOME_OK) _exit(11);
+        if (locals.size() != 1 || strcmp(locals[0].lu_name, "LU1") != 0) _exit(12);
+        std::vector<NODE_LU_STEP> steps(1);
+        steps[0].action = NODE_STEP_DEFINE_LOCAL;
+        strcpy(steps[0].local.lu_name, "LU3");
+        strcpy(steps[0].local.lu_alias, "A1"); // LU1's alias
+        std::vector<int> results;
+        if (RunLuSteps(dir, steps, &results, false) != NODE_HOME_OK) _exit(13);
+        if (results != std::vector<int>{NODE_HOME_ALIAS_IN_USE}) _exit(14);
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11-12 list, 13-14 trial";
+    EXPECT_FALSE(fs::exists(path + "-shm")) << "the reader made no file";
+}
