@@ -40,6 +40,9 @@ void Describe(CLI::App *cmd, const std::string &details);
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_subcommand(const CLI::App *sub) const override;
+    // A command's own footer, then where the exit statuses are: the table
+    // stands once, in zephctl's own help.
+    std::string make_footer(const CLI::App *app) const override;
 };
 
 // Adds --json to a command's own help; it is a global option (main.cpp).
@@ -48,6 +51,9 @@ void AddJsonFlag(CLI::App *cmd, Context &ctx);
 // the environment variable ZEPH_KEY, so that it need not stand on a command
 // line that other users can see; zephctl never prints it.
 void AddKeyOption(CLI::App *cmd, std::string &key);
+inline constexpr const char *keyOption = "--key";
+inline constexpr const char *keyHelp =
+    "Key of the verb block (up to 8 bytes, passed to the node as given; never printed)";
 
 // A dotted value already checked by Ipv4Address, in network byte order.
 uint32_t DottedValue(const std::string &text);
