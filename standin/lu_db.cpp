@@ -186,7 +186,7 @@ const char *const aliasesTwice[] = {
 // schema, entry for entry (a constraint dropped, a trigger or a view
 // planted, a table of another shape: not the node's), and by rows its
 // rules allow. Anything else is damage, never read and never written.
-int RecogniseStore(LU_DB *store, int *version, int *applicationId) {
+int RecogniseStoreIn(LU_DB *store, int *version, int *applicationId) {
     int rc = ReadVersion(store->db, version);
     if (rc == NODE_HOME_OK) rc = ReadPragma(store->db, "PRAGMA application_id", applicationId);
     if (rc != NODE_HOME_OK) return rc;
@@ -205,6 +205,17 @@ int RecogniseStore(LU_DB *store, int *version, int *applicationId) {
         sqlite3_finalize(st);
         rc = sqlRc == SQLITE_ROW ? NODE_HOME_CORRUPT : LuStoreResult(sqlRc);
     }
+    return rc;
+}
+
+// In one read transaction: a store that another process brings up to
+// date meanwhile is seen before or after, never its version before and
+// its schema after.
+int RecogniseStore(LU_DB *store, int *version, int *applicationId) {
+    int rc = Exec(store->db, "BEGIN");
+    if (rc != NODE_HOME_OK) return rc;
+    rc = RecogniseStoreIn(store, version, applicationId);
+    Exec(store->db, rc == NODE_HOME_OK ? "COMMIT" : "ROLLBACK");
     return rc;
 }
 
