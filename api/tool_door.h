@@ -54,6 +54,10 @@ uint32_t LookUpConfigDir(char dir[ZEPH_PATH_MAX]);
    configuration; the failure in block's return codes. */
 void ReadResponseFile(const char *dir, const char *name, START_ZEPH *block);
 
+/* The domain-name suffix START_ZEPH puts in a request that leaves
+   domain_name_suffix empty. */
+const char *DefaultDomainSuffix(void);
+
 /* The address of the node's APPC verb entry, that the loader names the
    node's library from. */
 const void *NodeEntryAddress(void);

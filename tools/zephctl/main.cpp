@@ -189,6 +189,7 @@ int main(int argc, char **argv) {
         AddLuCommand(app, ctx);
         AddNamesCommand(app, ctx);
         AddApplyCommand(app, ctx);
+        AddVocabularyCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
         // After the commands, which would inherit it: the table stands once.

@@ -13,8 +13,9 @@ set(ZEPHCTL_LIB_SOURCES
   cli/exit_codes.cpp cli/home_choice.cpp cli/interrupt_note.cpp cli/progress.cpp
   cli/version_info.cpp
   # the blocks' fields and the options bound to them
-  vocabulary/block_fields.cpp vocabulary/field_options.cpp vocabulary/field_table.cpp
-  vocabulary/start_options.cpp vocabulary/verb_options.cpp
+  vocabulary/block_fields.cpp vocabulary/block_words.cpp vocabulary/cmd_vocabulary.cpp
+  vocabulary/field_options.cpp vocabulary/field_table.cpp vocabulary/start_options.cpp
+  vocabulary/verb_options.cpp vocabulary/vocabulary.cpp
   # start and stop
   start/cmd_start.cpp start/cmd_stop.cpp start/program_lookup.cpp start/scratch_dir.cpp
   start/start_flow.cpp start/start_look.cpp start/start_phase.cpp start/start_plan.cpp

@@ -23,6 +23,7 @@
 #include "api/tool_door.h"
 #include "tools/zephctl/apply/apply_fields.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
+#include "tools/zephctl/vocabulary/block_words.h"
 #include "tools/zephctl/cli/command_words.h"
 #include "tools/zephctl/apply/state_tree.h"
 
@@ -40,17 +41,16 @@ const int maxNesting = 64;
 // The problems named before the check gives up.
 const size_t maxProblems = 100;
 
-const char restartKey[] = "restart_on_change";
-const char altAliasesKey[] = "alt_aliases";
+const char *const restartKey = stateRestartKey;
+const char *const altAliasesKey = stateAltAliasesKey;
 
-// The fields a part of the file may give: the block's, less the key (never
-// from a file) and what the file says otherwise (the alternate aliases).
+// The fields a part of the file gives by their own name: the block's, less
+// the key (never from a file) and what the file says otherwise (the
+// alternate aliases, block_words.h).
 std::vector<FieldInfo> Settable(const std::vector<FieldInfo> &fields) {
     std::vector<FieldInfo> out;
     for (const FieldInfo &f : fields)
-        if (f.kind != FieldKind::Secret && f.name != "num_of_alt_aliases" &&
-            f.name.rfind("alt_alias[", 0) != 0)
-            out.push_back(f);
+        if (StateKeyOf(f) == f.name) out.push_back(f);
     return out;
 }
 

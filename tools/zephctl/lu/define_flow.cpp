@@ -230,7 +230,7 @@ void AddDefineCommand(CLI::App &app, Context &ctx, const DefineCommand &c) {
     Describe(cmd, c.details);
     const VerbCall empty = DefineCall(c.partner, 1); // one alias: its field for the widths
     for (const OptionRow &row : c.rows)
-        v->Add(cmd, empty.fields, row);
+        if (row.option) v->Add(cmd, empty.fields, row);
     cmd->add_flag("--dry-run", *dryRun,
                   "Complete the name and alias as the verb would and tell whether the "
                   "definition would change the node's; the node is not called");

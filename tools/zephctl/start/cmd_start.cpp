@@ -5,7 +5,6 @@
 // that differs from the request is stopped first.
 #include <iostream>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@
 #include "tools/zephctl/report/json_out.h"
 #include "tools/zephctl/start/start_flow.h"
 #include "tools/zephctl/start/start_look.h"
-#include "tools/zephctl/vocabulary/start_options.h"
+#include "tools/zephctl/vocabulary/block_words.h"
 #include "tools/zephctl/start/start_plan.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
 #include "tools/zephctl/report/verb_report.h"
@@ -86,29 +85,6 @@ int RunStart(StartOptions &o, bool json) {
     return PrintVerbReport(call, s.result, json, s.extras, s.exitCode);
 }
 
-// A value of the kind the field takes, for the message that refuses one.
-std::string ExampleFor(const START_FIELD &row) {
-    if (row.kind == START_FIELD_FQ_NAME) return "NETA.CP***";
-    if (row.width <= 8) return "CPALIAS1";
-    return "sna.example.org";
-}
-
-// The option of a response-file field. The control-point name is the one
-// field START_ZEPH cannot do without.
-OptionRow RowOf(const START_FIELD &row, const FieldOption &option) {
-    if (row.kind == START_FIELD_TIMER)
-        return {row.name, option.option, OptionShape::Timer,
-                std::string(option.help) + " in seconds; 0 or absent: the library's default (" +
-                    std::to_string(row.defaultValue) + ")",
-                option.argName};
-    return {row.name,
-            option.option,
-            row.kind == START_FIELD_FQ_NAME ? OptionShape::Name : OptionShape::Text,
-            option.help,
-            option.argName,
-            ExampleFor(row)};
-}
-
 } // namespace
 
 void AddStartCommand(CLI::App &app, Context &ctx) {
@@ -126,25 +102,9 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
         "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.\n"
         "--dry-run tells which branch the verb would take and what it would write, and\n"
         "changes nothing; --restart makes the node run the request.");
-    const std::vector<FieldInfo> blockFields = StartZephFields();
-    size_t count = 0;
-    const START_FIELD *rows = StartRequestFields(&count);
-    for (const START_FIELD &row : std::span(rows, count)) {
-        // A new field of the response file needs its option here too
-        // (start_options.cpp); main reports this as zephctl's own fault.
-        const FieldOption *option = StartFieldOption(row.name);
-        if (!option)
-            throw std::logic_error(std::string("no start option for the field ") + row.name);
-        o->fields.Add(cmd, blockFields, RowOf(row, *option));
-    }
-    o->fields.Add(cmd, blockFields,
-                  {"ip_address_mask", "-m,--mask", OptionShape::Mask,
-                   "Address mask for the wildcards, dotted or as a prefix length (/24); its 0 "
-                   "bits are the host bits that fill them",
-                   "MASK"});
-    o->fields.Add(cmd, blockFields,
-                  {"update_cfg_file", "--update-cfg-file", OptionShape::Byte,
-                   "The block's update_cfg_file byte (0-255), carried unchanged"});
+    const BlockWords words = StartWords();
+    for (const OptionRow &row : words.rows)
+        o->fields.Add(cmd, words.fields, row);
     cmd->add_flag("--dry-run", o->dryRun,
                   "Tell the branch the verb would take and show the ZEPH.RSP it would write (a "
                   "diff) or the running values that differ; create, change and run nothing");

@@ -27,14 +27,22 @@ enum class OptionShape {
     Address, // a dotted IPv4 address
 };
 
+// A field's words: its option, its help, and what an empty value becomes.
+// The commands make their options from the rows; the published vocabulary
+// (vocabulary.h) is made from the same rows.
 struct OptionRow {
     const char *field;  // the block field it fills ("alt_alias" for its list)
-    const char *option; // "-n,--lu-name"
+    const char *option; // "-n,--lu-name"; null: the field has no option of its own
     OptionShape shape;
-    std::string help;
+    std::string help;              // one line
     const char *argName = nullptr; // null: CLI11's own
     std::string example = {};      // Text, Name, List: a value that fits; empty: none shown
     bool showDefault = true;       // Mask, Address: help shows the value taken when absent
+    // What the library or the node puts in the field when it is left empty
+    // (null: nothing, or nothing fixed), and the one line a form shows for
+    // it ("Empty or 0: 300"; empty: none).
+    nlohmann::ordered_json fill = nullptr;
+    std::string defaultText = {};
 };
 
 // The values of one command's options, by the field each fills. A text

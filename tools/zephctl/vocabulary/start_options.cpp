@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "api/tool_door.h"
+
 namespace zephctl {
 
 namespace {
@@ -13,11 +15,11 @@ const FieldOption fieldOptions[] = {
     {"fqcp_name", "-n,--fqcp-name", "NAME",
      "Fully qualified control-point name NETID.NAME, up to 17 bytes; the name part may hold "
      "'*' wildcards (not first)"},
-    {"cp_alias", "-a,--cp-alias", "ALIAS",
-     "Control-point alias, up to 8 bytes; absent: the control-point name"},
+    {"cp_alias", "-a,--cp-alias", "ALIAS", "Control-point alias, up to 8 bytes",
+     "the control-point name"},
     {"domain_name_suffix", "--suffix", "DOMAIN",
-     "Domain-name suffix of the KORVEL transport, up to 220 bytes; absent: the library's "
-     "default"},
+     "Domain-name suffix of the KORVEL transport, up to 220 bytes", "the library's default",
+     DefaultDomainSuffix},
     {"conwait_secs", "--conwait-secs", "SECS", "Connection wait"},
     {"connection_retry_secs", "--connection-retry-secs", "SECS", "Connection retry"},
     {"unacked_dg_retry_secs", "--unacked-dg-retry-secs", "SECS", "Unacknowledged datagram retry"},

@@ -12,6 +12,10 @@ struct FieldOption {
     const char *option;  // "-n,--fqcp-name"
     const char *argName; // what its argument is called
     const char *help;
+    // What an absent value becomes, in words ("the control-point name"),
+    // and the library's value for it; null: neither is said.
+    const char *absent = nullptr;
+    const char *(*fill)(void) = nullptr;
 };
 
 // The option of the field; null when the field has none.

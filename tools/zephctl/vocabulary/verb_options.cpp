@@ -98,9 +98,7 @@ void AddJsonFlag(CLI::App *cmd, Context &ctx) {
 }
 
 void AddKeyOption(CLI::App *cmd, std::string &key) {
-    cmd->add_option("--key", key,
-                    "Key of the verb block (up to 8 bytes, passed to the node as given; "
-                    "never printed)")
+    cmd->add_option(keyOption, key, keyHelp)
         ->envname("ZEPH_KEY")
         ->type_name("KEY")
         ->check(CLI::Validator(

@@ -51,6 +51,9 @@ void AddJsonFlag(CLI::App *cmd, Context &ctx);
 // the environment variable ZEPH_KEY, so that it need not stand on a command
 // line that other users can see; zephctl never prints it.
 void AddKeyOption(CLI::App *cmd, std::string &key);
+inline constexpr const char *keyOption = "--key";
+inline constexpr const char *keyHelp =
+    "Key of the verb block (up to 8 bytes, passed to the node as given; never printed)";
 
 // A dotted value already checked by Ipv4Address, in network byte order.
 uint32_t DottedValue(const std::string &text);
