@@ -126,13 +126,37 @@ std::string Listed(const std::vector<std::string> &names) {
     return text;
 }
 
+// "LU" or "LUs" after "local", "partner" or nothing, as many as n.
+std::string Lus(size_t n, const std::string &kind) {
+    return kind + (kind.empty() ? "" : " ") + (n == 1 ? "LU" : "LUs");
+}
+
+// The log line of a batch: how many went, and the names asked for by kind
+// ("deleted 1 of 2 LUs asked" when some were not defined).
+std::string BatchLine(int deleted, const std::vector<std::string> &localNames,
+                      const std::vector<std::string> &partnerNames) {
+    const size_t asked = localNames.size() + partnerNames.size();
+    const std::string kind = partnerNames.empty() ? "local" : localNames.empty() ? "partner" : "";
+    std::string text = "deleted " + std::to_string(deleted) + " ";
+    if (size_t(deleted) != asked) text += "of " + std::to_string(asked) + " ";
+    text += Lus(size_t(deleted) == asked ? asked : 2, kind);
+    if (size_t(deleted) != asked) text += " asked";
+    text += " in one batch:";
+    if (!kind.empty()) return text + Listed(partnerNames.empty() ? localNames : partnerNames);
+    if (!localNames.empty())
+        text += " " + Lus(localNames.size(), "local") + Listed(localNames) +
+                (partnerNames.empty() ? "" : ";");
+    if (!partnerNames.empty())
+        text += " " + Lus(partnerNames.size(), "partner") + Listed(partnerNames);
+    return text;
+}
+
 int DeleteMany(void *, const char *home, const std::vector<std::string> &localNames,
                const std::vector<std::string> &partnerNames, int *deleted) {
     NodeEntry entry;
     int rc = DeleteLus(home, localNames, partnerNames, deleted);
     if (rc == NODE_HOME_OK && *deleted)
-        NodeLog(home, "deleted %d LUs in one batch, of local LUs%s; partner LUs%s", *deleted,
-                Listed(localNames).c_str(), Listed(partnerNames).c_str());
+        NodeLog(home, "%s", BatchLine(*deleted, localNames, partnerNames).c_str());
     return rc;
 }
 
