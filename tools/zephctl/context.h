@@ -28,5 +28,6 @@ void AddNodeCommand(CLI::App &app, Context &ctx);
 void AddLuCommand(CLI::App &app, Context &ctx);
 void AddNamesCommand(CLI::App &app, Context &ctx);
 void AddApplyCommand(CLI::App &app, Context &ctx);
+void AddFleetCommand(CLI::App &app, Context &ctx);
 
 } // namespace zephctl
