@@ -45,6 +45,8 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/support/netns.sh
+. "$root/tests/support/netns.sh"
 hosts=${1:-32}
 bindir=${ZEPH_FLEET_BIN:-$root/build/release/bin}
 limit=${ZEPH_FLEET_RUN_LIMIT:-1800}
@@ -68,8 +70,8 @@ case $hosts in '' | *[!0-9]*) fail "usage: fleet.sh [HOSTS], HOSTS 2 to 250" ;; 
 [ "$hosts" -ge 2 ] && [ "$hosts" -le 250 ] || fail "2 to 250 hosts, not $hosts"
 forks=${ZEPH_FLEET_FORKS:-$((hosts < 50 ? hosts : 50))}
 
-[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
-for c in ip unshare nsenter mount ssh ssh-keygen ansible-playbook timeout; do
+why=$(netns_usable 2>&1) || skip "$why"
+for c in ssh ssh-keygen ansible-playbook timeout; do
     command -v "$c" >/dev/null 2>&1 || skip "no '$c' command"
 done
 [ -x /usr/sbin/sshd ] || skip "no /usr/sbin/sshd (Debian package openssh-server)"
@@ -83,26 +85,13 @@ done
     "$bindir/zephctl" apply --help >/dev/null 2>&1 ||
     skip "the zephctl in $bindir has no 'start --dry-run', 'lu list' or 'apply', which the zeph.node modules use"
 
-tag="zf$$"
 work=$(mktemp -d "/tmp/zeph-fleet-$$-XXXXXX") || exit 1
 chmod 700 "$work"
 
 # Every namespace of this run: its processes ended, then it is removed.
 cleanup() {
-    local ns pids
     trap - EXIT INT TERM
-    for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-        case "$ns" in "$tag"-*) ;; *) continue ;; esac
-        pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill -TERM $pids 2>/dev/null
-    done
-    sleep 0.5
-    for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-        case "$ns" in "$tag"-*) ;; *) continue ;; esac
-        pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
-        ip netns del "$ns" 2>/dev/null
-    done
+    netns_end
     if [ "${ZEPH_FLEET_KEEP:-0}" = 1 ]; then
         echo "fleet: work directory kept: $work"
     else
@@ -114,19 +103,7 @@ trap 'exit 1' INT TERM
 
 # Namespaces and work directories that an earlier run could not remove (it
 # was killed): their names carry the pid of a shell that is gone.
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-    case "$ns" in
-    zf[0-9]*-*)
-        pid=${ns#zf}
-        pid=${pid%%-*}
-        if ! kill -0 "$pid" 2>/dev/null; then
-            p=$(ip netns pids "$ns" 2>/dev/null)
-            [ -n "$p" ] && kill -KILL $p 2>/dev/null
-            ip netns del "$ns" 2>/dev/null
-        fi
-        ;;
-    esac
-done
+netns_reap_stale zf
 for d in /tmp/zeph-fleet-[0-9]*-*; do
     [ -d "$d" ] || continue
     pid=${d#/tmp/zeph-fleet-}
@@ -159,26 +136,12 @@ addr_of() { echo "$net.$(($1 + 1))"; }
 hostdir() { echo "$work/hosts/$(name_of "$1")"; }
 
 t_setup=$(now)
-hub="$tag-hub"
-ctl="$tag-ctl"
-ip netns add "$hub" 2>/dev/null || skip "network namespaces cannot be created here"
-ip -n "$hub" link add br0 type bridge 2>/dev/null || skip "no bridge in a network namespace"
-ip -n "$hub" link set br0 up
-ip -n "$hub" link set lo up
-
-# join NS VETH ADDRESS: NS on the bridge at ADDRESS.
-join() {
-    ip netns add "$1" || fail "cannot add namespace $1"
-    ip -n "$hub" link add "$2" type veth peer name eth0 netns "$1" ||
-        fail "cannot add the veth pair of $1"
-    ip -n "$hub" link set "$2" master br0 up
-    ip -n "$1" link set lo up
-    ip -n "$1" addr add "$3/24" dev eth0
-    ip -n "$1" link set eth0 up
-}
+netns_begin "zf$$" 2>"$work/why" || skip "$(cat "$work/why")"
+ctl="$netns_tag-ctl"
+join() { netns_join "$@" || fail "cannot join $1 to the bridge"; }
 join "$ctl" pc "$net.1"
 for i in $(seq 1 "$hosts"); do
-    join "$tag-h$i" "p$i" "$(addr_of "$i")"
+    join "$netns_tag-h$i" "p$i" "$(addr_of "$i")"
 done
 
 # Keys: the controller's client key, each host's host key, known_hosts.
@@ -249,16 +212,15 @@ EOF
 [ -d /run/sshd ] || mkdir -m 0755 /run/sshd
 
 # Each host: own host name, /etc/hosts and /root; sshd on its own address.
-declare -a sshd_pid
+declare -a sshd_pid launcher
 for i in $(seq 1 "$hosts"); do
     d=$(hostdir "$i")
-    ip netns exec "$tag-h$i" unshare --uts --mount --propagation private \
-        sh -c 'hostname "$1" && mount --bind "$2/hosts" /etc/hosts &&
-               mount --bind "$2/root" /root && exec /usr/sbin/sshd -D -f "$2/sshd_config" -E "$2/sshd.log"' \
-        sh "$(name_of "$i")" "$d" </dev/null >/dev/null 2>&1 &
-    sshd_pid[i]=$!
+    netns_host "$(name_of "$i")" --netns "$netns_tag-h$i" --hosts "$d/hosts" --root "$d/root" -- \
+        /usr/sbin/sshd -D -f "$d/sshd_config" -E "$d/sshd.log" </dev/null >/dev/null 2>&1 &
+    launcher[i]=$!
 done
-# on_host I CMD...: runs CMD as host I sees the world (its namespaces).
+# on_host I CMD...: runs CMD as host I sees the world (the namespaces of
+# its sshd).
 on_host() {
     local i=$1
     shift
@@ -269,13 +231,14 @@ for i in $(seq 1 "$hosts"); do
     d=$(hostdir "$i")
     for _ in $(seq 1 100); do
         [ -s "$d/sshd.pid" ] && break
-        kill -0 "${sshd_pid[i]}" 2>/dev/null || break
+        kill -0 "${launcher[i]}" 2>/dev/null || break
         sleep 0.1
     done
     [ -s "$d/sshd.pid" ] || {
         cat "$d/sshd.log" 2>/dev/null
         fail "sshd of $(name_of "$i") did not come up"
     }
+    sshd_pid[i]=$(cat "$d/sshd.pid")
 done
 
 # The controller: inventory, configuration, its own home.
