@@ -26,6 +26,13 @@
 #      the change on every host (restart_on_change on); no file changes;
 #   4. applies the changed template with restart_on_change: every node then
 #      runs it.
+# After runs 1 and 4 the playbook's last task (zeph.node.agreement) and
+# zephctl fleet agreement over every host's node status say that the names
+# agree; then
+#   5. disagreements are planted (host 2 given another LU template, host 1
+#      a partner at an address no host has, host 3 its name mapped to
+#      loopback alone) and the check, from Ansible and from zephctl, must
+#      name each of them and nothing else.
 # Each phase's wall time is printed ("fleet: time: ..."); with
 # ZEPH_FLEET_TASK_TIMES=1 each run is preceded by Ansible's empty task on
 # every host, and its time set against three of those.
@@ -271,7 +278,8 @@ playbook() {
         ANSIBLE_CALLBACKS_ENABLED=junit JUNIT_HIDE_TASK_ARGUMENTS=true JUNIT_OUTPUT_DIR="$work/junit-${log##*/}" \
         timeout --kill-after=30 "$limit" ansible-playbook "$root/examples/fleet/site.yml" \
         -e "zeph_cp_template=$cp_template" -e "zeph_lu_template=$lu_template" \
-        -e "zeph_mask=$mask" -e "zeph_netid=$netid" "$@" >"$log" 2>&1 &
+        -e "zeph_mask=$mask" -e "zeph_netid=$netid" -e "zeph_controller_zephctl=$bindir/zephctl" \
+        "$@" >"$log" 2>&1 &
     # Waiting in the background keeps a TERM to this script prompt.
     wait $! || rc=$?
     [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && "$python" "$here/task_times.py" "$work/junit-${log##*/}"
@@ -328,6 +336,24 @@ gather() {
     done >"$1"
 }
 
+# agreement FILE REPORT: zephctl fleet agreement (as an operator runs it,
+# without Ansible) over every host's node status, with the fleet's name and
+# address of each; its JSON into REPORT.
+agreement() {
+    local i
+    {
+        printf '{"hosts": ['
+        for i in $(seq 1 "$hosts"); do
+            [ "$i" -gt 1 ] && printf ','
+            printf '\n{"host": "%s", "address": "%s", "report": ' "$(name_of "$i")" "$(addr_of "$i")"
+            on_host "$i" zephctl node status --json | tr -d '\n'
+            printf '}'
+        done
+        printf ']}\n'
+    } >"$1"
+    "$bindir/zephctl" fleet agreement --json "$1" >"$2"
+}
+
 # 0. Every host answers over SSH with its own host name and its own node.
 t=$(now)
 ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-home" LANG=C.UTF-8 \
@@ -379,6 +405,9 @@ echo "fleet: time: first run $d s$(ratio "$d")"
 expect run1.log 2
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
+grep -q "The names agree across the fleet" "$work/run1.log" || fail "the playbook ran no agreement check"
+agreement "$work/fleet1.json" "$work/agreement1.json" || fail "zephctl fleet agreement: not agreed"
+"$python" "$here/check_agreement.py" "$work/agreement1.json" "$hosts" || fail "agreement"
 
 # 2. Second run: nothing to do.
 [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task
@@ -422,5 +451,41 @@ gather "$work/nodes2.json"
 "$python" "$here/check_names.py" "$work/nodes2.json" "$hosts" "$netid" "$new_suffix" ||
     fail "names after the restart"
 
+# 5. Disagreements planted, each named by the check (Ansible's and zephctl's):
+# host 2 of another template, host 1 with a partner at an address no host
+# has, host 3 (of 3 and more) with its name mapped to loopback alone.
+plant=(--template "$(name_of 2)" --stale "$(name_of 1)=$net.251")
+on_host 2 zephctl lu delete --mask "$mask" "$lu_template" >/dev/null || fail "plant: lu delete"
+printf 'local_lus:\n  - lu_name: "LX***"\n    ip_address_mask: %s\n' "$mask" >"$(hostdir 2)/root/lx.yml"
+on_host 2 zephctl apply /root/lx.yml >/dev/null || fail "plant: the other template"
+printf 'partner_lus:\n  - fqplu_name: "%s"\n    partner_ip_addr: %s\n    ip_address_mask: %s\n' \
+    "$netid.$lu_template" "$net.251" "$mask" >"$(hostdir 1)/root/stale.yml"
+on_host 1 zephctl apply /root/stale.yml >/dev/null || fail "plant: the stale partner"
+if [ "$hosts" -ge 3 ]; then
+    plant+=(--loopback "$(name_of 3)")
+    # The file bound over the host's /etc/hosts, rewritten in place.
+    {
+        echo "127.0.0.1 localhost"
+        echo "127.0.1.1 $(name_of 3)"
+        grep -v " $(name_of 3)\$" "$work/all-hosts"
+    } >"$(hostdir 3)/hosts"
+fi
+t=$(now)
+if playbook planted.log --tags zeph_agreement; then
+    tail -n 40 "$work/planted.log"
+    fail "the playbook's agreement check passed with disagreements planted"
+fi
+for word in "names of the fleet do not agree" "$(name_of 2)" "$net.251" "${plant[5]:-}"; do
+    grep -qF -- "$word" "$work/planted.log" || {
+        tail -n 40 "$work/planted.log"
+        fail "the playbook's agreement check does not name '$word'"
+    }
+done
+echo "fleet: time: the agreement check alone, disagreements planted $(since "$t") s"
+agreement "$work/fleet3.json" "$work/agreement3.json" && fail "zephctl fleet agreement: agreed"
+"$python" "$here/check_agreement.py" "$work/agreement3.json" "$hosts" "${plant[@]}" ||
+    fail "agreement with disagreements planted"
+
 echo "fleet: $hosts hosts over SSH: unique names, partner names equal to their hosts' own," \
-    "idempotent second run, check mode changed no file, restart_on_change applied the new template"
+    "idempotent second run, check mode changed no file, restart_on_change applied the new template," \
+    "the names agree, and each planted disagreement is named"
