@@ -120,10 +120,21 @@ HostReport HostFromStatus(const std::string &host, const std::string &address,
 Agreement CheckAgreement(const std::vector<HostReport> &hosts) {
     Agreement g;
     g.hosts = hosts.size();
+    // A partner's address finds its host by the host's own address and by
+    // the fleet's (an inventory may give one the host does not use); a host
+    // name, by the fleet's name, the host's own, or their first labels.
     std::map<std::string, std::vector<size_t>> byAddress, byName;
     std::map<std::string, std::vector<std::string>> addresses, localLus, controlPoints;
     for (size_t i = 0; i < hosts.size(); i++) {
         const HostReport &h = hosts[i];
+        // A host that did not report is still of the fleet: the partners
+        // that name it are not checked (it is named as unreported).
+        std::set<std::string> own, names = NamesOf(h);
+        for (const std::string &a : {h.localAddress, h.address})
+            if (IsDotted(a) && own.insert(a).second) byAddress[a].push_back(i);
+        if (!h.address.empty() && !IsDotted(h.address)) names.insert(Lower(h.address));
+        for (const std::string &n : names)
+            byName[n].push_back(i);
         if (!h.reported) {
             g.unreported.push_back({h.host, h.why});
             continue;
@@ -140,14 +151,6 @@ Agreement CheckAgreement(const std::vector<HostReport> &hosts) {
                                                  h.localAddress + ", which every host shares"});
         else
             addresses[h.localAddress].push_back(h.host);
-        // A partner's address finds its host by the host's own address and
-        // by the fleet's (an inventory may give one the host does not use).
-        std::set<std::string> own, names = NamesOf(h);
-        for (const std::string &a : {h.localAddress, h.address})
-            if (IsDotted(a) && own.insert(a).second) byAddress[a].push_back(i);
-        if (!h.address.empty() && !IsDotted(h.address)) names.insert(Lower(h.address));
-        for (const std::string &n : names)
-            byName[n].push_back(i);
         for (const std::string &lu : h.localLus)
             localLus[lu].push_back(h.host);
         if (!h.fqcpName.empty()) controlPoints[h.fqcpName].push_back(h.host);
@@ -181,10 +184,15 @@ Agreement CheckAgreement(const std::vector<HostReport> &hosts) {
             // Hosts on one address are a collision already; the partner
             // agrees with whichever of them holds its name.
             const std::string want = NamePart(p.name), net = NetworkOf(p.name);
-            const HostReport *first = &hosts[it->second.front()];
+            const HostReport *first = nullptr;
             bool agrees = false;
             for (size_t t : it->second) {
                 const HostReport &target = hosts[t];
+                if (!target.reported) {
+                    agrees = true; // not known: the host is named as unreported
+                    continue;
+                }
+                if (!first) first = &target;
                 const bool holds = std::find(target.localLus.begin(), target.localLus.end(),
                                              want) != target.localLus.end();
                 const bool sameNet = target.fqcpName.empty() || NetworkOf(target.fqcpName) == net;
