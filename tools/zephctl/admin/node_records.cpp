@@ -8,7 +8,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "api/tool_door.h"
 
@@ -28,10 +27,12 @@ std::string RecordPath(const std::string &home, const char *name) {
 nlohmann::ordered_json ReadNodeRecord(const std::string &home, const char *name) {
     std::ifstream in(RecordPath(home, name), std::ios::binary);
     if (!in) return nullptr;
-    std::string text(recordLimit + 1, '\0');
-    in.read(text.data(), recordLimit + 1);
-    if (in.gcount() > recordLimit) return nullptr;
-    text.resize(size_t(in.gcount()));
+    std::string text;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, size_t(in.gcount()));
+        if (std::streamsize(text.size()) > recordLimit) return nullptr;
+    }
     nlohmann::ordered_json j = nlohmann::ordered_json::parse(text, nullptr, false);
     return j.is_object() ? j : nlohmann::ordered_json();
 }

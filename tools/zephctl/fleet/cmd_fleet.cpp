@@ -45,14 +45,16 @@ bool ReadJson(const std::string &path, nlohmann::json *j, std::string *why) {
         }
         in = &file;
     }
+    // Read as it comes, up to the limit: the room grows with the text.
     std::string text;
-    text.resize(size_t(inputLimit) + 1);
-    in->read(text.data(), inputLimit + 1);
-    if (in->gcount() > inputLimit) {
-        *why = "'" + Printable(path) + "' is larger than 256 MiB";
-        return false;
+    char chunk[1 << 16];
+    while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
+        text.append(chunk, size_t(in->gcount()));
+        if (std::streamsize(text.size()) > inputLimit) {
+            *why = "'" + Printable(path) + "' is larger than 256 MiB";
+            return false;
+        }
     }
-    text.resize(size_t(in->gcount()));
     *j = nlohmann::json::parse(text, nullptr, false);
     if (j->is_discarded()) {
         *why = "'" + Printable(path) + "' is not JSON";
