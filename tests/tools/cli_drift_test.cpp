@@ -35,7 +35,7 @@ TEST_F(NodeHomeTest, DryRunExitStatusTellsChangeFromNoChange) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Run({"node", "reset"}).exitCode, 0);
+        ASSERT_EQ(Run({"node", "reset", "--yes"}).exitCode, 0);
         if (c.applyFirst) {
             ASSERT_EQ(Run({"apply", file}).exitCode, 0);
         }

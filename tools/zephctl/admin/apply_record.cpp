@@ -7,7 +7,7 @@
 
 #include "tools/zephctl/admin/drift.h"
 #include "tools/zephctl/admin/node_records.h"
-#include "tools/zephctl/block_fields.h"
+#include "tools/zephctl/vocabulary/block_fields.h"
 
 namespace zephctl {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/zephctl/apply_report.h"
+#include "tools/zephctl/apply/apply_report.h"
 
 namespace zephctl {
 

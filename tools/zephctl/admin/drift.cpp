@@ -13,11 +13,11 @@
 #include "tools/zephctl/admin/metrics.h"
 #include "tools/zephctl/admin/node_records.h"
 #include "tools/zephctl/apply/apply_run.h"
-#include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/context.h"
-#include "tools/zephctl/exit_codes.h"
-#include "tools/zephctl/node_view.h"
-#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/vocabulary/block_fields.h"
+#include "tools/zephctl/cli/context.h"
+#include "tools/zephctl/cli/exit_codes.h"
+#include "tools/zephctl/admin/node_view.h"
+#include "tools/zephctl/vocabulary/verb_options.h"
 
 namespace zephctl {
 

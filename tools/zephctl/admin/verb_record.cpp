@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "tools/zephctl/admin/node_records.h"
-#include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/node_view.h"
+#include "tools/zephctl/vocabulary/block_fields.h"
+#include "tools/zephctl/admin/node_view.h"
 
 namespace zephctl {
 

@@ -12,13 +12,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/zephctl/block_fields.h"
-#include "tools/zephctl/command_error.h"
-#include "tools/zephctl/context.h"
-#include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/vocabulary/block_fields.h"
+#include "tools/zephctl/cli/command_error.h"
+#include "tools/zephctl/cli/context.h"
+#include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/fleet/agreement.h"
-#include "tools/zephctl/json_out.h"
-#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/vocabulary/verb_options.h"
 
 namespace zephctl {
 
