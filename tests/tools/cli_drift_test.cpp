@@ -100,6 +100,10 @@ TEST_F(NodeHomeTest, DriftIsRecordedWithItsStartUntilTheNodeIsInSync) {
     EXPECT_TRUE(
         Has(text.out, "drift            in sync with " + synced["state_file"].get<std::string>()))
         << text.out;
+
+    // A reset node is no longer what the last check saw.
+    ASSERT_EQ(Run({"node", "reset", "--yes"}).exitCode, 0);
+    EXPECT_EQ(drift(), never);
 }
 
 TEST_F(NodeHomeTest, MetricsShowTheLastApplyAndEachVerbsLastResult) {

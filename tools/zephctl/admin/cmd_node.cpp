@@ -448,6 +448,8 @@ int RunReset(const NodeOptions &o, const Context &ctx) {
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));
+    // What the last drift check found is no longer so.
+    ForgetDrift(home);
     if (ctx.json)
         PrintJson({{"home", home}, {"reset", true}});
     else

@@ -107,6 +107,10 @@ bool RecordDrift(const std::string &home, const std::string &stateFile, DriftSta
     return WriteNodeRecord(home, recordName, DriftJson(d), why);
 }
 
+void ForgetDrift(const std::string &home) {
+    RemoveNodeRecord(home, recordName);
+}
+
 nlohmann::ordered_json DriftJson(const DriftRecord &d) {
     return {{"state", DriftStateName(d.state)},
             {"state_file",

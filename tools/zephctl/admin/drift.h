@@ -37,6 +37,10 @@ DriftRecord ReadDrift(const std::string &home);
 bool RecordDrift(const std::string &home, const std::string &stateFile, DriftState state,
                  uint64_t changes, int64_t now, std::string *why);
 
+// The record gone (the node was reset): the drift is unknown until the
+// next check.
+void ForgetDrift(const std::string &home);
+
 // {"state", "state_file", "since", "checked", "changes"}, nulls for what is
 // not known; and the line of node status.
 nlohmann::ordered_json DriftJson(const DriftRecord &d);

@@ -3,6 +3,8 @@
 // zephctl's records in the node home, each one JSON file replaced whole.
 #include "tools/zephctl/admin/node_records.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -66,6 +68,10 @@ bool ReplaceFile(const std::string &path, const std::string &text, std::string *
         return false;
     }
     return true;
+}
+
+void RemoveNodeRecord(const std::string &home, const char *name) {
+    unlink(RecordPath(home, name).c_str());
 }
 
 bool WriteNodeRecord(const std::string &home, const char *name, const nlohmann::ordered_json &j,

@@ -18,6 +18,9 @@ namespace zephctl {
 // object, or null when there is none or it cannot be read as one.
 nlohmann::ordered_json ReadNodeRecord(const std::string &home, const char *name);
 
+// Removes the record NAME of the home, if there is one.
+void RemoveNodeRecord(const std::string &home, const char *name);
+
 // A record's member of the kind asked for, else the fallback: a record
 // edited by hand does not make a reader fail.
 std::string RecordText(const nlohmann::ordered_json &j, const char *key);
