@@ -72,10 +72,14 @@ TEST_F(NodeHomeTest, DriftIsRecordedWithItsStartUntilTheNodeIsInSync) {
     EXPECT_EQ(first["since"].get<std::string>().size(), 20u); // 2027-01-04T08:00:00Z
     EXPECT_EQ(first["since"].get<std::string>().back(), 'Z');
 
-    // Half of it mended by hand: still drifted, since the first check.
+    // Half of it mended by hand: still drifted, since the first check; the
+    // JSON report ends with the record as it now stands.
     ASSERT_EQ(Run({"define-local-lu", "-n", "DLU1"}).exitCode, 0);
-    ASSERT_EQ(Run({"node", "drift", file}).exitCode, 5);
+    CliResult again = Run({"node", "drift", file, "--json"});
+    ASSERT_EQ(again.exitCode, 5);
     const nlohmann::json second = drift();
+    EXPECT_EQ(again.Json()["drift"], second);
+    EXPECT_EQ(again.Json()["exit_code"], 5);
     EXPECT_EQ(second["since"], first["since"]);
     EXPECT_EQ(second["changes"], 1);
     // The check lists what differs, not what is as the file says.

@@ -45,19 +45,33 @@ bool IsDirectory(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int RunDrift(const DriftOptions &o, bool json) {
-    ApplyOutcome out;
-    int rc = RunApply(o.apply, json, &out);
-    const DriftState state = !out.planned || out.failed ? DriftState::Unknown
-                             : rc == ExitWouldChange    ? DriftState::Drifted
-                                                        : DriftState::InSync;
-    const NodeHome home = NodeHome::Find();
-    if (!home.Found()) return rc; // the report said why
+void Record(const std::string &home, const std::string &file, DriftState state, uint64_t changes) {
     std::string why;
-    if (!RecordDrift(home.Path(), o.apply.file, state, out.changes, NowSeconds(), &why))
+    if (!RecordDrift(home, file, state, changes, NowSeconds(), &why))
         std::cerr << "zephctl: node drift: the outcome is not on record: " << Printable(why)
                   << "\n";
+}
+
+int RunDrift(const DriftOptions &o, bool json) {
+    const NodeHome home = NodeHome::Find();
+    // The outcome goes on record before the report, which ends with it.
+    bool recorded = false;
+    ApplyOptions apply = o.apply;
+    apply.beforeReport = [&](const ApplyOutcome &out) {
+        Record(home.Path(), o.apply.file,
+               out.failed        ? DriftState::Unknown
+               : out.changes > 0 ? DriftState::Drifted
+                                 : DriftState::InSync,
+               out.changes);
+        recorded = true;
+        return nlohmann::ordered_json{{"drift", DriftJson(ReadDrift(home.Path()))}};
+    };
+    const int rc = RunApply(apply, json, nullptr);
+    if (!home.Found()) return rc; // the report said why
+    // The file could not be read: whether the node drifted is not known.
+    if (!recorded) Record(home.Path(), o.apply.file, DriftState::Unknown, 0);
     const DriftRecord d = ReadDrift(home.Path());
+    std::string why;
     if (!json) std::cout << "drift: " << DriftText(d) << "\n";
     if (!o.textfileDir.empty() && IsDirectory(o.textfileDir) &&
         !WriteMetricsFile(home, o.textfileDir, &why))

@@ -180,6 +180,7 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
         });
         nlohmann::ordered_json tail;
         if (!rep.pruneSkipped.empty()) tail["prune_skipped"] = rep.pruneSkipped;
+        if (rep.extra.is_object()) tail.update(rep.extra);
         tail["exit_code"] = exitCode;
         for (const auto &[k, v] : tail.items())
             std::cout << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);

@@ -61,8 +61,9 @@ struct ApplyReport {
     std::string file;
     bool dryRun = false;
     bool prune = false;
-    bool detailedExit = false; // a dry run that would change something exits ExitWouldChange
-    bool changesOnly = false;  // the text leaves out the parts that are as the file says
+    bool detailedExit = false;    // a dry run that would change something exits ExitWouldChange
+    bool changesOnly = false;     // the text leaves out the parts that are as the file says
+    nlohmann::ordered_json extra; // keys of the caller's at the JSON report's end
     std::string
         pruneSkipped; // why --prune did not run (a failure: the node is not as the file says)
     NodeOutcome node;

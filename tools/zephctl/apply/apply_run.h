@@ -5,9 +5,19 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace zephctl {
+
+// What the run found, for the caller.
+struct ApplyOutcome {
+    bool planned = false; // the file was valid and the node was looked at
+    size_t changes = 0;   // parts changed (or, dry run, that would change)
+    bool failed = false;
+};
 
 struct ApplyOptions {
     std::string file;
@@ -17,13 +27,9 @@ struct ApplyOptions {
     bool prune = false;
     bool detailedExit = false; // a dry run that would change something exits ExitWouldChange
     bool changesOnly = false;  // the text report leaves out the parts that are as the file says
-};
-
-// What the run found, for the caller.
-struct ApplyOutcome {
-    bool planned = false; // the file was valid and the node was looked at
-    size_t changes = 0;   // parts changed (or, dry run, that would change)
-    bool failed = false;
+    // Called once the node was looked at, before the report is printed:
+    // keys it returns end the JSON report.
+    std::function<nlohmann::ordered_json(const ApplyOutcome &)> beforeReport;
 };
 
 // Reads, plans and (unless a dry run) applies the file, prints the report

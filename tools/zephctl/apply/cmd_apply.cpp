@@ -191,11 +191,12 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
 }
 
 // The report, and what a real run leaves on record in the node home.
-int Finish(const NodeHome &home, const ApplyOptions &o, const ApplyReport &rep, bool json,
+int Finish(const NodeHome &home, const ApplyOptions &o, ApplyReport &rep, bool json,
            ApplyOutcome *out) {
     const ApplyTally tally = TallyApplyReport(rep);
     out->changes = tally.changes;
     out->failed = tally.failed;
+    if (o.beforeReport) rep.extra = o.beforeReport(*out);
     const int exitCode = PrintApplyReport(rep, json);
     if (!o.dryRun) RecordApplyOutcome(home.Path(), o.file, tally, exitCode);
     return exitCode;
