@@ -66,7 +66,8 @@ TEST(CliVocabulary, TheTableNamesEveryField) {
     CliResult j = RunZephctl({"--json", "vocabulary"});
     CliResult r = RunZephctl({"vocabulary"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const nlohmann::json &b : j.Json()["blocks"]) {
+    const nlohmann::json v = j.Json();
+    for (const nlohmann::json &b : v["blocks"]) {
         EXPECT_NE(r.out.find(b["verb"].get<std::string>() + ": zephctl " +
                              b["command"].get<std::string>()),
                   std::string::npos);
