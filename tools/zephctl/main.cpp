@@ -24,19 +24,14 @@
 
 using namespace zephctl;
 
-static const char exitStatusHelp[] =
-    R"(--json and --home may stand before or after the command words, on every command.
-
-Exit status (every command):
-  0  success
-  1  failure: the verb failed (PRC_ZEPH_FAILURE or a node code) or the command could not work
-  2  invalid invocation: unknown command or option, a malformed or too long value
-  3  parameter check: the library or the node refused a parameter, or a template is no valid name
-  4  names: hosts of the subnet would get the same name; stop: the node's state could not be
-     read (no usable node home), so whether it stopped is not known
-  node status only: 0 active, 3 stopped or starting, 4 no usable node home
-
-Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
+// The footer of zephctl --help: the global options' place, the exit
+// statuses (exit_codes.h), where to read on.
+static std::string MainFooter() {
+    return "--json and --home may stand before or after the command words, on every "
+           "command.\n\n" +
+           ExitStatusHelp() +
+           "\n\nRun 'zephctl help COMMAND' for the options of a command; see also zephctl(1).";
+}
 
 namespace {
 
@@ -146,7 +141,7 @@ int main(int argc, char **argv) {
                  "wildcards derive from addresses.",
                  "zephctl"};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.footer(exitStatusHelp);
+    app.footer(MainFooter());
     app.require_subcommand(1, 1);
     // The global options are the app's; every command passes them up to it,
     // so they may stand before or after the command words.

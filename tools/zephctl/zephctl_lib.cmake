@@ -27,7 +27,7 @@ set(ZEPHCTL_LIB_SOURCES
   apply/apply_report.cpp apply/apply_start.cpp apply/cmd_apply.cpp apply/state_tree.cpp
   # the stand-in node's administration
   admin/cmd_node.cpp admin/node_check.cpp admin/node_log_view.cpp admin/node_programs.cpp
-  admin/node_view.cpp
+  admin/node_reports.cpp admin/node_view.cpp
   # the name planner
   planner/cmd_names.cpp planner/planner.cpp planner/planner_bits.cpp planner/planner_template.cpp
   planner/planner_threads.cpp planner/planner_walk.cpp
