@@ -73,8 +73,7 @@ bool HoldsEntries(const std::string &dir) {
 }
 
 bool IsNodeHome(const std::string &dir) {
-    struct stat st;
-    return stat((dir + "/QV.INI").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return HoldsNodeProfile(dir.c_str()) != 0;
 }
 
 bool IsRootDirectory(const std::string &dir) {
@@ -180,7 +179,7 @@ LocalAddress FindLocalAddress() {
     char host[ZEPH_LOCAL_HOSTNAME_MAX] = "";
     uint32_t addr = 0;
     LocalAddress a;
-    if (GetIpAddr(&addr, host) == NAME_OK) a.address = FormatDotted(addr);
+    if (GetIpAddr(&addr, host) == 0) a.address = FormatDotted(addr);
     host[sizeof host - 1] = '\0';
     a.host = host;
     return a;

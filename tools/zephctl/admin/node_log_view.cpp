@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "api/tool_door.h"
+#include "base/sleep_ms.h"
 
 namespace zephctl {
 
