@@ -97,13 +97,7 @@ nlohmann::ordered_json StartPlanJson(const StartPlan &p) {
     j["dry_run"] = true;
     j["branch"] = BranchJson(p.branch, p.restart);
     j["changed"] = p.branch == LOOK_BRANCH_START;
-    // "from"/"to" are the older names of "requested"/"node", kept for the
-    // scripts that read them.
     j["changes"] = DifferencesJson(changes, completed, running);
-    for (size_t i = 0; i < changes.size(); i++) {
-        j["changes"][i]["from"] = j["changes"][i]["requested"];
-        j["changes"][i]["to"] = j["changes"][i]["node"];
-    }
     j["diff"] = p.diff;
     j["rsp_path"] = p.rspPath;
     j["rsp_before"] = p.rspBefore;
