@@ -61,7 +61,8 @@ TEST(CliCompletion, BashCompletesCommandsOptionsAndValues) {
         {{"zephctl", "names", "--"}, "--subnet\n", "--fqcp-name"},
         {{"zephctl", "stop", "--"}, "--json\n", "--dry-run"},
         {{"zephctl", "help", "node", ""}, "init\n", "--json"},
-        {{"zephctl", "start", "--mask", ""}, "", "--dry-run"},
+        {{"zephctl", "start", "--mask", ""}, "255.255.255.0\n/24\n", "--dry-run"},
+        {{"zephctl", "lu", "delete", "--mask", "/2"}, "/24\n/20\n", "255.255.255.0"},
     };
     for (const Case &c : cases) {
         std::string words;

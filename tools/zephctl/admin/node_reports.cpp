@@ -8,14 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/lu/lu_listing.h"
 #include "tools/zephctl/report/json_out.h"
 #include "tools/zephctl/report/shell_quote.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
 
 namespace zephctl {
-
-namespace {
 
 const char *PhaseName(uint32_t phase) {
     switch (phase) {
@@ -29,6 +28,8 @@ const char *PhaseName(uint32_t phase) {
         return "unknown";
     }
 }
+
+namespace {
 
 std::string Since(int64_t started) {
     if (started <= 0) return "";
@@ -149,12 +150,46 @@ void StatusReport::Text(std::ostream &out) const {
 }
 
 void ResetReport::Json(std::ostream &out) const {
-    out << JsonText({{"home", home}, {"reset", true}}) << "\n";
+    if (!dryRun) {
+        out << JsonText({{"home", home}, {"reset", true}}) << "\n";
+        return;
+    }
+    out << JsonText({{"home", home},
+                     {"dry_run", true},
+                     {"reset", false},
+                     {"state", PhaseName(status.phase)},
+                     {"local_lus", locals},
+                     {"partner_lus", partners},
+                     {"prepared_config", status.prepared_config}})
+        << "\n";
 }
 
 void ResetReport::Text(std::ostream &out) const {
-    out << "node in " << Printable(home)
-        << " reset: stopped, definitions and prepared configuration erased\n";
+    if (dryRun)
+        out << "node reset (dry run): would " << what << "; nothing was changed\n";
+    else
+        out << "node in " << Printable(home)
+            << " reset: stopped, definitions and prepared configuration erased\n";
+}
+
+void HomeReport::Json(std::ostream &out) const {
+    nlohmann::ordered_json j = {
+        {"home", found ? nlohmann::ordered_json(home) : nlohmann::ordered_json()},
+        {"found_by", foundBy},
+        {"looked_at", lookedAt},
+        {"directories", directories}};
+    if (!why.empty()) j["error"] = {{"message", why}, {"exit_status", int(ExitNodeUnknown)}};
+    out << JsonText(j) << "\n";
+}
+
+void HomeReport::Text(std::ostream &out) const {
+    if (!found) return; // the reason went to standard error
+    std::string places;
+    for (const std::string &p : lookedAt)
+        places += (places.empty() ? "" : ", ") + Printable(p);
+    out << "node home  " << Printable(home) << "\n"
+        << "found by   " << foundByText << "\n"
+        << "looked at  " << places << "\n";
 }
 
 } // namespace zephctl

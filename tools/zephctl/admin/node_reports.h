@@ -61,11 +61,27 @@ struct StatusReport {
     void Text(std::ostream &out) const;
 };
 
-// node reset.
+// node reset, done or (dryRun) told: what it erases.
 struct ResetReport {
     std::string home;
+    bool dryRun = false;
+    std::string what; // "stop the node (...) and erase ..."
+    NODE_STATUS status{};
+    size_t locals = 0, partners = 0;
     void Json(std::ostream &out) const;
     void Text(std::ostream &out) const;
 };
+
+// node home: where the home is, how it was found, where it was looked for.
+struct HomeReport {
+    bool found = false;
+    std::string home, foundBy, foundByText, why;
+    std::vector<std::string> lookedAt, directories;
+    void Json(std::ostream &out) const;
+    void Text(std::ostream &out) const;
+};
+
+// "stopped", "starting", "active" (else "unknown").
+const char *PhaseName(uint32_t phase);
 
 } // namespace zephctl

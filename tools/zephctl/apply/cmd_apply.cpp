@@ -18,6 +18,7 @@
 #include "tools/zephctl/cli/context.h"
 #include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
+#include "tools/zephctl/cli/home_choice.h"
 
 namespace zephctl {
 
@@ -225,7 +226,7 @@ int RunApply(const ApplyOptions &o, bool json) {
     NodeHome::Hold hold;
     std::string blocked;
     if (!home.Found())
-        blocked = NodeResultMeaning(home.FindResult());
+        blocked = HomeResultText(home.FindResult());
     else if (!o.dryRun)
         if (int rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
             blocked = "the node home cannot be held (" + std::string(NodeResultMeaning(rc)) +

@@ -78,6 +78,13 @@ void Describe(CLI::App *cmd, const std::string &details) {
     cmd->description(cmd->get_description() + "\n\n" + details);
 }
 
+std::string HelpFormatter::make_footer(const CLI::App *app) const {
+    std::string footer = app->get_footer();
+    if (!app->get_parent()) return footer.empty() ? "" : footer + "\n";
+    return (footer.empty() ? "" : footer + "\n\n") +
+           "See 'zephctl help' for the exit statuses, and zephctl(1).\n";
+}
+
 std::string HelpFormatter::make_subcommand(const CLI::App *sub) const {
     std::string d = sub->get_description();
     std::stringstream out;
