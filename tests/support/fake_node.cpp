@@ -214,7 +214,7 @@ int FakeHostName(void *context, char *name, size_t size) {
 
 int FakeResolve(void *context, const char *name, uint32_t *addrs, size_t, size_t *count) {
     Call c(context);
-    if (c.w.hostName != name) return 1;
+    if (c.w.hostName != name || c.w.resolveRc != 0) return 1;
     addrs[0] = c.w.localAddr;
     *count = 1;
     return 0;
