@@ -84,7 +84,7 @@ std::string HomeWith(int n) {
         std::fprintf(stderr, "%s: no node home\n", home.c_str());
         std::exit(1);
     }
-    std::vector<NODE_LU_STEP> steps(n);
+    std::vector<NodeLuStep> steps(n);
     for (int i = 0; i < n; ++i) {
         char alt[9];
         steps[i].action = NODE_STEP_DEFINE_PARTNER;
@@ -117,7 +117,7 @@ double DefineOne(const std::string &home, int i) {
 double FindOne(const std::string &home, int i) {
     char name[18], alias[9], alt[9];
     Names(i, name, alias, alt);
-    NODE_PARTNER_LU lu;
+    NodePartnerLu lu;
     int found = 0;
     uint64_t t0 = MonotonicUs();
     int rc = FindPartnerLuByAlias(home.c_str(), alt, &lu, &found);
@@ -177,7 +177,7 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
     size_t before = Allocated();
     size_t held = 0;
     {
-        std::vector<NODE_PARTNER_LU> lus;
+        std::vector<NodePartnerLu> lus;
         if (ListPartnerLus(homeLarge.c_str(), &lus) != NODE_HOME_OK) state.SkipWithError("no list");
         held = lus.size();
         size_t during = Allocated();

@@ -4,10 +4,15 @@
 // to the node home's own routine (standin/node_home.h). libqvnode.so
 // exports the record (QvnNodeQueries); the stand-in's own tests link it as
 // the default record.
-#include "nodeview/node_queries.h"
+#include "nodeview/node_values.h"
 
+#include <string.h>
+
+#include "node/APPCCFG.h"
 #include "node/APPCDEF.h"
 
+#include "standin/appc_verbs.h"
+#include "standin/lu_store.h"
 #include "standin/node_codes.h"
 #include "standin/node_home.h"
 #include "standin/node_log.h"
@@ -22,21 +27,44 @@ int Status(void *, const char *home, NODE_STATUS *status) {
     return GetNodeStatus(home, status);
 }
 
-int Locals(void *, const char *home, std::vector<NODE_LOCAL_LU> *lus) {
-    return ListLocalLus(home, lus);
+// Each listed definition handed to the caller; the caller's stop ends it.
+int Locals(void *, const char *home, NODE_LOCAL_LU_FN each, void *arg) {
+    std::vector<NODE_LOCAL_LU> lus;
+    int rc = ListLocalLus(home, &lus);
+    for (size_t i = 0; rc == NODE_HOME_OK && i < lus.size(); i++)
+        rc = each(arg, &lus[i]);
+    return rc;
 }
 
-int Partners(void *, const char *home, std::vector<NODE_PARTNER_LU> *lus) {
-    return ListPartnerLus(home, lus);
+int Partners(void *, const char *home, NODE_PARTNER_LU_FN each, void *arg) {
+    std::vector<NodePartnerLu> lus;
+    int rc = ListPartnerLus(home, &lus);
+    for (size_t i = 0; rc == NODE_HOME_OK && i < lus.size(); i++) {
+        LuRecords r(lus[i]);
+        rc = each(arg, &r.Partner());
+    }
+    return rc;
 }
 
-int Dropped(void *, const char *home, const char *fqpluName, std::vector<std::string> *dropped) {
-    return GetDroppedAltAliases(home, fqpluName, dropped);
+int Texts(const std::vector<std::string> &texts, NODE_TEXT_FN each, void *arg) {
+    int rc = NODE_HOME_OK;
+    for (size_t i = 0; each && rc == NODE_HOME_OK && i < texts.size(); i++)
+        rc = each(arg, texts[i].c_str());
+    return rc;
 }
 
-int Init(void *, const char *dir, const char *defaultConfigName,
-         std::vector<std::string> *created) {
-    return InitNodeHome(dir, defaultConfigName, created);
+int Dropped(void *, const char *home, const char *fqpluName, NODE_TEXT_FN each, void *arg) {
+    std::vector<std::string> dropped;
+    int rc = GetDroppedAltAliases(home, fqpluName, &dropped);
+    return rc == NODE_HOME_OK ? Texts(dropped, each, arg) : rc;
+}
+
+int Init(void *, const char *dir, const char *defaultConfigName, NODE_TEXT_FN each, void *arg) {
+    std::vector<std::string> created;
+    int rc = InitNodeHome(dir, defaultConfigName, &created);
+    // What was made is told even when the caller stops listening.
+    int told = Texts(created, each, arg);
+    return rc == NODE_HOME_OK ? told : rc;
 }
 
 int Reset(void *, const char *home) {
@@ -86,36 +114,142 @@ int FindLocalByAlias(void *, const char *home, const char *alias, NODE_LOCAL_LU 
     return FindLocalLuByAlias(home, alias, lu, found);
 }
 
-int FindPartner(void *, const char *home, const char *fqpluName, NODE_PARTNER_LU *lu, int *found) {
-    return FindPartnerLu(home, fqpluName, lu, found);
+int FindPartner(void *, const char *home, const char *fqpluName, NODE_PARTNER_LU_FN each, void *arg,
+                int *found) {
+    NodePartnerLu lu;
+    int rc = FindPartnerLu(home, fqpluName, &lu, found);
+    if (rc != NODE_HOME_OK || !*found) return rc;
+    LuRecords r(lu);
+    return each(arg, &r.Partner());
 }
 
-int FindPartnerByAlias(void *, const char *home, const char *alias, NODE_PARTNER_LU *lu,
-                       int *found) {
-    return FindPartnerLuByAlias(home, alias, lu, found);
+int FindPartnerByAlias(void *, const char *home, const char *alias, NODE_PARTNER_LU_FN each,
+                       void *arg, int *found) {
+    NodePartnerLu lu;
+    int rc = FindPartnerLuByAlias(home, alias, &lu, found);
+    if (rc != NODE_HOME_OK || !*found) return rc;
+    LuRecords r(lu);
+    return each(arg, &r.Partner());
 }
 
-int Trial(void *, const char *home, const std::vector<NODE_LU_STEP> &steps,
-          std::vector<int> *results) {
-    return TrialLuSteps(home, steps, results);
+// The codes the node's APPC verbs give, from the one list of them.
+struct VerbCodeRow {
+    uint16_t primary;
+    uint32_t secondary;
+    const char *primaryName, *secondaryName, *meaning;
+    uint32_t kind;
+};
+#define NODE_CODE_KIND_Ok NODE_CODE_OK
+#define NODE_CODE_KIND_ParameterCheck NODE_CODE_PARAMETER_CHECK
+#define NODE_CODE_KIND_Failure NODE_CODE_FAILURE
+const VerbCodeRow verbCodes[] = {
+    {QVN_PRC_OK, QVN_SRC_OK, "QVN_PRC_OK", "",
+     "the definition was made, or repeats an existing one exactly", NODE_CODE_OK},
+#define NODE_RESULT(primary, secondary, exitCode, meaning)                                         \
+    {primary, secondary, #primary, #secondary, meaning, NODE_CODE_KIND_##exitCode},
+#include "api/return_codes.def"
+};
+
+int DescribeVerb(void *, uint16_t primaryRc, uint32_t secondaryRc, NODE_CODE_TEXT *text) {
+    for (const VerbCodeRow &r : verbCodes)
+        if (r.primary == primaryRc && r.secondary == secondaryRc) {
+            *text = {r.primaryName, r.secondaryName, r.meaning, r.kind};
+            return 1;
+        }
+    return 0;
+}
+
+// The steps as values, each define checked first as the node's verb
+// checks its block: a step that fails the check is no step of the store's
+// (it changes nothing) and has the verb's codes.
+std::vector<NodeLuStep> StepValues(const NODE_LU_STEP *steps, size_t count,
+                                   std::vector<APPC_RESULT> *checks) {
+    std::vector<NodeLuStep> values(count);
+    checks->assign(count, APPC_RESULT{QVN_PRC_OK, QVN_SRC_OK});
+    for (size_t i = 0; i < count; i++) {
+        NodeLuStep &v = values[i];
+        v.action = steps[i].action;
+        v.local = steps[i].local;
+        v.local.lu_name[sizeof v.local.lu_name - 1] =
+            v.local.lu_alias[sizeof v.local.lu_alias - 1] = '\0';
+        v.partner = PartnerLuValue(steps[i].partner);
+        if (v.action == NODE_STEP_DEFINE_LOCAL) (*checks)[i] = CheckLocalLuFields(v.local);
+        if (v.action == NODE_STEP_DEFINE_PARTNER) (*checks)[i] = CheckPartnerLuFields(v.partner);
+        if ((*checks)[i].primary_rc != QVN_PRC_OK) v.action = 0; // the store refuses it
+    }
+    return values;
+}
+
+void PutResults(const std::vector<int> &codes, const std::vector<APPC_RESULT> &checks, int rc,
+                size_t count, NODE_STEP_RESULT *results) {
+    for (size_t i = 0; i < count; i++) {
+        const bool checked = checks[i].primary_rc != QVN_PRC_OK;
+        const int code = checked ? NODE_HOME_BAD_ARGUMENT : i < codes.size() ? codes[i] : rc;
+        const APPC_RESULT a = checked ? checks[i] : GetStoreResult(code);
+        results[i] = {code, a.secondary_rc, a.primary_rc, 0};
+    }
+}
+
+int Trial(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
+          NODE_STEP_RESULT *results) {
+    std::vector<APPC_RESULT> checks;
+    std::vector<NodeLuStep> values = StepValues(steps, count, &checks);
+    std::vector<int> codes;
+    int rc = TrialLuSteps(home, values, &codes);
+    if (rc == NODE_HOME_OK) PutResults(codes, checks, rc, count, results);
+    return rc;
+}
+
+// What a transaction did, for the log: its steps by kind.
+std::string StepCounts(const std::vector<NodeLuStep> &steps) {
+    size_t n[5] = {};
+    for (const NodeLuStep &s : steps)
+        n[s.action >= 1 && s.action <= 4 ? s.action : 0]++;
+    return std::to_string(steps.size()) + " steps: " + std::to_string(n[NODE_STEP_DELETE_LOCAL]) +
+           " local and " + std::to_string(n[NODE_STEP_DELETE_PARTNER]) + " partner LUs deleted, " +
+           std::to_string(n[NODE_STEP_DEFINE_LOCAL]) + " local and " +
+           std::to_string(n[NODE_STEP_DEFINE_PARTNER]) + " partner LUs defined";
+}
+
+int Commit(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
+           NODE_STEP_RESULT *results) {
+    std::vector<APPC_RESULT> checks;
+    std::vector<NodeLuStep> values = StepValues(steps, count, &checks);
+    std::vector<int> codes;
+    int rc = CommitLuSteps(home, values, &codes);
+    PutResults(codes, checks, rc, count, results);
+    size_t first = 0;
+    while (first < count && results[first].result == NODE_HOME_OK)
+        first++;
+    if (rc == NODE_HOME_OK)
+        NodeLog(home, "committed one transaction of %s", StepCounts(values).c_str());
+    else if (rc == NODE_HOME_REFUSED)
+        NodeLog(home, "rolled back a transaction of %zu steps: step %zu refused: %s", count,
+                first + 1, DescribeNodeHomeResult(first < count ? results[first].result : rc));
+    else
+        NodeLog(home, "rolled back a transaction of %zu steps: %s", count,
+                DescribeNodeHomeResult(rc));
+    return rc;
 }
 
 // The names of a batch for its log line, which the log cuts at its length.
-std::string Listed(const std::vector<std::string> &names) {
+std::string Listed(const char *const *names, size_t count) {
     std::string text;
-    for (const std::string &n : names) {
+    for (size_t i = 0; i < count; i++) {
         if (text.size() > NODE_LOG_LINE_MAX) break;
-        text += " " + n;
+        text += std::string(" ") + names[i];
     }
     return text;
 }
 
-int DeleteMany(void *, const char *home, const std::vector<std::string> &localNames,
-               const std::vector<std::string> &partnerNames, int *deleted) {
-    int rc = DeleteLus(home, localNames, partnerNames, deleted);
+int DeleteMany(void *, const char *home, const char *const *localNames, size_t localCount,
+               const char *const *partnerNames, size_t partnerCount, int *deleted) {
+    std::vector<std::string> locals(localNames, localNames + localCount),
+        partners(partnerNames, partnerNames + partnerCount);
+    int rc = DeleteLus(home, locals, partners, deleted);
     if (rc == NODE_HOME_OK && *deleted)
         NodeLog(home, "deleted %d LUs in one batch, of local LUs%s; partner LUs%s", *deleted,
-                Listed(localNames).c_str(), Listed(partnerNames).c_str());
+                Listed(localNames, localCount).c_str(), Listed(partnerNames, partnerCount).c_str());
     return rc;
 }
 
@@ -128,6 +262,8 @@ void Release(void *, void *hold) {
 }
 
 const NODE_QUERIES standinQueries = {
+    .layout = NODE_QUERIES_LAYOUT,
+    .reserved = 0,
     .context = nullptr,
     .find_home = FindHome,
     .get_status = Status,
@@ -140,11 +276,13 @@ const NODE_QUERIES standinQueries = {
     .delete_partner_lu = DeletePartner,
     .describe_result = Describe,
     .describe_query_result = DescribeQuery,
+    .describe_verb_result = DescribeVerb,
     .find_local_lu = FindLocal,
     .find_local_lu_by_alias = FindLocalByAlias,
     .find_partner_lu = FindPartner,
     .find_partner_lu_by_alias = FindPartnerByAlias,
     .trial_lu_steps = Trial,
+    .commit_lu_steps = Commit,
     .delete_lus = DeleteMany,
     .hold_home = Hold,
     .release_home = Release,
@@ -158,6 +296,8 @@ const NODE_QUERIES *GetDefaultNodeQueries(void) {
 }
 
 // The node library's entry for tools that bind the view at run time.
-extern "C" QVNODE_EXPORT const NODE_QUERIES *QvnNodeQueries(size_t recordSize) {
-    return recordSize == sizeof(NODE_QUERIES) ? &standinQueries : nullptr;
+// The record is handed out whatever layout the caller knows: the caller's
+// binding compares the layouts and says so when they differ.
+extern "C" QVNODE_EXPORT const NODE_QUERIES *QvnNodeQueries(uint32_t) {
+    return &standinQueries;
 }

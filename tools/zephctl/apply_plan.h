@@ -39,7 +39,7 @@ struct ItemPlan {
     ItemAction action = ItemAction::Create;
     int nodeAnswer = NODE_HOME_OK; // the node's answer to the item's steps in the trial
     NODE_LOCAL_LU local{};         // the definition the completed block makes
-    NODE_PARTNER_LU partnerLu{};
+    NodePartnerLu partnerLu{};
     std::unique_ptr<ItemDetail> detail; // when any of it is not empty
     const char *Name() const { return partner ? partnerLu.fqplu_name : local.lu_name; }
     const char *Alias() const { return partner ? partnerLu.plu_alias : local.lu_alias; }
