@@ -267,11 +267,6 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
 namespace {
 
 // Who a step is for: an item (index into the items), or a prune.
-struct StepOwner {
-    bool prune = false;
-    size_t index = 0;
-};
-
 // A completed name into the seam's record (it fits: the library checked it).
 void PutName(char *dst, size_t size, const std::string &name) {
     snprintf(dst, size, "%s", name.c_str());
@@ -324,6 +319,14 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
 }
 
 } // namespace
+
+void ChangeSteps(const LuPlan &plan, std::vector<NodeLuStep> *steps,
+                 std::vector<StepOwner> *owners) {
+    std::vector<bool> active(plan.items.size());
+    for (size_t i = 0; i < plan.items.size(); i++)
+        active[i] = Defines(plan.items[i]);
+    BuildSteps(plan, active, plan.prune, steps, owners);
+}
 
 int TryPlan(const NodeHome &home, LuPlan *plan) {
     std::vector<bool> active(plan->items.size());

@@ -92,4 +92,16 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan);
 // does not run. A NODE_HOME_* code: NODE_HOME_OK when the node answered.
 int TryPlan(const NodeHome &home, LuPlan *plan);
 
+// Whose a step is: an item's (its delete first, or its definition) or a
+// prune's, by its index in the plan.
+struct StepOwner {
+    bool prune = false;
+    size_t index = 0;
+};
+// The plan's changes once tried, as the node's steps in TryPlan's order:
+// the items that the node accepted and change it, with prune the
+// definitions to prune. owners[i] is steps[i]'s.
+void ChangeSteps(const LuPlan &plan, std::vector<NodeLuStep> *steps,
+                 std::vector<StepOwner> *owners);
+
 } // namespace zephctl

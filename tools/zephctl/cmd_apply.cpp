@@ -11,12 +11,15 @@
 #endif
 
 #include "api/ZEPHAPI.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/apply_plan.h"
 #include "tools/zephctl/apply_report.h"
 #include "tools/zephctl/apply_start.h"
 #include "tools/zephctl/apply_state.h"
 #include "tools/zephctl/context.h"
 #include "tools/zephctl/exit_codes.h"
+#include "tools/zephctl/verb_events.h"
+#include "tools/zephctl/verb_report.h"
 #include "tools/zephctl/verb_options.h"
 
 namespace zephctl {
@@ -105,6 +108,120 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     return o;
 }
 
+// The transaction's steps by kind, for its account.
+TRACE_LU_STEPS CountSteps(const std::vector<NodeLuStep> &steps) {
+    TRACE_LU_STEPS c{};
+    c.steps = steps.size();
+    for (const NodeLuStep &s : steps) {
+        c.localDeletes += s.action == NODE_STEP_DELETE_LOCAL;
+        c.partnerDeletes += s.action == NODE_STEP_DELETE_PARTNER;
+        c.localDefines += s.action == NODE_STEP_DEFINE_LOCAL;
+        c.partnerDefines += s.action == NODE_STEP_DEFINE_PARTNER;
+    }
+    return c;
+}
+
+// The plan's changes as one transaction of the node's: every item the
+// node accepted and the prune land together, durable, or none does. The
+// items it does not hold (refused by the trial, unchanged, or not
+// completed by the library, whose verb is issued for its cause and never
+// reaches the node) are reported as in the one-by-one path.
+void ApplyInOneTransaction(const NodeHome &home, bool json, ApplyReport *rep) {
+    LuPlan &plan = rep->plan;
+    std::vector<NodeLuStep> steps;
+    std::vector<StepOwner> owners;
+    ChangeSteps(plan, &steps, &owners);
+    LuChanges &tx = rep->luChanges;
+    std::vector<NODE_STEP_RESULT> answers;
+    int rc = NODE_HOME_OK;
+    size_t refused = steps.size(); // the first step the node refused
+    if (!steps.empty()) {
+        tx.path = LuChanges::Path::Transaction;
+        tx.steps = steps.size();
+        const TRACE_LU_STEPS counts = CountSteps(steps);
+        VerbEvents ev = CollectVerbEvents([&] {
+            TraceTransactionStart(&counts);
+            rc = home.CommitSteps(steps, &answers);
+            for (size_t i = 0; rc == NODE_HOME_REFUSED && i < answers.size(); i++)
+                if (answers[i].result != NODE_HOME_OK) {
+                    refused = i;
+                    break;
+                }
+            tx.committed = rc == NODE_HOME_OK;
+            if (!tx.committed)
+                tx.cause = refused < steps.size()
+                               ? "the node refused step " + std::to_string(refused + 1) + " (" +
+                                     NodeResultMeaning(answers[refused].result) + ")"
+                               : std::string("the node could not make the steps: ") +
+                                     NodeResultMeaning(rc);
+            const NODE_STEP_RESULT end = tx.committed ? NODE_STEP_RESULT{}
+                                         : refused < answers.size()
+                                             ? answers[refused]
+                                             : NODE_STEP_RESULT{rc, QVN_SRC_STATE_ERROR,
+                                                                QVN_PRC_NODE_FAILURE, 0};
+            TraceTransactionEnd(tx.committed, tx.cause.c_str(),
+                                refused < steps.size() ? refused + 1 : 0, end.primary_rc,
+                                end.secondary_rc);
+        });
+        tx.events = std::move(ev.events);
+    }
+    // Each item's step: its definition (the last of its steps).
+    std::vector<size_t> stepOf(plan.items.size(), steps.size());
+    for (size_t i = 0; i < owners.size(); i++)
+        if (!owners[i].prune) stepOf[owners[i].index] = i;
+    const std::string rolledBack =
+        "not applied: the node's transaction was rolled back (" + tx.cause +
+        "), so the node holds its LU definitions as before";
+    size_t partners = 0;
+    for (const ItemPlan &p : plan.items)
+        partners += p.partner;
+    rep->locals.reserve(plan.items.size() - partners);
+    rep->partners.reserve(partners);
+    for (size_t i = 0; i < plan.items.size(); i++) {
+        const ItemPlan &p = plan.items[i];
+        auto &list = p.partner ? rep->partners : rep->locals;
+        if (!Defines(p)) {
+            // Refused by the trial, unchanged, or not completed.
+            list.push_back(ApplyItemPlan(p, false, false, json, &rep->issuedCodes));
+            continue;
+        }
+        ItemOutcome o;
+        o.plan = &p;
+        o.issued = true;
+        o.changed = tx.committed;
+        o.deletedFirst = tx.committed && p.deleteFirst;
+        const size_t s = stepOf[i];
+        const NODE_STEP_RESULT a =
+            s < answers.size() ? answers[s] : NODE_STEP_RESULT{rc, 0, 0, 0};
+        if (!tx.committed) {
+            o.failed = true;
+            o.message = s == refused || (p.deleteFirst && s == refused + 1)
+                            ? std::string(p.item->verb) + ": the node refuses the definition: " +
+                                  NodeResultMeaning(a.result) + "; " + rolledBack
+                            : rolledBack;
+            o.message += Where(p);
+        }
+        if (json) {
+            const std::vector<unsigned char> block = p.item->Block();
+            const auto *h = reinterpret_cast<const ZEPH_HDR *>(block.data());
+            const CodeDescription c = DescribeVerbCodes(h->opcode, a.primary_rc, a.secondary_rc);
+            const std::string key = c.primaryName + '\n' + c.secondaryName + '\n' + c.meaning +
+                                    '\n' + std::to_string(c.fromNode) +
+                                    std::to_string(int(c.exitCode));
+            o.codes = &rep->issuedCodes.emplace(key, c).first->second;
+            o.primaryRc = a.primary_rc;
+            o.secondaryRc = a.secondary_rc;
+            o.events = nlohmann::ordered_json::to_cbor(nlohmann::ordered_json::array());
+            if (p.partner)
+                o.issuedBlock = PackBlock(p.CompletedBlock().empty() ? block : p.CompletedBlock());
+        }
+        list.push_back(std::move(o));
+    }
+    if (!plan.prune) return;
+    for (const PruneItem &item : plan.pruned)
+        rep->pruned.push_back({item, tx.committed, tx.committed ? "" : rolledBack});
+}
+
 bool AnyFailed(const ApplyReport &rep) {
     for (const auto *list : {&rep.locals, &rep.partners})
         for (const ItemOutcome &o : *list)
@@ -145,6 +262,16 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
         return;
     }
     if (o.prune && !plan.prune && rep->pruneSkipped.empty()) rep->pruneSkipped = plan.pruneSkipped;
+    if (home.CanCommit() && !o.dryRun) return ApplyInOneTransaction(home, json, rep);
+    // Else the steps one by one; a dry run shows the path a real run takes.
+    size_t steps = plan.prune ? plan.pruned.size() : 0;
+    for (const ItemPlan &p : plan.items)
+        steps += Defines(p) ? 1 + p.deleteFirst : 0;
+    if (steps) {
+        rep->luChanges.path =
+            home.CanCommit() ? LuChanges::Path::Transaction : LuChanges::Path::OneByOne;
+        rep->luChanges.steps = steps;
+    }
 
     // Names and aliases that move are freed first, in one batch.
     std::vector<std::string> first[2];
