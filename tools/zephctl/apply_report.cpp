@@ -162,7 +162,8 @@ std::string LuChangesLine(const ApplyReport &rep, bool failed) {
     case LuChanges::Path::None:
         return "";
     case LuChanges::Path::Transaction:
-        if (rep.dryRun) return "LU changes: " + n + ", would be made as one transaction of the node's";
+        if (rep.dryRun)
+            return "LU changes: " + n + ", would be made as one transaction of the node's";
         if (c.committed)
             return "LU changes: " + n + " made as one transaction of the node's, committed";
         return "LU changes FAILED: the transaction of " + n + " was rolled back: " + c.cause +

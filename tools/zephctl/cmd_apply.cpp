@@ -92,6 +92,9 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.message = call.verb + " " + CodePairName(r.codes) + (r.codes.fromNode ? " [node]" : "") +
                     ": " + r.codes.meaning;
         if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
+        // Its old definition went in the batch before: say the LU is gone.
+        if (deletedFirst)
+            o.message += "; its definition was deleted before, so the node holds none for it";
         o.message += Where(p);
     }
     // The text report needs no more than the outcome and its message.
@@ -154,11 +157,11 @@ void ApplyInOneTransaction(const NodeHome &home, bool json, ApplyReport *rep) {
                                      NodeResultMeaning(answers[refused].result) + ")"
                                : std::string("the node could not make the steps: ") +
                                      NodeResultMeaning(rc);
-            const NODE_STEP_RESULT end = tx.committed ? NODE_STEP_RESULT{}
-                                         : refused < answers.size()
-                                             ? answers[refused]
-                                             : NODE_STEP_RESULT{rc, QVN_SRC_STATE_ERROR,
-                                                                QVN_PRC_NODE_FAILURE, 0};
+            const NODE_STEP_RESULT end =
+                tx.committed ? NODE_STEP_RESULT{}
+                : refused < answers.size()
+                    ? answers[refused]
+                    : NODE_STEP_RESULT{rc, QVN_SRC_STATE_ERROR, QVN_PRC_NODE_FAILURE, 0};
             TraceTransactionEnd(tx.committed, tx.cause.c_str(),
                                 refused < steps.size() ? refused + 1 : 0, end.primary_rc,
                                 end.secondary_rc);
@@ -169,9 +172,8 @@ void ApplyInOneTransaction(const NodeHome &home, bool json, ApplyReport *rep) {
     std::vector<size_t> stepOf(plan.items.size(), steps.size());
     for (size_t i = 0; i < owners.size(); i++)
         if (!owners[i].prune) stepOf[owners[i].index] = i;
-    const std::string rolledBack =
-        "not applied: the node's transaction was rolled back (" + tx.cause +
-        "), so the node holds its LU definitions as before";
+    const std::string rolledBack = "not applied: the node's transaction was rolled back (" +
+                                   tx.cause + "), so the node holds its LU definitions as before";
     size_t partners = 0;
     for (const ItemPlan &p : plan.items)
         partners += p.partner;
@@ -191,8 +193,7 @@ void ApplyInOneTransaction(const NodeHome &home, bool json, ApplyReport *rep) {
         o.changed = tx.committed;
         o.deletedFirst = tx.committed && p.deleteFirst;
         const size_t s = stepOf[i];
-        const NODE_STEP_RESULT a =
-            s < answers.size() ? answers[s] : NODE_STEP_RESULT{rc, 0, 0, 0};
+        const NODE_STEP_RESULT a = s < answers.size() ? answers[s] : NODE_STEP_RESULT{rc, 0, 0, 0};
         if (!tx.committed) {
             o.failed = true;
             o.message = s == refused || (p.deleteFirst && s == refused + 1)
