@@ -11,7 +11,7 @@
 #include <stdint.h>
 
 #include "api/ZEPHAPI.h"
-#include "nodeview/node_values.h"
+#include "node/node_values.h"
 
 /* The node's return codes for a verb (APPCCFG.h). */
 typedef struct appc_result {

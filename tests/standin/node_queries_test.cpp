@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "nodeview/node_values.h"
+#include "node/node_values.h"
 #include "standin/lu_store.h"
 #include "standin/node_home.h"
 #include "tests/standin/standin_support.h"

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "nodeview/node_queries.h"
+#include "node/node_queries.h"
 
 #define EXPORT __attribute__((visibility("default")))
 

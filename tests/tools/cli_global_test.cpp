@@ -3,7 +3,7 @@
 // zephctl's global options and its failures as JSON: --json and --home stand
 // before or after the command words; with --json every failure is the one
 // JSON object {"error": {"message", "exit_status"}} on stdout.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 class CliGlobal : public NodeHomeTest {};
 
@@ -90,7 +90,8 @@ TEST(CliVersionHelp, VersionAndHelpCommand) {
     EXPECT_NE(v.out.find("zephctl 1."), std::string::npos) << v.out;
     // zephctl runs the verbs through its own copy of the library, linked
     // in, and says so; the node library is the one the loader found.
-    EXPECT_NE(v.out.find("linked into zephctl (static)"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("library zeph 1."), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find(", linked into zephctl\n"), std::string::npos) << v.out;
     EXPECT_NE(v.out.find("libqvnode.so.1"), std::string::npos) << v.out;
     nlohmann::json j = RunZephctl({"--version", "--json"}).Json();
     EXPECT_EQ(j["library_linkage"], "static");

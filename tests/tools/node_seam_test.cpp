@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "api/tool_door.h"
-#include "nodeview/node_queries.h"
-#include "tools/zephctl/node_view.h"
-#include "tools/zephctl/return_codes.h"
+#include "node/node_queries.h"
+#include "tools/zephctl/admin/node_view.h"
+#include "tools/zephctl/report/return_codes.h"
 
 namespace {
 
