@@ -38,6 +38,8 @@ const char schema[] = "CREATE TABLE local_lu (seq INTEGER PRIMARY KEY, name TEXT
 // header), with as much again to spare.
 const char walLimitPragma[] = "PRAGMA journal_size_limit=524288";
 static_assert(524288 >= 2 * NODE_LU_STORE_WAL_PAGES * (1024 + 24));
+// The frames that fit in it.
+#define NODE_LU_STORE_WAL_LIMIT_FRAMES (524288 / (1024 + 24))
 
 int Exec(sqlite3 *db, const char *sql) {
     return LuStoreResult(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
@@ -91,9 +93,18 @@ int ReadVersion(sqlite3 *db, int *version) {
 // growing the file again, cost every commit). journal_size_limit cuts back
 // a WAL that one large transaction grew. A checkpoint that cannot run now
 // (a reader on an older snapshot) is left to a later commit.
+//
+// A WAL that one large transaction grew past the limit is TRUNCATEd
+// instead: its frames, all still valid after a restart until the next
+// commit, would otherwise be read again by every process that opens the
+// store meanwhile.
 int KeepWalShort(void *, sqlite3 *db, const char *, int frames) {
     if (frames >= NODE_LU_STORE_WAL_PAGES)
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db, nullptr,
+                                  frames > NODE_LU_STORE_WAL_LIMIT_FRAMES
+                                      ? SQLITE_CHECKPOINT_TRUNCATE
+                                      : SQLITE_CHECKPOINT_RESTART,
+                                  nullptr, nullptr);
     return SQLITE_OK;
 }
 

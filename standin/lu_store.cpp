@@ -310,20 +310,17 @@ int DeleteLus(const char *dir, const std::vector<std::string> &localNames,
     return rc;
 }
 
-namespace {
-
-// The steps on the store, one answer each in codes; the store failing is
-// the return. allOrNone: the first refusal fails the transaction (the
-// answers after it are still given).
-int RunSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results,
-             bool keep, bool allOrNone) {
+int RunLuStepsFrom(const char *dir, size_t count, const LuStepSource &source,
+                   std::vector<int> *results, bool keep, bool allOrNone) {
     if (!dir || !results) return NODE_HOME_BAD_ARGUMENT;
     results->clear();
     std::vector<int> codes;
-    codes.reserve(steps.size());
+    codes.reserve(count);
     bool refused = false;
     int rc = InWriteTransaction(dir, keep, [&](LU_DB *s) {
-        for (const NodeLuStep &step : steps) {
+        NodeLuStep step;
+        for (size_t i = 0; i < count; i++) {
+            source(i, &step);
             int code, deleted;
             switch (step.action) {
             case NODE_STEP_DEFINE_LOCAL:
@@ -354,16 +351,18 @@ int RunSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<
     return rc;
 }
 
-} // namespace
-
 int RunLuSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results,
                bool keep) {
-    return RunSteps(dir, steps, results, keep, false);
+    return RunLuStepsFrom(
+        dir, steps.size(), [&](size_t i, NodeLuStep *step) { *step = steps[i]; }, results, keep,
+        false);
 }
 
 int CommitLuSteps(const char *dir, const std::vector<NodeLuStep> &steps,
                   std::vector<int> *results) {
-    return RunSteps(dir, steps, results, true, true);
+    return RunLuStepsFrom(
+        dir, steps.size(), [&](size_t i, NodeLuStep *step) { *step = steps[i]; }, results, true,
+        true);
 }
 
 int TrialLuSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results) {

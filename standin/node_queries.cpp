@@ -159,25 +159,21 @@ int DescribeVerb(void *, uint16_t primaryRc, uint32_t secondaryRc, NODE_CODE_TEX
     return 0;
 }
 
-// The steps as values, each define checked first as the node's verb
-// checks its block: a step that fails the check is no step of the store's
-// (it changes nothing) and has the verb's codes.
-std::vector<NodeLuStep> StepValues(const NODE_LU_STEP *steps, size_t count,
-                                   std::vector<APPC_RESULT> *checks) {
-    std::vector<NodeLuStep> values(count);
+// The caller's steps as values, one at a time, each define checked first
+// as the node's verb checks its block: a step that fails the check is no
+// step of the store's (it changes nothing) and has the verb's codes.
+LuStepSource StepValues(const NODE_LU_STEP *steps, size_t count, std::vector<APPC_RESULT> *checks) {
     checks->assign(count, APPC_RESULT{QVN_PRC_OK, QVN_SRC_OK});
-    for (size_t i = 0; i < count; i++) {
-        NodeLuStep &v = values[i];
-        v.action = steps[i].action;
-        v.local = steps[i].local;
-        v.local.lu_name[sizeof v.local.lu_name - 1] =
-            v.local.lu_alias[sizeof v.local.lu_alias - 1] = '\0';
-        v.partner = PartnerLuValue(steps[i].partner);
-        if (v.action == NODE_STEP_DEFINE_LOCAL) (*checks)[i] = CheckLocalLuFields(v.local);
-        if (v.action == NODE_STEP_DEFINE_PARTNER) (*checks)[i] = CheckPartnerLuFields(v.partner);
-        if ((*checks)[i].primary_rc != QVN_PRC_OK) v.action = 0; // the store refuses it
-    }
-    return values;
+    return [steps, checks](size_t i, NodeLuStep *v) {
+        v->action = steps[i].action;
+        v->local = steps[i].local;
+        v->local.lu_name[sizeof v->local.lu_name - 1] =
+            v->local.lu_alias[sizeof v->local.lu_alias - 1] = '\0';
+        v->partner = PartnerLuValue(steps[i].partner);
+        if (v->action == NODE_STEP_DEFINE_LOCAL) (*checks)[i] = CheckLocalLuFields(v->local);
+        if (v->action == NODE_STEP_DEFINE_PARTNER) (*checks)[i] = CheckPartnerLuFields(v->partner);
+        if ((*checks)[i].primary_rc != QVN_PRC_OK) v->action = 0; // the store refuses it
+    };
 }
 
 void PutResults(const std::vector<int> &codes, const std::vector<APPC_RESULT> &checks, int rc,
@@ -193,19 +189,18 @@ void PutResults(const std::vector<int> &codes, const std::vector<APPC_RESULT> &c
 int Trial(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
           NODE_STEP_RESULT *results) {
     std::vector<APPC_RESULT> checks;
-    std::vector<NodeLuStep> values = StepValues(steps, count, &checks);
     std::vector<int> codes;
-    int rc = TrialLuSteps(home, values, &codes);
+    int rc = RunLuStepsFrom(home, count, StepValues(steps, count, &checks), &codes, false, false);
     if (rc == NODE_HOME_OK) PutResults(codes, checks, rc, count, results);
     return rc;
 }
 
 // What a transaction did, for the log: its steps by kind.
-std::string StepCounts(const std::vector<NodeLuStep> &steps) {
+std::string StepCounts(const NODE_LU_STEP *steps, size_t count) {
     size_t n[5] = {};
-    for (const NodeLuStep &s : steps)
-        n[s.action >= 1 && s.action <= 4 ? s.action : 0]++;
-    return std::to_string(steps.size()) + " steps: " + std::to_string(n[NODE_STEP_DELETE_LOCAL]) +
+    for (size_t i = 0; i < count; i++)
+        n[steps[i].action >= 1 && steps[i].action <= 4 ? steps[i].action : 0]++;
+    return std::to_string(count) + " steps: " + std::to_string(n[NODE_STEP_DELETE_LOCAL]) +
            " local and " + std::to_string(n[NODE_STEP_DELETE_PARTNER]) + " partner LUs deleted, " +
            std::to_string(n[NODE_STEP_DEFINE_LOCAL]) + " local and " +
            std::to_string(n[NODE_STEP_DEFINE_PARTNER]) + " partner LUs defined";
@@ -214,15 +209,14 @@ std::string StepCounts(const std::vector<NodeLuStep> &steps) {
 int Commit(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
            NODE_STEP_RESULT *results) {
     std::vector<APPC_RESULT> checks;
-    std::vector<NodeLuStep> values = StepValues(steps, count, &checks);
     std::vector<int> codes;
-    int rc = CommitLuSteps(home, values, &codes);
+    int rc = RunLuStepsFrom(home, count, StepValues(steps, count, &checks), &codes, true, true);
     PutResults(codes, checks, rc, count, results);
     size_t first = 0;
     while (first < count && results[first].result == NODE_HOME_OK)
         first++;
     if (rc == NODE_HOME_OK)
-        NodeLog(home, "committed one transaction of %s", StepCounts(values).c_str());
+        NodeLog(home, "committed one transaction of %s", StepCounts(steps, count).c_str());
     else if (rc == NODE_HOME_REFUSED)
         NodeLog(home, "rolled back a transaction of %zu steps: step %zu refused: %s", count,
                 first + 1, DescribeNodeHomeResult(first < count ? results[first].result : rc));
