@@ -14,21 +14,25 @@
 #include "standin/appc_verbs.h"
 #include "standin/lu_store.h"
 #include "standin/node_codes.h"
+#include "standin/node_entry_gate.h"
 #include "standin/node_home.h"
 #include "standin/node_log.h"
 
 namespace {
 
 int FindHome(void *, char *home, size_t homeSize) {
+    NodeEntry entry;
     return FindNodeHome(home, homeSize);
 }
 
 int Status(void *, const char *home, NODE_STATUS *status) {
+    NodeEntry entry;
     return GetNodeStatus(home, status);
 }
 
 // Each listed definition handed to the caller; the caller's stop ends it.
 int Locals(void *, const char *home, NODE_LOCAL_LU_FN each, void *arg) {
+    NodeEntry entry;
     std::vector<NODE_LOCAL_LU> lus;
     int rc = ListLocalLus(home, &lus);
     for (size_t i = 0; rc == NODE_HOME_OK && i < lus.size(); i++)
@@ -37,6 +41,7 @@ int Locals(void *, const char *home, NODE_LOCAL_LU_FN each, void *arg) {
 }
 
 int Partners(void *, const char *home, NODE_PARTNER_LU_FN each, void *arg) {
+    NodeEntry entry;
     std::vector<NodePartnerLu> lus;
     int rc = ListPartnerLus(home, &lus);
     for (size_t i = 0; rc == NODE_HOME_OK && i < lus.size(); i++) {
@@ -54,12 +59,14 @@ int Texts(const std::vector<std::string> &texts, NODE_TEXT_FN each, void *arg) {
 }
 
 int Dropped(void *, const char *home, const char *fqpluName, NODE_TEXT_FN each, void *arg) {
+    NodeEntry entry;
     std::vector<std::string> dropped;
     int rc = GetDroppedAltAliases(home, fqpluName, &dropped);
     return rc == NODE_HOME_OK ? Texts(dropped, each, arg) : rc;
 }
 
 int Init(void *, const char *dir, const char *defaultConfigName, NODE_TEXT_FN each, void *arg) {
+    NodeEntry entry;
     std::vector<std::string> created;
     int rc = InitNodeHome(dir, defaultConfigName, &created);
     // What was made is told even when the caller stops listening.
@@ -68,24 +75,28 @@ int Init(void *, const char *dir, const char *defaultConfigName, NODE_TEXT_FN ea
 }
 
 int Reset(void *, const char *home) {
+    NodeEntry entry;
     int rc = ResetNode(home);
     if (rc == NODE_HOME_OK) NodeLog(home, "reset: stopped, definitions and prepared state erased");
     return rc;
 }
 
 int DeleteLocal(void *, const char *home, const char *luName, int *deleted) {
+    NodeEntry entry;
     int rc = DeleteLocalLu(home, luName, deleted);
     if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted local LU %s", luName);
     return rc;
 }
 
 int DeletePartner(void *, const char *home, const char *fqpluName, int *deleted) {
+    NodeEntry entry;
     int rc = DeletePartnerLu(home, fqpluName, deleted);
     if (rc == NODE_HOME_OK && *deleted) NodeLog(home, "deleted partner LU %s", fqpluName);
     return rc;
 }
 
 int LogPath(void *, const char *home, char *path, size_t size) {
+    NodeEntry entry;
     return GetNodeLogPath(home, path, size);
 }
 
@@ -107,15 +118,18 @@ const char *DescribeQuery(void *, uint32_t rc) {
 }
 
 int FindLocal(void *, const char *home, const char *luName, NODE_LOCAL_LU *lu, int *found) {
+    NodeEntry entry;
     return FindLocalLu(home, luName, lu, found);
 }
 
 int FindLocalByAlias(void *, const char *home, const char *alias, NODE_LOCAL_LU *lu, int *found) {
+    NodeEntry entry;
     return FindLocalLuByAlias(home, alias, lu, found);
 }
 
 int FindPartner(void *, const char *home, const char *fqpluName, NODE_PARTNER_LU_FN each, void *arg,
                 int *found) {
+    NodeEntry entry;
     NodePartnerLu lu;
     int rc = FindPartnerLu(home, fqpluName, &lu, found);
     if (rc != NODE_HOME_OK || !*found) return rc;
@@ -125,6 +139,7 @@ int FindPartner(void *, const char *home, const char *fqpluName, NODE_PARTNER_LU
 
 int FindPartnerByAlias(void *, const char *home, const char *alias, NODE_PARTNER_LU_FN each,
                        void *arg, int *found) {
+    NodeEntry entry;
     NodePartnerLu lu;
     int rc = FindPartnerLuByAlias(home, alias, &lu, found);
     if (rc != NODE_HOME_OK || !*found) return rc;
@@ -188,6 +203,7 @@ void PutResults(const std::vector<int> &codes, const std::vector<APPC_RESULT> &c
 
 int Trial(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
           NODE_STEP_RESULT *results) {
+    NodeEntry entry;
     std::vector<APPC_RESULT> checks;
     std::vector<int> codes;
     int rc = RunLuStepsFrom(home, count, StepValues(steps, count, &checks), &codes, false, false);
@@ -208,6 +224,7 @@ std::string StepCounts(const NODE_LU_STEP *steps, size_t count) {
 
 int Commit(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
            NODE_STEP_RESULT *results) {
+    NodeEntry entry;
     std::vector<APPC_RESULT> checks;
     std::vector<int> codes;
     int rc = RunLuStepsFrom(home, count, StepValues(steps, count, &checks), &codes, true, true);
@@ -238,6 +255,7 @@ std::string Listed(const char *const *names, size_t count) {
 
 int DeleteMany(void *, const char *home, const char *const *localNames, size_t localCount,
                const char *const *partnerNames, size_t partnerCount, int *deleted) {
+    NodeEntry entry;
     std::vector<std::string> locals(localNames, localNames + localCount),
         partners(partnerNames, partnerNames + partnerCount);
     int rc = DeleteLus(home, locals, partners, deleted);
@@ -248,10 +266,12 @@ int DeleteMany(void *, const char *home, const char *const *localNames, size_t l
 }
 
 int Hold(void *, const char *home, int waitMs, void **hold) {
+    NodeEntry entry;
     return HoldNodeHome(home, waitMs, hold);
 }
 
 void Release(void *, void *hold) {
+    NodeEntry entry;
     ReleaseNodeHome(hold);
 }
 

@@ -12,9 +12,20 @@
 
 namespace zephctl {
 
+// A field of a block holds printable ASCII only, as a state file's value
+// does (apply_fields.cpp): a control byte (C0, DEL, C1) or any other byte
+// is refused here, never carried to the node and its log.
+static std::string NotPrintableAscii(const std::string &value) {
+    for (unsigned char c : value)
+        if (c < 0x20 || c > 0x7e)
+            return "'" + Printable(value) + "' holds a byte that is not printable ASCII";
+    return "";
+}
+
 CLI::Validator FitsField(size_t width, const std::string &example) {
     return CLI::Validator(
         [width, example](std::string &value) -> std::string {
+            if (std::string why = NotPrintableAscii(value); !why.empty()) return why;
             if (value.size() <= width) return "";
             return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
                    " bytes long; the field holds at most " + std::to_string(width) +
@@ -26,6 +37,7 @@ CLI::Validator FitsField(size_t width, const std::string &example) {
 CLI::Validator FitsField(size_t width) {
     return CLI::Validator(
         [width](std::string &value) -> std::string {
+            if (std::string why = NotPrintableAscii(value); !why.empty()) return why;
             if (value.size() <= width) return "";
             return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
                    " bytes long; the field holds at most " + std::to_string(width);
