@@ -211,15 +211,81 @@ int Trial(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
     return rc;
 }
 
-// What a transaction did, for the log: its steps by kind.
-std::string StepCounts(const NODE_LU_STEP *steps, size_t count) {
-    size_t n[5] = {};
-    for (size_t i = 0; i < count; i++)
-        n[steps[i].action >= 1 && steps[i].action <= 4 ? steps[i].action : 0]++;
-    return std::to_string(count) + " steps: " + std::to_string(n[NODE_STEP_DELETE_LOCAL]) +
-           " local and " + std::to_string(n[NODE_STEP_DELETE_PARTNER]) + " partner LUs deleted, " +
-           std::to_string(n[NODE_STEP_DEFINE_LOCAL]) + " local and " +
-           std::to_string(n[NODE_STEP_DEFINE_PARTNER]) + " partner LUs defined";
+// The names of a batch for its log line, which the log cuts at its length.
+std::string Listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &n : names) {
+        if (text.size() > NODE_LOG_LINE_MAX) break;
+        text += " " + n;
+    }
+    return text;
+}
+
+// "LU" or "LUs" after "local", "partner" or nothing, as many as n.
+std::string Lus(size_t n, const std::string &kind) {
+    return kind + (kind.empty() ? "" : " ") + (n == 1 ? "LU" : "LUs");
+}
+
+// The log line of a batch: how many went, and the names asked for by kind
+// ("deleted 1 of 2 LUs asked" when some were not defined).
+std::string BatchLine(int deleted, const std::vector<std::string> &localNames,
+                      const std::vector<std::string> &partnerNames) {
+    const size_t asked = localNames.size() + partnerNames.size();
+    const std::string kind = partnerNames.empty() ? "local" : localNames.empty() ? "partner" : "";
+    std::string text = "deleted " + std::to_string(deleted) + " ";
+    if (size_t(deleted) != asked) text += "of " + std::to_string(asked) + " ";
+    text += Lus(size_t(deleted) == asked ? asked : 2, kind);
+    if (size_t(deleted) != asked) text += " asked";
+    text += " in one batch:";
+    if (!kind.empty()) return text + Listed(partnerNames.empty() ? localNames : partnerNames);
+    if (!localNames.empty())
+        text += " " + Lus(localNames.size(), "local") + Listed(localNames) +
+                (partnerNames.empty() ? "" : ";");
+    if (!partnerNames.empty())
+        text += " " + Lus(partnerNames.size(), "partner") + Listed(partnerNames);
+    return text;
+}
+
+// What a transaction did, for its log line in the batch's words: what it
+// deleted, then what it defined, each by kind and name.
+std::string Phrase(const char *verb, const std::vector<std::string> &locals,
+                   const std::vector<std::string> &partners) {
+    const size_t n = locals.size() + partners.size();
+    const std::string kind = partners.empty() ? "local" : locals.empty() ? "partner" : "";
+    std::string text = std::string(verb) + " " + std::to_string(n) + " " + Lus(n, kind) + ":";
+    if (!kind.empty()) return text + Listed(partners.empty() ? locals : partners);
+    return text + " " + Lus(locals.size(), "local") + Listed(locals) + ", " +
+           Lus(partners.size(), "partner") + Listed(partners);
+}
+
+std::string StepsLine(const NODE_LU_STEP *steps, size_t count) {
+    std::vector<std::string> names[5];
+    size_t listed = 0; // names beyond what a line holds are not kept
+    for (size_t i = 0; i < count; i++) {
+        const int a = steps[i].action >= 1 && steps[i].action <= 4 ? steps[i].action : 0;
+        const bool partner = a == NODE_STEP_DEFINE_PARTNER || a == NODE_STEP_DELETE_PARTNER;
+        const char *name = partner ? steps[i].partner.fqplu_name : steps[i].local.lu_name;
+        const size_t len = strnlen(name, partner ? sizeof steps[i].partner.fqplu_name
+                                                 : sizeof steps[i].local.lu_name);
+        if (listed > NODE_LOG_LINE_MAX) {
+            names[a].emplace_back(); // counted, not named
+            continue;
+        }
+        names[a].emplace_back(name, len);
+        listed += len + 1;
+    }
+    std::string line =
+        "committed one transaction of " + std::to_string(count) + (count == 1 ? " step" : " steps");
+    const char *sep = ": ";
+    if (!names[NODE_STEP_DELETE_LOCAL].empty() || !names[NODE_STEP_DELETE_PARTNER].empty()) {
+        line +=
+            sep + Phrase("deleted", names[NODE_STEP_DELETE_LOCAL], names[NODE_STEP_DELETE_PARTNER]);
+        sep = "; ";
+    }
+    if (!names[NODE_STEP_DEFINE_LOCAL].empty() || !names[NODE_STEP_DEFINE_PARTNER].empty())
+        line +=
+            sep + Phrase("defined", names[NODE_STEP_DEFINE_LOCAL], names[NODE_STEP_DEFINE_PARTNER]);
+    return line;
 }
 
 int Commit(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
@@ -233,7 +299,7 @@ int Commit(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
     while (first < count && results[first].result == NODE_HOME_OK)
         first++;
     if (rc == NODE_HOME_OK)
-        NodeLog(home, "committed one transaction of %s", StepCounts(steps, count).c_str());
+        NodeLog(home, "%s", StepsLine(steps, count).c_str());
     else if (rc == NODE_HOME_REFUSED)
         NodeLog(home, "rolled back a transaction of %zu steps: step %zu refused: %s", count,
                 first + 1, DescribeNodeHomeResult(first < count ? results[first].result : rc));
@@ -243,16 +309,6 @@ int Commit(void *, const char *home, const NODE_LU_STEP *steps, size_t count,
     return rc;
 }
 
-// The names of a batch for its log line, which the log cuts at its length.
-std::string Listed(const char *const *names, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; i++) {
-        if (text.size() > NODE_LOG_LINE_MAX) break;
-        text += std::string(" ") + names[i];
-    }
-    return text;
-}
-
 int DeleteMany(void *, const char *home, const char *const *localNames, size_t localCount,
                const char *const *partnerNames, size_t partnerCount, int *deleted) {
     NodeEntry entry;
@@ -260,8 +316,7 @@ int DeleteMany(void *, const char *home, const char *const *localNames, size_t l
         partners(partnerNames, partnerNames + partnerCount);
     int rc = DeleteLus(home, locals, partners, deleted);
     if (rc == NODE_HOME_OK && *deleted)
-        NodeLog(home, "deleted %d LUs in one batch, of local LUs%s; partner LUs%s", *deleted,
-                Listed(localNames, localCount).c_str(), Listed(partnerNames, partnerCount).c_str());
+        NodeLog(home, "%s", BatchLine(*deleted, locals, partners).c_str());
     return rc;
 }
 

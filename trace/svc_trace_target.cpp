@@ -187,7 +187,9 @@ static void EndFragment(int fd, bool regular, bool socket) {
     snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
     int own = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (own < 0) return;
-    (void)pwrite(own, "\n", 1, end - 1);
+    // Best effort: a fragment that stays unended is all that is lost.
+    if (pwrite(own, "\n", 1, end - 1) != 1) {
+    }
     close(own);
 }
 

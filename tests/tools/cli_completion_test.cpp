@@ -36,6 +36,8 @@ TEST(CliCompletion, TheScriptIsWhatZephctlMakesOfItsCommands) {
     file << f.rdbuf();
     CliResult made = RunZephctl({"__bash-completion"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
+    // Installed, it names no place of the source tree.
+    EXPECT_EQ(made.out.find("tools/zephctl"), std::string::npos);
     EXPECT_EQ(file.str(), made.out)
         << "tools/zephctl/cli/zephctl.bash-completion is stale; regenerate it with\n"
            "  zephctl __bash-completion > tools/zephctl/cli/zephctl.bash-completion";

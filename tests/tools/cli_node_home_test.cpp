@@ -463,3 +463,36 @@ TEST_F(NodeHomeTest, NodeLogShowsWhatTheNodeDid) {
     EXPECT_NE(follow.out.find("rc=0\n" + lines.back() + "\n"), std::string::npos) << follow.out;
     EXPECT_NE(follow.out.find("defined local LU LOGLU4"), std::string::npos) << follow.out;
 }
+
+// A batch of deletions (apply --prune, in apply's one transaction) is one
+// log line in plain words: how many LUs of which kind, then their names.
+TEST_F(NodeHomeTest, NodeLogSaysABatchInPlainWords) {
+    const std::string keep = Write("keep.yml", "local_lus:\n  - lu_name: LUKEEP\n");
+    struct Case {
+        std::vector<std::string> locals, partners;
+        const char *line;
+    };
+    const Case cases[] = {
+        {{},
+         {"NETA.PB1"},
+         "committed one transaction of 2 steps: deleted 1 partner LU: NETA.PB1; defined 1 "
+         "local LU: LUKEEP"},
+        {{"LUB1", "LUB2"},
+         {},
+         "committed one transaction of 2 steps: deleted 2 local LUs: LUB1 LUB2"},
+        {{"LUB1", "LUB2"},
+         {"NETA.PB1"},
+         "committed one transaction of 3 steps: deleted 3 LUs: local LUs LUB1 LUB2, partner LU "
+         "NETA.PB1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const std::string &n : c.locals)
+            ASSERT_EQ(Run({"define-local-lu", "-n", n}).exitCode, 0);
+        for (const std::string &n : c.partners)
+            ASSERT_EQ(Run({"define-partner-lu", "-n", n, "--partner-ip", "192.0.2.5"}).exitCode, 0);
+        ASSERT_EQ(Run({"apply", keep, "--prune"}).exitCode, 0);
+        const std::string last = Run({"node", "log", "-n", "1"}).out;
+        EXPECT_NE(last.find(std::string(c.line) + "\n"), std::string::npos) << last;
+    }
+}
