@@ -161,7 +161,7 @@ TEST_F(ApplyTest, AnAddedPartnerChangesThatItemAlone) {
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["field"], "plu_alias");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["node"], "PLU2");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["requested"], "OTHER");
-    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER") << "the older name";
+    EXPECT_EQ(d["partner_lus"][2]["differences"][0].size(), 3u) << "no older names";
 }
 
 TEST_F(ApplyTest, AMovedPartnerIsRedefinedWithItsNewAddress) {
@@ -220,6 +220,7 @@ TEST_F(ApplyTest, YamlAndJsonOfOneStateAreTheSame) {
     nlohmann::json ra = Apply({"--home", a, yaml}), rb = Apply({"--home", b, json});
     for (nlohmann::json *r : {&ra, &rb}) {
         r->erase("file");
+        (*r)["lu_changes"].erase("events");
         // The line and the library's events (times, pids) are the run's own.
         for (const char *list : {"local_lus", "partner_lus"})
             for (nlohmann::json &item : (*r)[list]) {

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/zephctl/admin/verb_record.h"
 #include "tools/zephctl/cli/command_error.h"
 #include "tools/zephctl/cli/command_words.h"
 #include "tools/zephctl/cli/completion_script.h"
@@ -26,19 +27,14 @@
 
 using namespace zephctl;
 
-static const char exitStatusHelp[] =
-    R"(--json and --home may stand before or after the command words, on every command.
-
-Exit status (every command):
-  0  success
-  1  failure: the verb failed (PRC_ZEPH_FAILURE or a node code) or the command could not work
-  2  invalid invocation: unknown command or option, a malformed or too long value
-  3  parameter check: the library or the node refused a parameter, or a template is no valid name
-  4  names: hosts of the subnet would get the same name; stop: the node's state could not be
-     read (no usable node home), so whether it stopped is not known
-  node status only: 0 active, 3 stopped or starting, 4 no usable node home
-
-Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
+// The footer of zephctl --help: the global options' place, the exit
+// statuses (exit_codes.h), where to read on.
+static std::string MainFooter() {
+    return "--json and --home may stand before or after the command words, on every "
+           "command.\n\n" +
+           ExitStatusHelp() +
+           "\n\nRun 'zephctl help COMMAND' for the options of a command; see also zephctl(1).";
+}
 
 namespace {
 
@@ -191,10 +187,11 @@ int main(int argc, char **argv) {
         AddNamesCommand(app, ctx);
         AddApplyCommand(app, ctx);
         AddVocabularyCommand(app, ctx);
+        AddFleetCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
         // After the commands, which would inherit it: the table stands once.
-        app.footer(exitStatusHelp);
+        app.footer(MainFooter());
     } catch (const std::exception &e) {
         return ReportError(jsonEarly, ExitFailure,
                            std::string("zephctl cannot build its commands: ") + e.what());
@@ -228,11 +225,15 @@ int main(int argc, char **argv) {
         return ReportError(ctx.json, ExitUsage, "a subcommand is required");
     if (int rc = ApplyHome(ctx, homeOption->count() > 0); rc != ExitOk) return rc;
     PutInstalledNodeProgramsOnPath();
+    int rc = ExitFailure;
     try {
-        return ctx.run();
+        rc = ctx.run();
     } catch (const CommandError &e) {
-        return ReportError(ctx.json, e.status, e.message);
+        rc = ReportError(ctx.json, e.status, e.message);
     } catch (const std::exception &e) {
-        return ReportError(ctx.json, ExitFailure, e.what());
+        rc = ReportError(ctx.json, ExitFailure, e.what());
     }
+    // What the verbs issued left, on record for node metrics.
+    SaveVerbResults();
+    return rc;
 }

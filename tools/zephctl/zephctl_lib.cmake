@@ -28,7 +28,12 @@ set(ZEPHCTL_LIB_SOURCES
   apply/apply_report.cpp apply/apply_start.cpp apply/cmd_apply.cpp apply/state_tree.cpp
   # the stand-in node's administration
   admin/cmd_node.cpp admin/node_check.cpp admin/node_log_view.cpp admin/node_programs.cpp
-  admin/node_view.cpp
+  admin/node_reports.cpp admin/node_view.cpp
+  # what an operator of a fleet reads: drift, metrics, zephctl's records in the node home
+  admin/apply_record.cpp admin/drift.cpp admin/metrics.cpp admin/node_records.cpp
+  admin/verb_record.cpp
+  # the fleet's name agreement, from its hosts' reports
+  fleet/agreement.cpp fleet/cmd_fleet.cpp
   # the name planner
   planner/cmd_names.cpp planner/planner.cpp planner/planner_bits.cpp planner/planner_template.cpp
   planner/planner_threads.cpp planner/planner_walk.cpp
@@ -45,7 +50,8 @@ function(zephctl_add_library name core)
   add_library(${name} STATIC ${ZEPHCTL_LIB_SOURCES})
   # Headers are spelt from the repository root ("tools/zephctl/cli/context.h");
   # of the library only its door (api/ZEPHAPI.h, api/tool_door.h) and the
-  # node seam (node/node_queries.h), as cmake/tools_seam.cmake enforces.
+  # node seam (node/node_queries.h, node/node_values.h), as
+  # tests/layers/check_tools_door.sh enforces.
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   # Where the installed node programs are, seen from zephctl's installed bin/.
   file(RELATIVE_PATH reldir ${CMAKE_INSTALL_FULL_BINDIR}

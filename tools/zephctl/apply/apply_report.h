@@ -53,6 +53,18 @@ struct PruneOutcome {
     std::string failure;  // why it could not be deleted
 };
 
+// How the LU changes reached the node and what it holds after them.
+struct LuChanges {
+    // None: there was none to make (or the LU part did not run);
+    // Transaction: as one transaction of the node's; OneByOne: a verb or
+    // batch at a time (a node without the transaction call).
+    enum class Path { None, Transaction, OneByOne } path = Path::None;
+    size_t steps = 0;       // the transaction's steps
+    bool committed = false; // they all landed (else none did)
+    std::string cause;      // a rollback's cause
+    nlohmann::ordered_json events = nlohmann::ordered_json::array(); // its account
+};
+
 struct ApplyReport {
     LuPlan plan; // what the outcomes point into
     // The issued verbs' code descriptions, each once (most verbs of a file
@@ -61,15 +73,27 @@ struct ApplyReport {
     std::string file;
     bool dryRun = false;
     bool prune = false;
+    bool detailedExit = false;    // a dry run that would change something exits ExitWouldChange
+    bool changesOnly = false;     // the text leaves out the parts that are as the file says
+    nlohmann::ordered_json extra; // keys of the caller's at the JSON report's end
     std::string
         pruneSkipped; // why --prune did not run (a failure: the node is not as the file says)
     NodeOutcome node;
     std::vector<ItemOutcome> locals, partners;
     std::vector<PruneOutcome> pruned;
+    LuChanges luChanges;
 };
 
+// The parts that changed (or would) and those that failed.
+struct ApplyTally {
+    size_t changes = 0, failures = 0;
+    bool failed = false; // a part failed, or a prune could not run
+};
+ApplyTally TallyApplyReport(const ApplyReport &report);
+
 // Prints the report; returns the exit status: 0 when the node is (or would
-// be) as the file says, 1 when a part failed.
+// be) as the file says, 1 when a part failed; with detailedExit, a dry
+// run that would change something gives ExitWouldChange.
 int PrintApplyReport(const ApplyReport &report, bool json);
 
 // A file that is not valid: every problem, on stderr and (json) as

@@ -13,6 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
+#include "tools/zephctl/admin/node_records.h"
+#include "tools/zephctl/admin/verb_record.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/report/json_out.h"
 #include "tools/zephctl/report/return_codes.h"
 
@@ -23,7 +26,7 @@ namespace {
 // The local host's name as the library looks it up; "" when it cannot be had.
 std::string LocalHostName() {
     char name[256] = {0};
-    if (gethostname(name, sizeof name - 1) != 0) return "";
+    if (::LocalHostName(name, sizeof name) != 0) return "";
     return name;
 }
 
@@ -91,6 +94,8 @@ VerbResult IssueVerb(VerbCall &call,
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     });
     ReadVerbCodes(call.block, &r);
+    NoteVerbResult(call.verb, {NowSeconds(), r.primaryRc, r.secondaryRc, r.codes.primaryName,
+                               r.codes.secondaryName});
     return r;
 }
 
