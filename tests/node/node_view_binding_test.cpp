@@ -38,6 +38,10 @@ struct Home {
     }
 };
 
+// Where the view of another layout lies for this run (a copy of it where
+// no one else may write; the child names it in its refusal).
+std::string otherLayoutView = OTHER_LAYOUT_VIEW;
+
 // In a child with DPATH at home: 0 when the view is the stand-in's (it
 // finds the home), 1 when it is the view of no view and says so, 2 else;
 // 3 when another user's plugin was loaded (foreign_view.c); 4 when it
@@ -61,7 +65,7 @@ int BoundView(const Home &home) {
                                     ", this tool was built for layout " +
                                     std::to_string(NODE_QUERIES_LAYOUT);
         if (rc == NODE_HOME_LAYOUT && strstr(text, layouts.c_str()) &&
-            strstr(text, OTHER_LAYOUT_VIEW) &&
+            strstr(text, otherLayoutView.c_str()) &&
             q->list_local_lus(q->context, home.dir.c_str(), none, nullptr) != NODE_HOME_OK)
             _exit(4);
         _exit(2);
@@ -71,46 +75,39 @@ int BoundView(const Home &home) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(NodeViewBinding, APluginNamedByTheProfileOrNoView) {
-    Home home;
-    const std::string node = QVNODE_LIBRARY;
-    const std::string loose = home.dir + "/loose.so";
-    fs::copy_file(node, loose);
-    chmod(loose.c_str(), 0666);
-    const std::string noEntry = home.dir + "/no-entry.so";
-    fs::copy_file(QVNODE_OTHER_LIBRARY, noEntry);
-    const struct {
-        const char *what;
-        std::string profile;
-        int expected;
-    } cases[] = {
-        {"the profile names no plugin", "", 1},
-        {"the node's library as the plugin", "QVNODEVIEW=" + node + "\r\n", 0},
-        {"with trailing blanks", "QVNODEVIEW = " + node + "  \r\n", 0},
-        {"a relative path", "QVNODEVIEW=libqvnode.so\r\n", 1},
-        {"a file others may write", "QVNODEVIEW=" + loose + "\r\n", 1},
-        {"a library without the entry", "QVNODEVIEW=" + noEntry + "\r\n", 1},
-        {"a file that is not there", "QVNODEVIEW=" + home.dir + "/none.so\r\n", 1},
-        {"a directory", "QVNODEVIEW=" + home.dir + "\r\n", 1},
-        {"a view of another layout", "QVNODEVIEW=" OTHER_LAYOUT_VIEW "\r\n", 4},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        home.Profile(c.profile);
-        EXPECT_EQ(BoundView(home), c.expected);
+// True when no one but root and this user may have written path or any
+// directory above it: the only places a plugin is loaded from.
+bool NoOneElseMayWrite(const std::string &path) {
+    fs::path p = fs::weakly_canonical(path);
+    for (;;) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0) return false;
+        if ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)))
+            return false;
+        if (p == p.root_path()) return true;
+        p = p.parent_path();
     }
 }
 
-// A directory for plugins below the build tree, whose directories are
-// the user's and writable by no one else (/tmp is everyone's).
+// A directory for plugins, whose directories are the user's or root's and
+// writable by no one else: below the build tree, or, where that lies below
+// a directory everyone may write (a clone in /tmp), below /run for root.
+// Empty when there is no such place; the tests then skip.
 struct PluginDir {
     std::string dir;
     PluginDir() {
-        std::string tmpl = std::string(PLUGIN_SCRATCH_DIR) + "/plugins-XXXXXX";
-        dir = mkdtemp(tmpl.data());
+        std::string base = PLUGIN_SCRATCH_DIR;
+        if (!NoOneElseMayWrite(base))
+            base = geteuid() == 0 && NoOneElseMayWrite("/run") ? "/run" : "";
+        if (base.empty()) return;
+        std::string tmpl = base + "/zeph-plugins-XXXXXX";
+        if (!mkdtemp(tmpl.data())) return;
+        dir = tmpl;
         chmod(dir.c_str(), 0755);
     }
-    ~PluginDir() { fs::remove_all(dir); }
+    ~PluginDir() {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
     std::string Copy(const std::string &from, const std::string &name, mode_t mode,
                      uid_t owner) const {
         std::string to = dir + "/" + name;
@@ -122,6 +119,41 @@ struct PluginDir {
     }
 };
 
+#define SKIP_WITHOUT_PLUGIN_DIR(plugins)                                                           \
+    if ((plugins).dir.empty())                                                                     \
+    GTEST_SKIP() << "no directory that only root and this user may write holds the build tree"
+
+TEST(NodeViewBinding, APluginNamedByTheProfileOrNoView) {
+    Home home;
+    PluginDir plugins;
+    SKIP_WITHOUT_PLUGIN_DIR(plugins);
+    const uid_t me = geteuid();
+    const std::string node = plugins.Copy(QVNODE_LIBRARY, "libqvnode.so", 0755, me);
+    const std::string loose = plugins.Copy(QVNODE_LIBRARY, "loose.so", 0666, me);
+    const std::string noEntry = plugins.Copy(QVNODE_OTHER_LIBRARY, "no-entry.so", 0755, me);
+    otherLayoutView = plugins.Copy(OTHER_LAYOUT_VIEW, "other-layout.so", 0755, me);
+    const struct {
+        const char *what;
+        std::string profile;
+        int expected;
+    } cases[] = {
+        {"the profile names no plugin", "", 1},
+        {"the node's library as the plugin", "QVNODEVIEW=" + node + "\r\n", 0},
+        {"with trailing blanks", "QVNODEVIEW = " + node + "  \r\n", 0},
+        {"a relative path", "QVNODEVIEW=libqvnode.so\r\n", 1},
+        {"a file others may write", "QVNODEVIEW=" + loose + "\r\n", 1},
+        {"a library without the entry", "QVNODEVIEW=" + noEntry + "\r\n", 1},
+        {"a file that is not there", "QVNODEVIEW=" + plugins.dir + "/none.so\r\n", 1},
+        {"a directory", "QVNODEVIEW=" + plugins.dir + "\r\n", 1},
+        {"a view of another layout", "QVNODEVIEW=" + otherLayoutView + "\r\n", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        home.Profile(c.profile);
+        EXPECT_EQ(BoundView(home), c.expected);
+    }
+}
+
 // Someone who is neither root nor the caller (chown needs root).
 const uid_t otherUser = 12345;
 
@@ -129,6 +161,7 @@ TEST(NodeViewBinding, APluginOnlyWhereNoOneElseMayHaveWrittenIt) {
     if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
     Home home;
     PluginDir plugins;
+    SKIP_WITHOUT_PLUGIN_DIR(plugins);
     const std::string good = plugins.Copy(QVNODE_LIBRARY, "good/view.so", 0755, 0);
     fs::create_directory(plugins.dir + "/links");
     fs::create_symlink(good, plugins.dir + "/links/view.so");
@@ -173,6 +206,7 @@ TEST(NodeViewBinding, ASwapAtThePluginsNameNeverLoadsAnotherUsersFile) {
     if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
     Home home;
     PluginDir plugins;
+    SKIP_WITHOUT_PLUGIN_DIR(plugins);
     const std::string good = plugins.Copy(QVNODE_LIBRARY, "good.so", 0755, 0);
     const std::string foreign = plugins.Copy(FOREIGN_VIEW_LIBRARY, "foreign.so", 0755, otherUser);
     const std::string race = plugins.dir + "/race";
