@@ -45,7 +45,7 @@ export function makeUnit(onChange) {
         try {
             const [props] = await client.call(path, PROPERTIES, "GetAll", [UNIT_IFACE], { type: "s" });
             state = unitStateOf(props);
-        } catch (ex) {
+        } catch {
             state = null;
         }
         onChange();
@@ -74,7 +74,7 @@ export function makeUnit(onChange) {
             [path] = await client.call(MANAGER_PATH, MANAGER, "LoadUnit", [UNIT], { type: "s" });
             client.subscribe({ path, interface: PROPERTIES, member: "PropertiesChanged" }, () => read());
             await read();
-        } catch (ex) {
+        } catch {
             // No systemd on the system bus (or none that may be asked): the
             // page acts through zephctl alone.
             state = null;

@@ -39,7 +39,7 @@ export function parseTraceLine(line) {
         let v = f[2];
         try {
             v = JSON.parse(v);
-        } catch (e) {
+        } catch {
             // a bare word that is not JSON stays as it is
         }
         fields[f[1]] = v;
