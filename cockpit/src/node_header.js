@@ -22,9 +22,9 @@ export const NODE_STATES = {
 
 const UNIT_COLORS = { active: "green", reloading: "blue", activating: "orange", deactivating: "orange", failed: "red" };
 
-export function nodeStateLabel(state) {
+export function nodeStateLabel(state, id = "node-state") {
     const [text, color] = NODE_STATES[state] || [() => state || EMPTY, "grey"];
-    return h("span", { id: "node-state", "data-state": state || "" }, label(text(), color));
+    return h("span", { id, "data-state": state || "" }, label(text(), color));
 }
 
 // unitText: "active (exited)", as systemctl and the Services page say it.
@@ -107,7 +107,7 @@ export function makeNodeHeader(app) {
     function serviceLink() {
         return h("a", {
             href: "#",
-            id: "unit-link",
+            id: "unit-link-outcome",
             "data-target": "/system/services#/" + UNIT,
             onclick: ev => {
                 ev.preventDefault();

@@ -83,7 +83,7 @@ export function makeOverview(app) {
         const cp = s.cpName ? s.cpName + (s.cpAlias ? " (" + s.cpAlias + ")" : "") : "";
         const local = s.localAddress ? s.localAddress + (s.localHost ? " (" + s.localHost + ")" : "") : "";
         const rows = [
-            [_("State"), nodeStateLabel(s.state), "state"],
+            [_("State"), nodeStateLabel(s.state, "node-state-fact"), "state"],
             [_("Service"), unitValue(), "unit"],
             [_("Process"), s.pid ? String(s.pid) : EMPTY, "pid"],
             [_("Since"), s.started ? s.started.toLocaleString() : EMPTY, "since"],
