@@ -119,17 +119,19 @@ async function findHome() {
     return r.home || null;
 }
 
-// refresh: the node home, then the change token; the node's status is
-// read only when either moved (or when forced, after an action).
+// refresh: the node home (when asked, or not known yet), then the change
+// token; the node's status is read only when either moved, or when there
+// is no token to go by. Every action changes the token it changed the node.
 let refreshing = null;
 let homeKnown = false;
-app.refresh = ({ home = false, force = true } = {}) => {
-    if (refreshing) return refreshing.then(() => app.refresh({ home, force }));
+app.refresh = ({ home = false } = {}) => {
+    if (refreshing) return refreshing.then(() => app.refresh({ home }));
     refreshing = (async () => {
+        let moved = false;
         if (home || !homeKnown) {
             const found = await findHome();
             homeKnown = !app.toolMissing;
-            if (found !== app.home) force = true;
+            moved = found !== app.home;
             app.home = found;
         }
         if (!app.home) {
@@ -140,7 +142,7 @@ app.refresh = ({ home = false, force = true } = {}) => {
             return;
         }
         const t = await app.call(() => zephctl.changes(app.home));
-        if (!force && t.token && t.token === app.token) return;
+        if (!moved && t.token && t.token === app.token && (app.status || app.homeProblem)) return;
         const r = await app.call(() => zephctl.nodeStatus(app.home));
         app.token = t.token;
         if (r.status) {
@@ -203,8 +205,8 @@ cockpit.file(DEFAULTS_FILE).watch(() => app.refresh({ home: true }), { read: fal
 loadVocabulary();
 app.refresh({ home: true });
 setInterval(() => {
-    if (!cockpit.hidden) app.refresh({ force: false });
+    if (!cockpit.hidden) app.refresh();
 }, POLL_MS);
 cockpit.addEventListener("visibilitychange", () => {
-    if (!cockpit.hidden) app.refresh({ force: false });
+    if (!cockpit.hidden) app.refresh();
 });

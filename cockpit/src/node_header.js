@@ -104,6 +104,14 @@ export function makeNodeHeader(app) {
         });
     }
 
+    let shownStates = null;
+    let via = "zephctl";
+    const startButton = button(_("Start…"), { variant: "primary", id: "go-start", disabled: true, onclick: () => (via === "unit" ? unitJob("start") : app.showTab("start")) });
+    const reloadButton = button(_("Reload…"), { variant: "secondary", id: "reload-node", disabled: true, hidden: true, onclick: () => unitJob("reload") });
+    // A node started beside the service is stopped directly.
+    const stopButton = button(_("Stop…"), { variant: "danger", id: "stop-node", disabled: true, onclick: () => (stopButton.dataset.via === "unit" ? unitJob("stop") : stopDirect()) });
+    replace(actions, startButton, reloadButton, stopButton);
+
     function serviceLink() {
         return h("a", {
             href: "#",
@@ -124,22 +132,22 @@ export function makeNodeHeader(app) {
             const s = app.status;
             const u = app.unit.state();
             const withUnit = installed(u);
-            replace(states, s ? nodeStateLabel(s.state) : null, withUnit ? unitStateLabel(u) : null);
+            // Drawn again only when what they show changed, so that the
+            // buttons stay the same elements while the user reaches for them.
+            const shown = JSON.stringify([s && s.state, withUnit && [u.activeState, u.subState]]);
+            if (shown !== shownStates) {
+                shownStates = shown;
+                replace(states, s ? nodeStateLabel(s.state) : null, withUnit ? unitStateLabel(u) : null);
+            }
             const running = !!s && (s.state === "active" || s.state === "starting");
             const unitUp = withUnit && (u.activeState === "active" || u.activeState === "reloading" || u.activeState === "activating");
             const may = app.mayAct() && !!s;
-            if (withUnit) {
-                replace(actions,
-                        button(_("Start…"), { variant: "primary", id: "go-start", disabled: !may || unitUp, onclick: () => unitJob("start") }),
-                        button(_("Reload…"), { variant: "secondary", id: "reload-node", disabled: !may || !unitUp, onclick: () => unitJob("reload") }),
-                        button(_("Stop…"), { variant: "danger", id: "stop-node", disabled: !may || (!unitUp && !running),
-                                                                             // A node started beside the service is stopped directly.
-                                                                             onclick: () => (unitUp ? unitJob("stop") : stopDirect()) }));
-            } else {
-                replace(actions,
-                        button(_("Start…"), { variant: "primary", id: "go-start", disabled: !may || running, onclick: () => app.showTab("start") }),
-                        button(_("Stop…"), { variant: "danger", id: "stop-node", disabled: !may || !running, onclick: stopDirect }));
-            }
+            via = withUnit ? "unit" : "zephctl";
+            startButton.disabled = !may || (withUnit ? unitUp : running);
+            reloadButton.hidden = !withUnit;
+            reloadButton.disabled = !may || !unitUp;
+            stopButton.disabled = !may || (withUnit ? !unitUp && !running : !running);
+            stopButton.dataset.via = withUnit && unitUp ? "unit" : "zephctl";
         },
     };
 }
