@@ -6,7 +6,8 @@
 
 #include "config/config.h"
 #include "node/APPCDEF.h"
-#include "node/services.h"
+#include "services/services.h"
+#include "verbs/start_zeph.h"
 
 PROFILE_SEARCH FindNodeProfile(char *path, size_t size) {
     const ZEPH_SERVICES *svc = GetServices();
@@ -29,6 +30,10 @@ uint32_t LookUpConfigDir(char dir[ZEPH_PATH_MAX]) {
 
 void ReadResponseFile(const char *dir, const char *name, START_ZEPH *block) {
     ParseConfig(block, dir, name, RSP_READ, nullptr);
+}
+
+const char *DefaultDomainSuffix(void) {
+    return ZEPH_DEFAULT_SNA_SUFFIX;
 }
 
 const void *NodeEntryAddress(void) {

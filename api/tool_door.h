@@ -7,7 +7,7 @@
  * and response-file reads that a node check needs, the name routines and
  * the leaf routines the library, the stand-in node and the tools share
  * (so that all of them read a field, a path list or a file alike).
- * The node itself is seen through the node seam (nodeview/node_queries.h).
+ * The node itself is seen through the node seam (node/node_queries.h).
  * cmake/tools_seam.cmake refuses any other header of the library under
  * tools/.
  *
@@ -32,7 +32,7 @@
 #include "config/start_fields.h" /* the request's fields, for its options */
 #include "names/names.h"         /* conversion, name checks, wildcard fill */
 #include "node/APPCCFG.h"        /* the node's return codes, to name them */
-#include "node/trace_sink.h"     /* SetTraceSink, TraceLookStart, TraceLookEnd */
+#include "trace/trace_sink.h"    /* SetTraceSink, TraceLookStart, TraceLookEnd */
 #include "verbs/define_plan.h"   /* PlanDefineLocalLu, PlanDefinePartnerLu */
 #include "verbs/start_plan.h"    /* START_PLAN, PlanStart, RewriteForStart */
 /* IWYU pragma: end_exports */
@@ -53,6 +53,10 @@ uint32_t LookUpConfigDir(char dir[ZEPH_PATH_MAX]);
 /* Reads dir/name.RSP into block as the start verb reads a running
    configuration; the failure in block's return codes. */
 void ReadResponseFile(const char *dir, const char *name, START_ZEPH *block);
+
+/* The domain-name suffix START_ZEPH puts in a request that leaves
+   domain_name_suffix empty. */
+const char *DefaultDomainSuffix(void);
 
 /* The address of the node's APPC verb entry, that the loader names the
    node's library from. */

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "base/block_fields.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 #include "verbs/verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;

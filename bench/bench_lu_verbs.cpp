@@ -22,7 +22,7 @@
 #include "api/ZEPHAPI.h"
 #include "bench/bench_dir.h"
 #include "names/names.h"
-#include "node/services.h"
+#include "services/services.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zephctl/planner.h"
+#include "tools/zephctl/planner/planner.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench/bench_dir.h"
 #include "config/config.h"
-#include "node/services.h"
+#include "services/services.h"
 
 namespace {
 

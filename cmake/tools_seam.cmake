@@ -3,15 +3,15 @@
 # The tools use the library through its door alone: a file under tools/
 # may include, of this repository, only tools/ headers, the public header
 # api/ZEPHAPI.h (with its list api/return_codes.def), the tools' door
-# api/tool_door.h and the node seam nodeview/node_queries.h. Anything else
+# api/tool_door.h and the node seam node/node_queries.h. Anything else
 # of the library's layers, and any header of the stand-in node (standin/),
 # fails the configure and the tests layers.tools_see_no_node /
 # layers.tools_use_the_door. It reads include lines as text, to catch the
 # plain mistake early; tests/layers/check_tools_door.sh asks the
 # preprocessor itself, whatever the spelling (layers.tools_door_compiled).
 # Run alone: cmake -DSOURCE=<repository root> -P tools_seam.cmake
-set(ZEPH_TOOLS_DOOR api/ZEPHAPI.h api/return_codes.def api/tool_door.h nodeview/node_queries.h)
-set(ZEPH_REPO_DIRS api base config names node nodeview standin verbs)
+set(ZEPH_TOOLS_DOOR api/ZEPHAPI.h api/return_codes.def api/tool_door.h node/node_queries.h)
+set(ZEPH_REPO_DIRS api base config names node services standin trace verbs)
 
 function(zeph_check_tools_seam source)
   file(GLOB_RECURSE files ${source}/tools/*.cpp ${source}/tools/*.h ${source}/tools/*.hpp

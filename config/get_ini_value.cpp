@@ -11,8 +11,8 @@
 #include <string.h>
 
 #include "config/config.h"
-#include "node/services.h"
-#include "node/trace.h"
+#include "services/services.h"
+#include "trace/trace.h"
 
 // The failure event of a lookup: the message, the profile (once found)
 // and the errno of a failed read.

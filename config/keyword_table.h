@@ -7,7 +7,7 @@
  * replacing, the added KORVEL section, the start verb's defaults and
  * comparison, and zephctl's field list all walk this table: a new keyword
  * is one row (and, for zephctl's start command, its option in
- * tools/zephctl/start_options.cpp, keyed by the field's name).
+ * tools/zephctl/vocabulary/start_options.cpp, keyed by the field's name).
  *
  * Header only and free of library calls, so that zephctl can use it too.
  */

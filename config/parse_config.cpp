@@ -19,7 +19,7 @@
 #include "config/keyword_lines.h"
 #include "config/config_status.h"
 #include "config/parse_fault.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "config/parse_state.h"
 #include "config/response_line.h"
 

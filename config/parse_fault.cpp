@@ -3,7 +3,7 @@
 // The failure event of a parse: one sentence per fault, the file it
 // concerns and the line where the fault is a line's.
 #include "config/parse_fault.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Every file access goes through the services record.
 #include <string.h>
 
-#include "node/services.h"
+#include "services/services.h"
 #include "config/parse_state.h"
 
 void ResetParseState(RSP_PARSE_STATE *st, RSP_MODE mode) {

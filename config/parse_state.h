@@ -15,8 +15,8 @@
 
 #include "config/config.h"
 #include "config/keyword_table.h"
-#include "node/services.h"
-#include "node/trace.h"
+#include "services/services.h"
+#include "trace/trace.h"
 
 /* A response-file line: at most 383 characters, its '\n' and a NUL. */
 #define RSP_LINE_SIZE 385

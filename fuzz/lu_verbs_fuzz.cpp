@@ -18,7 +18,7 @@
 #include "api/ZEPHAPI.h"
 #include "fuzz/fuzz_support.h"
 #include "names/names.h"
-#include "node/services.h"
+#include "services/services.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 
 #include "config/config.h"
 #include "fuzz/fuzz_support.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "fuzz/start_block.h"
 
 namespace {

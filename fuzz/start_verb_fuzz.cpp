@@ -26,7 +26,7 @@
 #include "api/ZEPHAPI.h"
 #include "config/config.h"
 #include "fuzz/fuzz_support.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "fuzz/start_block.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/zephctl/apply_state.h"
+#include "tools/zephctl/apply/apply_state.h"
 
 namespace {
 

@@ -12,10 +12,8 @@ set(ZEPH_FUZZ_SOURCES_parse_read parse_read_fuzz.cpp)
 set(ZEPH_FUZZ_SOURCES_parse_rewrite parse_rewrite_fuzz.cpp)
 set(ZEPH_FUZZ_SOURCES_profile profile_fuzz.cpp)
 set(ZEPH_FUZZ_SOURCES_trace_format trace_format_fuzz.cpp)
-# zephctl's check of a state file, with the sources it needs; it also links
-# yaml-cpp (ZEPH_FUZZ_LIBS_<name>: packages found by the including file).
-set(ZEPH_FUZZ_SOURCES_state_file state_file_fuzz.cpp ../tools/zephctl/apply_file.cpp
-  ../tools/zephctl/apply_block.cpp ../tools/zephctl/state_tree.cpp ../tools/zephctl/apply_fields.cpp
-  ../tools/zephctl/block_fields.cpp ../tools/zephctl/field_table.cpp
-  ../tools/zephctl/command_words.cpp)
-set(ZEPH_FUZZ_LIBS_state_file yaml-cpp nlohmann_json::nlohmann_json)
+# zephctl's check of a state file; it links zephctl's code (ZEPH_FUZZ_LIBS_<name>:
+# targets made or found by the including file: zephctl_lib, or the fuzz
+# build's instrumented copy of it).
+set(ZEPH_FUZZ_SOURCES_state_file state_file_fuzz.cpp)
+set(ZEPH_FUZZ_LIBS_state_file zephctl_lib)

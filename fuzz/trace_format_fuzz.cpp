@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 
 namespace {
 

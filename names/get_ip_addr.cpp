@@ -8,9 +8,9 @@
 // A loopback answer (127.0.0.0/8) is passed over: a stock host maps its own
 // name to 127.0.1.1, and names filled from it would be the same on every
 // workstation, the very collision the wildcards exist to avoid.
-#include "node/services.h"
+#include "services/services.h"
 #include "names/names.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 
 #include <errno.h>
 

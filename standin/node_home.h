@@ -31,8 +31,8 @@
 #include <vector>
 
 /* The result codes, sizes, phases and records are the node seam's
-   (nodeview/node_queries.h): zephctl sees them through it. */
-#include "nodeview/node_queries.h"
+   (node/node_queries.h): zephctl sees them through it. */
+#include "node/node_queries.h"
 
 /* The home along DPATH: the first directory holding QV.INI, made absolute,
    searched as the library searches (base/path_list.h): an entry too long
@@ -87,7 +87,7 @@ int FindPartnerLuByAlias(const char *dir, const char *alias, NODE_PARTNER_LU *lu
 
 /* The steps as the node's definition verbs and deletes would take them,
    in one transaction rolled back at the end: one NODE_HOME_* code a step
-   (see trial_lu_steps in nodeview/node_queries.h). */
+   (see trial_lu_steps in node/node_queries.h). */
 int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
                  std::vector<int> *results);
 

@@ -13,7 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "nodeview/node_queries.h"
+#include "node/node_queries.h"
 
 bool NodeLogToJournal(void) {
     const char *stream = getenv("JOURNAL_STREAM");

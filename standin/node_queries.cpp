@@ -4,7 +4,7 @@
 // to the node home's own routine (standin/node_home.h). libqvnode.so
 // exports the record (QvnNodeQueries); the stand-in's own tests link it as
 // the default record.
-#include "nodeview/node_queries.h"
+#include "node/node_queries.h"
 
 #include "node/APPCDEF.h"
 

@@ -8,7 +8,7 @@
 #include "verbs/define_plan.h"
 #include "verbs/lu_common.h"
 #include "names/names.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/verb_trace.h"
 
 VERB_STATUS PlanDefineLocalLu(DEFINE_LOCAL_LU_ZEPH *vcbP) {

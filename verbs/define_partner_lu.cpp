@@ -9,7 +9,7 @@
 #include "verbs/define_plan.h"
 #include "verbs/lu_common.h"
 #include "names/names.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/verb_trace.h"
 
 // The overlay stands behind the alternate aliases; it need not be aligned

@@ -7,7 +7,7 @@
 
 #include "config/config.h"
 #include "verbs/launch.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/verb_trace.h"
 
 // Waits for the session's termination notice and returns its rc, or

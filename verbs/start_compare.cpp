@@ -9,7 +9,7 @@
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "verbs/start_zeph.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 
 void CompareRunningConfig(START_ZEPH *vcbP, const char *configPath, const char *activeConfig) {
     START_ZEPH runningVcb;

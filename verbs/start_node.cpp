@@ -11,7 +11,7 @@
 
 #include "config/config.h"
 #include "verbs/launch.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/start_zeph.h"
 #include "verbs/stop_notice.h"
 #include "verbs/verb_trace.h"

@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "base/block_fields.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/start_zeph.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 
 // "node_call" of the kernel query: its result and, when it answered, the
 // configuration names; a failed query is the verb's failure.

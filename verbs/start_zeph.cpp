@@ -17,10 +17,10 @@
 #include "base/block_fields.h"
 #include "verbs/verbs.h"
 #include "config/config.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/start_plan.h"
 #include "verbs/start_zeph.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 
 // The lock's failure event: the directory and why.
 static void TraceLockFailure(const char *configPath, int err) {

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/stop_notice.h"
 
 // The notice's path in the node home: the profile's directory.

@@ -3,7 +3,7 @@
 // STOP_ZEPH: runs the node's stop command "QVSTOP ABNORMAL" and waits for
 // it, at most QVSTOP_WAIT_LIMIT_MS. Its result is ignored: the verb always
 // reports 0 and 0. Then it leaves its stop notice (verbs/stop_notice.h).
-#include "node/services.h"
+#include "services/services.h"
 #include "verbs/verbs.h"
 #include "verbs/stop_notice.h"
 #include "verbs/verb_trace.h"

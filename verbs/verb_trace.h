@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 /*
- * verb_trace.h - the events the verbs write in their trace (node/trace.h):
+ * verb_trace.h - the events the verbs write in their trace (trace/trace.h):
  * the programs they run, the node's calls and answers, the branch, and
  * the failures only a verb can name. Each does nothing when tracing is off.
  */
@@ -11,8 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "node/services.h"
-#include "node/trace.h"
+#include "services/services.h"
+#include "trace/trace.h"
 
 /* "program" as it starts: its name and arguments. Returns the clock for
    TraceProgramEnd. */

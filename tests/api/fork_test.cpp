@@ -15,7 +15,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "base/pidfd.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "tests/support/services_fixture.h"
 
 namespace {

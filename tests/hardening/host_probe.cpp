@@ -19,7 +19,7 @@
 #include "api/ZEPHAPI.h"
 #include "tests/hardening/hardening_support.h"
 #include "names/names.h"
-#include "node/services.h"
+#include "services/services.h"
 
 using namespace hardening;
 

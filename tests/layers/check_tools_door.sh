@@ -19,7 +19,7 @@ set -eu
 cxx=$1
 source=$(realpath -- "$2")
 jobs=${3:-6}
-door="api/ZEPHAPI.h api/return_codes.def api/tool_door.h nodeview/node_queries.h"
+door="api/ZEPHAPI.h api/return_codes.def api/tool_door.h node/node_queries.h"
 
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT

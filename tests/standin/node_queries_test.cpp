@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "nodeview/node_queries.h"
+#include "node/node_queries.h"
 #include "standin/lu_store.h"
 #include "standin/node_home.h"
 #include "tests/standin/standin_support.h"

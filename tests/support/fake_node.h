@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "node/services.h"
+#include "services/services.h"
 
 namespace zephtest {
 

@@ -7,7 +7,7 @@
 
 #include <stdlib.h>
 
-#include "node/services.h"
+#include "services/services.h"
 
 struct ScopedServices {
     ZEPH_SERVICES record;

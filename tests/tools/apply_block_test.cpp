@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A packed verb block is made again byte for byte: blocks of every shape of
 // run and gap, and random ones.
-#include "tools/zephctl/apply_block.h"
+#include "tools/zephctl/apply/apply_block.h"
 
 #include <gtest/gtest.h>
 

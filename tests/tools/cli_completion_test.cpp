@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
 const std::string scriptPath =
-    std::string(ZEPH_SOURCE_DIR) + "/tools/zephctl/zephctl.bash-completion";
+    std::string(ZEPH_SOURCE_DIR) + "/tools/zephctl/cli/zephctl.bash-completion";
 
 // The completions bash offers for the words typed so far (the last one
 // being completed), one a line.
@@ -37,8 +37,8 @@ TEST(CliCompletion, TheScriptIsWhatZephctlMakesOfItsCommands) {
     CliResult made = RunZephctl({"__bash-completion"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     EXPECT_EQ(file.str(), made.out)
-        << "tools/zephctl/zephctl.bash-completion is stale; regenerate it with\n"
-           "  zephctl __bash-completion > tools/zephctl/zephctl.bash-completion";
+        << "tools/zephctl/cli/zephctl.bash-completion is stale; regenerate it with\n"
+           "  zephctl __bash-completion > tools/zephctl/cli/zephctl.bash-completion";
 }
 
 TEST(CliCompletion, BashCompletesCommandsOptionsAndValues) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 

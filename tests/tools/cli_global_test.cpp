@@ -3,7 +3,7 @@
 // zephctl's global options and its failures as JSON: --json and --home stand
 // before or after the command words; with --json every failure is the one
 // JSON object {"error": {"message", "exit_status"}} on stdout.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 class CliGlobal : public NodeHomeTest {};
 

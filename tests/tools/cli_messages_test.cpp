@@ -4,7 +4,7 @@
 // and a correct example of its kind (a number with CLI11's range); a mask may be a prefix length; a
 // non-contiguous mask is taken with a warning; names for one host prints
 // that host's name.
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 TEST(CliMessages, RefusedValuesNameOptionValueAndAnExample) {
     struct Case {

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cli_run.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 

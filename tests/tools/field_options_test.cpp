@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/ZEPHAPI.h"
-#include "tools/zephctl/field_options.h"
+#include "tools/zephctl/vocabulary/field_options.h"
 
 namespace zephctl {
 namespace {

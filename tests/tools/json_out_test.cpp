@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/zephctl/json_out.h"
+#include "tools/zephctl/report/json_out.h"
 
 using zephctl::JsonText;
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nodeview/node_queries.h"
-#include "tools/zephctl/node_view.h"
+#include "node/node_queries.h"
+#include "tools/zephctl/admin/node_view.h"
 
 namespace {
 

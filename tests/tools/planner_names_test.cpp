@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "names/names.h"
-#include "tools/zephctl/planner.h"
-#include "tools/zephctl/planner_template.h"
+#include "tools/zephctl/planner/planner.h"
+#include "tools/zephctl/planner/planner_template.h"
 
 using namespace zephctl;
 

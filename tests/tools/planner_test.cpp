@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/zephctl/planner.h"
+#include "tools/zephctl/planner/planner.h"
 
 using namespace zephctl;
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/zephctl/planner.h"
-#include "tools/zephctl/planner_threads.h"
+#include "tools/zephctl/planner/planner.h"
+#include "tools/zephctl/planner/planner_threads.h"
 
 using namespace zephctl;
 

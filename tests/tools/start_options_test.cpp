@@ -10,7 +10,7 @@
 #include <string>
 
 #include "api/tool_door.h"
-#include "tools/zephctl/start_options.h"
+#include "tools/zephctl/vocabulary/start_options.h"
 
 using namespace zephctl;
 
@@ -22,7 +22,7 @@ TEST(StartOptions, EveryRequestFieldHasItsOwnOption) {
     for (size_t i = 0; i < count; i++) {
         SCOPED_TRACE(fields[i].name);
         const FieldOption *o = StartFieldOption(fields[i].name);
-        ASSERT_NE(o, nullptr) << "no option in tools/zephctl/start_options.cpp";
+        ASSERT_NE(o, nullptr) << "no option in tools/zephctl/vocabulary/start_options.cpp";
         EXPECT_TRUE(options.insert(o->option).second) << "two fields share " << o->option;
     }
     EXPECT_EQ(StartFieldOption(nullptr), nullptr);

@@ -20,7 +20,7 @@
 #include "standin/node_home.h"
 #include "tests/support/services_fixture.h"
 #include "tests/support/test_files.h"
-#include "tools/zephctl/start_plan.h"
+#include "tools/zephctl/start/start_plan.h"
 
 using namespace zephctl;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zephctl/terminal_text.h"
+#include "tools/zephctl/report/terminal_text.h"
 
 using zephctl::TerminalTextBuf;
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The in-process unified diff: known cases in the form diff -u gives, and
 // random texts whose diff, applied to the first, gives the second.
-#include "tools/zephctl/unified_diff.h"
+#include "tools/zephctl/start/unified_diff.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zephctl/verb_events.h"
+#include "tools/zephctl/report/verb_events.h"
 
 using namespace zephctl;
 using Json = nlohmann::ordered_json;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zephctl/verb_events.h"
+#include "tools/zephctl/report/verb_events.h"
 
 using namespace zephctl;
 

@@ -18,7 +18,7 @@
 
 #include "base/monotonic_ms.h"
 #include "config/config.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"

@@ -19,7 +19,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "config/config.h"
-#include "node/services.h"
+#include "services/services.h"
 #include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"

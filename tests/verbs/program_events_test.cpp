@@ -18,7 +18,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "config/config.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 #include "tests/support/launch_support.h"
 #include "tests/support/services_fixture.h"
 #include "verbs/launch.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "base/block_fields.h"
-#include "node/trace.h"
+#include "trace/trace.h"
 #include "tests/support/launch_support.h"
 #include "tests/verbs/start_fixture.h"
 

@@ -11,16 +11,16 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/zephctl/command_error.h"
-#include "tools/zephctl/command_words.h"
-#include "tools/zephctl/completion_script.h"
-#include "tools/zephctl/context.h"
-#include "tools/zephctl/exit_codes.h"
-#include "tools/zephctl/json_out.h"
-#include "tools/zephctl/node_programs.h"
-#include "tools/zephctl/terminal_text.h"
-#include "tools/zephctl/verb_options.h"
-#include "tools/zephctl/version_info.h"
+#include "tools/zephctl/cli/command_error.h"
+#include "tools/zephctl/cli/command_words.h"
+#include "tools/zephctl/cli/completion_script.h"
+#include "tools/zephctl/cli/context.h"
+#include "tools/zephctl/cli/exit_codes.h"
+#include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/admin/node_programs.h"
+#include "tools/zephctl/report/terminal_text.h"
+#include "tools/zephctl/vocabulary/verb_options.h"
+#include "tools/zephctl/cli/version_info.h"
 
 using namespace zephctl;
 
@@ -183,6 +183,7 @@ int main(int argc, char **argv) {
         AddLuCommand(app, ctx);
         AddNamesCommand(app, ctx);
         AddApplyCommand(app, ctx);
+        AddVocabularyCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
     } catch (const std::exception &e) {

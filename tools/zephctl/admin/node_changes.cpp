@@ -22,12 +22,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "tools/zephctl/command_error.h"
-#include "tools/zephctl/exit_codes.h"
-#include "tools/zephctl/home_choice.h"
-#include "tools/zephctl/json_out.h"
-#include "tools/zephctl/node_view.h"
-#include "tools/zephctl/verb_options.h"
+#include "tools/zephctl/cli/command_error.h"
+#include "tools/zephctl/cli/exit_codes.h"
+#include "tools/zephctl/cli/home_choice.h"
+#include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/admin/node_view.h"
+#include "tools/zephctl/vocabulary/verb_options.h"
 
 namespace zephctl {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/zephctl/context.h"
+#include "tools/zephctl/cli/context.h"
 
 namespace CLI {
 class App;

@@ -1,0 +1,166 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// The node's view, bound when it is first asked for: from the node's own
+// library loaded in this process (its entry QvnNodeQueries), else from the
+// plugin that the node's profile names (QVNODEVIEW=/absolute/path.so),
+// else a view that answers every question with NODE_HOME_NO_VIEW. A tool
+// built on one host so sees the node of the host it runs on, never the
+// stand-in's files in its place.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/path_list.h"
+#include "base/profile_value.h"
+#include "base/regular_file.h"
+#include "node/node_queries.h"
+
+namespace {
+
+// --- the view of a node that offers none ---
+
+int NoHome(void *, char *home, size_t homeSize) {
+    if (homeSize) home[0] = '\0';
+    return NODE_HOME_NO_VIEW;
+}
+int NoStatus(void *, const char *, NODE_STATUS *status) {
+    *status = NODE_STATUS{};
+    return NODE_HOME_NO_VIEW;
+}
+template <typename T> int NoList(void *, const char *, std::vector<T> *items) {
+    items->clear();
+    return NODE_HOME_NO_VIEW;
+}
+int NoDropped(void *, const char *, const char *, std::vector<std::string> *dropped) {
+    dropped->clear();
+    return NODE_HOME_NO_VIEW;
+}
+int NoInit(void *, const char *, const char *, std::vector<std::string> *created) {
+    if (created) created->clear();
+    return NODE_HOME_NO_VIEW;
+}
+int NoReset(void *, const char *) {
+    return NODE_HOME_NO_VIEW;
+}
+int NoDelete(void *, const char *, const char *, int *deleted) {
+    *deleted = 0;
+    return NODE_HOME_NO_VIEW;
+}
+const char *NoViewText(void *, int rc) {
+    return rc == NODE_HOME_NO_VIEW
+               ? "the node offers no view of its state: its library has no " NODE_QUERIES_ENTRY
+                 " and its profile names no " NODE_VIEW_PROFILE_KEY " plugin"
+               : "the node offers no view of its state";
+}
+const char *NoQueryText(void *, uint32_t) {
+    return nullptr;
+}
+template <typename LU> int NoFind(void *, const char *, const char *, LU *, int *found) {
+    *found = 0;
+    return NODE_HOME_NO_VIEW;
+}
+int NoTrial(void *, const char *, const std::vector<NODE_LU_STEP> &, std::vector<int> *results) {
+    results->clear();
+    return NODE_HOME_NO_VIEW;
+}
+int NoDeleteMany(void *, const char *, const std::vector<std::string> &,
+                 const std::vector<std::string> &, int *deleted) {
+    *deleted = 0;
+    return NODE_HOME_NO_VIEW;
+}
+int NoHold(void *, const char *, int, void **hold) {
+    *hold = nullptr;
+    return NODE_HOME_NO_VIEW;
+}
+void NoRelease(void *, void *) {}
+int NoLog(void *, const char *, char *path, size_t size) {
+    if (size) path[0] = '\0';
+    return NODE_HOME_NO_VIEW;
+}
+
+const NODE_QUERIES noView = {
+    .context = nullptr,
+    .find_home = NoHome,
+    .get_status = NoStatus,
+    .list_local_lus = NoList<NODE_LOCAL_LU>,
+    .list_partner_lus = NoList<NODE_PARTNER_LU>,
+    .get_dropped_alt_aliases = NoDropped,
+    .init_home = NoInit,
+    .reset = NoReset,
+    .delete_local_lu = NoDelete,
+    .delete_partner_lu = NoDelete,
+    .describe_result = NoViewText,
+    .describe_query_result = NoQueryText,
+    .find_local_lu = NoFind<NODE_LOCAL_LU>,
+    .find_local_lu_by_alias = NoFind<NODE_LOCAL_LU>,
+    .find_partner_lu = NoFind<NODE_PARTNER_LU>,
+    .find_partner_lu_by_alias = NoFind<NODE_PARTNER_LU>,
+    .trial_lu_steps = NoTrial,
+    .delete_lus = NoDeleteMany,
+    .hold_home = NoHold,
+    .release_home = NoRelease,
+    .get_log = NoLog,
+};
+
+// --- finding the node's own ---
+
+const NODE_QUERIES *FromEntry(void *entry) {
+    if (!entry) return nullptr;
+    NODE_QUERIES_ENTRY_FN fn;
+    static_assert(sizeof fn == sizeof entry, "an entry is a code address");
+    memcpy(&fn, &entry, sizeof fn);
+    return fn(sizeof(NODE_QUERIES));
+}
+
+// The profile's text, as much as a profile may hold.
+bool ReadProfile(const char *path, std::string *text) {
+    int fd = OpenRegularFile(path, O_RDONLY, 0, REGULAR_FILE_FOLLOW_LINK);
+    if (fd < 0) return false;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0 && text->size() < NODE_VIEW_PROFILE_MAX)
+        text->append(buf, (size_t)n);
+    close(fd);
+    return n == 0;
+}
+
+// Code is loaded only from a file that no one else may have written: an
+// absolute path to a regular file of root's or this user's, writable by
+// none but its owner.
+bool MayLoad(const char *path) {
+    struct stat st;
+    return path[0] == '/' && stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_uid == 0 || st.st_uid == geteuid());
+}
+
+const NODE_QUERIES *FromProfilePlugin() {
+    char profile[NODE_PATH_LEN];
+    std::string text;
+    char value[ZEPH_PATH_MAX];
+    if (FindFileOnList(getenv("DPATH"), "QV.INI", profile, sizeof profile) != PATH_LIST_FOUND ||
+        !ReadProfile(profile, &text) ||
+        FindProfileValue(text.data(), text.size(), NODE_VIEW_PROFILE_KEY, value) != INI_OK)
+        return nullptr;
+    size_t len = strlen(value);
+    while (len && (value[len - 1] == ' ' || value[len - 1] == '\t'))
+        value[--len] = '\0';
+    if (!MayLoad(value)) return nullptr;
+    void *plugin = dlopen(value, RTLD_NOW | RTLD_LOCAL);
+    return plugin ? FromEntry(dlsym(plugin, NODE_QUERIES_ENTRY)) : nullptr;
+}
+
+} // namespace
+
+const NODE_QUERIES *GetDefaultNodeQueries(void) {
+    static const NODE_QUERIES *bound = [] {
+        const NODE_QUERIES *q = FromEntry(dlsym(RTLD_DEFAULT, NODE_QUERIES_ENTRY));
+        if (!q) q = FromProfilePlugin();
+        return q ? q : &noView;
+    }();
+    return bound;
+}

@@ -1,0 +1,487 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// zephctl node: the stand-in node's home. "init" creates or completes a
+// home and prints the DPATH and PATH settings to use with it; "check" looks
+// at everything START_ZEPH needs; "status" shows the node's state, its
+// configurations and its LU definitions, with an exit status as service
+// managers read it; "reset" erases the definitions and the running and
+// prepared state; "log" shows the node's log.
+#include <dirent.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/zephctl/admin/node_changes.h"
+#include "tools/zephctl/vocabulary/block_fields.h"
+#include "tools/zephctl/cli/command_error.h"
+#include "api/tool_door.h"
+#include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/cli/exit_codes.h"
+#include "tools/zephctl/admin/node_check.h"
+#include "tools/zephctl/admin/node_log_view.h"
+#include "tools/zephctl/admin/node_view.h"
+#include "tools/zephctl/admin/node_programs.h"
+#include "tools/zephctl/cli/home_choice.h"
+#include "tools/zephctl/lu/lu_listing.h"
+#include "tools/zephctl/report/shell_quote.h"
+#include "tools/zephctl/vocabulary/verb_options.h"
+
+namespace zephctl {
+
+namespace {
+
+struct NodeOptions {
+    std::string dir;
+    std::string defaultConfig; // empty: the home's own, else DEFAULT
+    bool force = false;
+    long lines = -1; // node log: all
+    bool follow = false;
+};
+
+// node status: what a service manager reads.
+enum StatusExit : int { StatusActive = 0, StatusStopped = 3, StatusNoHome = 4 };
+
+const char *const fallbackDefaultConfig = "DEFAULT";
+
+std::string NodeResultText(const char *what, const std::string &dir, int rc, int err) {
+    std::string text = std::string(what) + " '" + Printable(dir) + "': " + NodeResultMeaning(rc);
+    if (rc == NODE_HOME_IO_ERROR && err != 0) text += " (" + std::string(strerror(err)) + ")";
+    return text;
+}
+
+const char *PhaseName(uint32_t phase) {
+    switch (phase) {
+    case NODE_PHASE_STOPPED:
+        return "stopped";
+    case NODE_PHASE_STARTING:
+        return "starting";
+    case NODE_PHASE_ACTIVE:
+        return "active";
+    default:
+        return "unknown";
+    }
+}
+
+// A directory with entries of its own (dot files count). false when it is
+// missing or empty.
+bool HoldsEntries(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) {
+            any = true;
+            break;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+bool IsNodeHome(const std::string &dir) {
+    struct stat st;
+    return stat((dir + "/QV.INI").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsRootDirectory(const std::string &dir) {
+    char real[PATH_MAX];
+    return realpath(dir.c_str(), real) && strcmp(real, "/") == 0;
+}
+
+int RunInit(const NodeOptions &o, bool json) {
+    if (IsRootDirectory(o.dir))
+        return ReportError(json, ExitUsage,
+                           "node init: '" + Printable(o.dir) +
+                               "' is the root directory; a node home needs a directory of "
+                               "its own, e.g. zephctl node init /srv/zeph-node");
+    const bool existing = IsNodeHome(o.dir);
+    if (!existing && !o.force && HoldsEntries(o.dir))
+        return ReportError(json, ExitFailure,
+                           "node init: '" + Printable(o.dir) +
+                               "' is not empty and is no node home (it holds no QV.INI); "
+                               "give an empty or new directory, or --force to add a node "
+                               "home beside what it holds");
+    // An existing home keeps its default configuration unless one is asked for.
+    std::string name = o.defaultConfig;
+    NODE_STATUS st;
+    if (name.empty() && existing && NodeStatus(o.dir.c_str(), &st) == NODE_HOME_OK)
+        name = st.default_config;
+    if (name.empty()) name = fallbackDefaultConfig;
+
+    std::vector<std::string> created;
+    errno = 0;
+    int rc = NodeInitHome(o.dir.c_str(), name.c_str(), &created);
+    int err = errno;
+    if (rc == NODE_HOME_CORRUPT && existing)
+        return ReportError(json, ExitFailure,
+                           "node init: the profile '" + Printable(o.dir + "/QV.INI") +
+                               "' names no configuration directory (QVCONFIGPATH=DIR); it is "
+                               "kept as it is: add the key or remove the file");
+    if (rc != NODE_HOME_OK)
+        return ReportError(json, rc == NODE_HOME_BAD_ARGUMENT ? ExitUsage : ExitFailure,
+                           NodeResultText("cannot set up the node home", o.dir, rc, err));
+    if ((rc = NodeStatus(o.dir.c_str(), &st)) != NODE_HOME_OK)
+        return ReportError(json, ExitFailure,
+                           NodeResultText("cannot read the node home", o.dir, rc, errno));
+
+    std::string bin = FindNodeProgramDir();
+    std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
+    // PATH gets the directory only when it is not on it yet, so that the
+    // line may be evaluated again and again.
+    std::string pathLine = bin.empty() ? ""
+                                       : "case :\"$PATH\": in *:" + ShellQuote(bin) +
+                                             ":*) ;; *) export PATH=\"$PATH\":" + ShellQuote(bin) +
+                                             " ;; esac";
+    if (json) {
+        nlohmann::ordered_json j = {{"home", st.home},
+                                    {"config_dir", st.config_dir},
+                                    {"default_config", st.default_config},
+                                    {"dpath", st.home},
+                                    {"node_program_dir", bin},
+                                    {"exports", nlohmann::ordered_json::array()},
+                                    {"existing", existing},
+                                    {"created", created},
+                                    {"changed", !created.empty()}};
+        j["exports"].push_back(dpathLine);
+        if (!pathLine.empty()) j["exports"].push_back(pathLine);
+        PrintJson(j);
+    } else {
+        // Comment lines, so that the whole output can go through eval.
+        std::cout << "# node home " << Printable(st.home)
+                  << (existing ? " (existing) is ready" : " is ready") << "; default configuration "
+                  << st.default_config << " in " << Printable(st.config_dir) << "\n";
+        for (const std::string &path : created)
+            std::cout << "# created " << Printable(path) << "\n";
+        if (created.empty()) std::cout << "# nothing created: the node home was complete\n";
+        std::cout << "# use it with: eval \"$(zephctl node init " << ShellQuote(o.dir) << ")\"\n"
+                  << dpathLine << "\n";
+        if (!pathLine.empty()) std::cout << pathLine << "\n";
+    }
+    if (bin.empty())
+        std::cerr << "zephctl: the node's programs (QVSETUP.EXE, QVSTART, QVSTOP) are neither "
+                     "beside zephctl nor along PATH; put their directory on PATH\n";
+    return ExitOk;
+}
+
+int RunCheck(const Context &ctx) {
+    std::vector<NodeCheck> checks = RunNodeChecks();
+    size_t failed = 0;
+    for (const NodeCheck &c : checks)
+        failed += c.ok ? 0 : 1;
+    if (ctx.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const NodeCheck &c : checks)
+            list.push_back(
+                {{"what", c.what}, {"ok", c.ok}, {"subject", c.subject}, {"reason", c.reason}});
+        PrintJson({{"ok", failed == 0}, {"failed", failed}, {"checks", list}});
+    } else {
+        for (const NodeCheck &c : checks) {
+            std::cout << (c.ok ? "ok    " : "FAIL  ") << c.what << ": " << c.subject;
+            if (!c.ok) std::cout << ": " << c.reason;
+            std::cout << "\n";
+        }
+        if (failed == 0)
+            std::cout << "all " << checks.size() << " checks passed\n";
+        else
+            std::cout << failed << " of " << checks.size() << " checks failed\n";
+    }
+    return failed == 0 ? ExitOk : ExitFailure;
+}
+
+std::string Since(int64_t started) {
+    if (started <= 0) return "";
+    time_t t = (time_t)started;
+    struct tm tm;
+    char buf[64];
+    if (!localtime_r(&t, &tm) || !strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm)) return "";
+    return buf;
+}
+
+// The configuration directory by the library's own profile lookup.
+std::string LibraryConfigDir(std::string *why) {
+    char value[ZEPH_PATH_MAX] = "";
+    uint32_t rc = LookUpConfigDir(value);
+    if (rc != INI_OK) {
+        *why = DescribeIniResult(rc);
+        return "";
+    }
+    return value;
+}
+
+// The control point and suffix of the configuration the node runs, as the
+// library's reader takes them from its response file; found is false when
+// the node runs none or its file cannot be read (why says so).
+struct RunningNames {
+    bool found = false;
+    std::string why;
+    std::string fqcpName, cpAlias, suffix;
+};
+
+RunningNames ReadRunningNames(const std::string &configDir, const NODE_STATUS &st) {
+    RunningNames n;
+    if (!st.active_config[0]) return n;
+    if (configDir.empty()) {
+        n.why = "no configuration directory";
+        return n;
+    }
+    START_ZEPH scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    ReadResponseFile(configDir.c_str(), st.active_config, &scratch);
+    if (scratch.primary_rc != PRC_OK) {
+        n.why = "its response file cannot be read";
+        return n;
+    }
+    n.found = true;
+    n.fqcpName = GetEbcdic(scratch.fqcp_name, sizeof scratch.fqcp_name);
+    n.cpAlias = GetAscii(scratch.cp_alias, sizeof scratch.cp_alias);
+    n.suffix = GetAscii(scratch.domain_name_suffix, sizeof scratch.domain_name_suffix);
+    return n;
+}
+
+// The address the library fills the local wildcards from (the local host's
+// first IPv4 address that is not loopback), with the host name; "" for the
+// address when there is none.
+struct LocalAddress {
+    std::string host, address;
+};
+
+LocalAddress FindLocalAddress() {
+    char host[ZEPH_LOCAL_HOSTNAME_MAX] = "";
+    uint32_t addr = 0;
+    LocalAddress a;
+    if (GetIpAddr(&addr, host) == NAME_OK) a.address = FormatDotted(addr);
+    host[sizeof host - 1] = '\0';
+    a.host = host;
+    return a;
+}
+
+int RunStatus(const Context &ctx) {
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, StatusNoHome, why);
+    const std::string &home = node.Path();
+    NODE_STATUS st;
+    errno = 0;
+    int rc = NodeStatus(home.c_str(), &st);
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, StatusNoHome,
+                           NodeResultText("cannot read the node home", home, rc, errno));
+    NodeLus lus;
+    errno = 0;
+    if ((rc = node.ReadLus(&lus)) != NODE_HOME_OK)
+        return ReportError(ctx.json, StatusNoHome,
+                           NodeResultText("cannot read the LU definitions of", home, rc, errno));
+    std::string dirWhy;
+    std::string configDir = LibraryConfigDir(&dirWhy);
+    int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
+    const RunningNames running = ReadRunningNames(configDir, st);
+    const LocalAddress local = FindLocalAddress();
+
+    if (ctx.json) {
+        nlohmann::ordered_json j = {{"home", st.home},
+                                    {"config_dir", configDir},
+                                    {"state", PhaseName(st.phase)},
+                                    {"pid", st.pid},
+                                    {"started", st.started},
+                                    {"default_config", st.default_config},
+                                    {"prepared_config", st.prepared_config},
+                                    {"prepared_file", st.prepared_file},
+                                    {"active_config", st.active_config},
+                                    {"active_file", st.active_file}};
+        if (!dirWhy.empty()) j["config_dir_error"] = dirWhy;
+        j["fqcp_name"] = running.fqcpName;
+        j["cp_alias"] = running.cpAlias;
+        j["domain_name_suffix"] = running.suffix;
+        if (!running.why.empty()) j["active_config_error"] = running.why;
+        j["local_host"] = local.host;
+        j["local_address"] = local.address;
+        PrintLusJson(std::cout, j, lus);
+        return status;
+    }
+
+    auto config = [](const char *name, const char *file) {
+        if (!name[0]) return std::string("none");
+        return std::string(name) + (file[0] ? std::string("  (") + file + ")" : "");
+    };
+    std::cout << "node home        " << Printable(st.home) << "\n"
+              << "config directory " << (dirWhy.empty() ? Printable(configDir) : "none: " + dirWhy)
+              << "\n"
+              << "state            " << PhaseName(st.phase);
+    if (st.pid) std::cout << ", pid " << st.pid;
+    if (st.started) std::cout << ", since " << Since(st.started);
+    std::cout << "\n"
+              << "default config   " << config(st.default_config, "") << "\n"
+              << "prepared config  " << config(st.prepared_config, st.prepared_file) << "\n"
+              << "active config    " << config(st.active_config, st.active_file) << "\n";
+    if (running.found)
+        std::cout << "control point    " << Printable(running.fqcpName) << ", alias "
+                  << Printable(running.cpAlias) << "\n"
+                  << "domain suffix    " << Printable(running.suffix) << "\n";
+    else if (!running.why.empty())
+        std::cout << "control point    unknown: " << running.why << "\n";
+    std::cout << "local address    "
+              << (local.address.empty() ? "none (" + Printable(local.host) +
+                                              " has no IPv4 address that is not loopback)"
+                                        : local.address + " (" + Printable(local.host) + ")")
+              << "\n";
+    PrintLusText(std::cout, lus);
+    return status;
+}
+
+int RunReset(const Context &ctx) {
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
+    const std::string &home = node.Path();
+    errno = 0;
+    int rc = node.Reset();
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot reset the node", home, rc, errno));
+    if (ctx.json)
+        PrintJson({{"home", home}, {"reset", true}});
+    else
+        std::cout << "node in " << Printable(home)
+                  << " reset: stopped, definitions and prepared "
+                     "configuration erased\n";
+    return ExitOk;
+}
+
+// The journal's view of the service: journalctl in zephctl's place, with
+// journalctl's own -n and -f.
+int ShowJournal(const NodeOptions &o) {
+    std::string count = std::to_string(o.lines < 0 ? (o.follow ? 10 : 0) : o.lines);
+    std::vector<const char *> argv = {"journalctl", "--no-pager", "-u", nodeServiceUnit};
+    if (o.lines >= 0 || o.follow) {
+        argv.push_back("-n");
+        argv.push_back(count.c_str());
+    }
+    if (o.follow) argv.push_back("-f");
+    argv.push_back(nullptr);
+    std::cout.flush();
+    execvp(argv[0], const_cast<char *const *>(argv.data()));
+    std::cerr << "zephctl: the node logs to the journal, and journalctl cannot be run: "
+              << strerror(errno) << "\n";
+    return ExitFailure;
+}
+
+int RunLog(const NodeOptions &o, const Context &ctx) {
+    NodeHome node;
+    std::string why;
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
+    const std::string &home = node.Path();
+    if (ctx.json && o.follow)
+        return ReportError(ctx.json, ExitUsage, "node log: --follow prints lines, not JSON");
+    char path[NODE_PATH_LEN] = "";
+    int rc = NodeLogPath(home.c_str(), path, sizeof path);
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot find the log of the node", home, rc, 0));
+    if (!path[0]) {
+        if (!ctx.json) return ShowJournal(o);
+        PrintJson({{"home", home}, {"log", "journal"}, {"unit", nodeServiceUnit}});
+        return ExitOk;
+    }
+    // Following without -n starts with the last ten lines, as journalctl -f does.
+    long count = o.lines < 0 && o.follow ? 10 : o.lines;
+    long long size = LogFileSize(path);
+    std::vector<std::string> lines;
+    if (!ReadLastLogLines(path, count, &lines, &why))
+        return ReportError(ctx.json, ExitFailure, why);
+    if (ctx.json) {
+        PrintJson({{"home", home}, {"log", path}, {"lines", lines}});
+        return ExitOk;
+    }
+    for (const std::string &line : lines)
+        std::cout << line << "\n";
+    std::cout.flush();
+    if (!o.follow) return ExitOk;
+    const long pollMs = 250;
+    int status = FollowLogFile(path, size, std::cout, pollMs, &why);
+    if (status != 0) return ReportError(false, ExitFailure, why);
+    return ExitOk;
+}
+
+} // namespace
+
+void AddNodeCommand(CLI::App &app, Context &ctx) {
+    auto o = std::make_shared<NodeOptions>();
+    CLI::App *node = app.add_subcommand("node", "Set up, check and look at the node's home");
+    Describe(node, "The stand-in node keeps its profile QV.INI, its response files and its "
+                   "state in a\nnode home; the library and the node find it along DPATH.");
+    node->require_subcommand(1, 1);
+
+    CLI::App *init = node->add_subcommand("init", "Create or complete a node home and print the "
+                                                  "DPATH and PATH settings for it");
+    Describe(
+        init,
+        "Creates DIR (its parent must exist) with QV.INI, a configuration directory holding a\n"
+        "sample default configuration, and the node's state, and lists what it created. An\n"
+        "existing home keeps every file it has (QV.INI included) and its definitions, and only\n"
+        "gets what is missing. DIR may not be / nor, without --force, a directory that holds\n"
+        "files but is no node home. Prints shell lines that set DPATH to the home and put the\n"
+        "node's programs on PATH:  eval \"$(zephctl node init DIR)\"");
+    init->add_option("dir", o->dir, "The node home to create or complete")->required();
+    init->add_option("-d,--default", o->defaultConfig,
+                     "Name of the default configuration (1-8 characters, not ZEPH); default: "
+                     "the home's own, else DEFAULT");
+    init->add_flag("--force", o->force,
+                   "Make a node home also in a directory that holds other files");
+    AddJsonFlag(init, ctx);
+    init->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunInit(*o, ctx.json); }; });
+
+    CLI::App *check = node->add_subcommand(
+        "check", "Check everything START_ZEPH needs; exit 0 when all is there");
+    Describe(check,
+             "Checks, in order: DPATH; QV.INI along it, a regular readable file of sane size;\n"
+             "QVCONFIGPATH in it, a writable directory; the node's default configuration and\n"
+             "its response file, read by the library's reader; QVSETUP.EXE, QVSTART and QVSTOP\n"
+             "on PATH and executable; the host name resolving to an IPv4 address that is not\n"
+             "loopback. Each line says ok or FAIL, with the file or program and the reason.\n"
+             "Exit status 0 when every check passes, 1 otherwise.");
+    AddJsonFlag(check, ctx);
+    check->callback([&ctx] { ctx.run = [&ctx] { return RunCheck(ctx); }; });
+
+    CLI::App *status =
+        node->add_subcommand("status", "Show the node's state, configurations and LUs");
+    Describe(status,
+             "Shows whether the node is stopped, starting or active, the configuration\n"
+             "directory the library uses (its own QV.INI lookup), the default, prepared and\n"
+             "active configurations, the running control point, its alias and domain suffix,\n"
+             "the local address the wildcards are filled from, and the LUs defined at the\n"
+             "node. Exit status, as service managers read it: 0 active, 3 stopped or\n"
+             "starting, 4 no usable node home.");
+    AddJsonFlag(status, ctx);
+    status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
+    AddNodeChangesCommand(node, ctx);
+
+    CLI::App *log = node->add_subcommand("log", "Show the node's log");
+    Describe(log,
+             "Shows what the node did, oldest first: its start, when it became active, its stop,\n"
+             "each LU definition and deletion, and each refused verb with its codes. The stand-in\n"
+             "node keeps the log in node.log in its home, and run by zeph-node.service writes it\n"
+             "to the journal too; for a node that logs to the journal alone, the command runs\n"
+             "journalctl -u zeph-node.service.");
+    log->add_option("-n,--lines", o->lines, "Show only the last N lines")
+        ->check(CLI::NonNegativeNumber);
+    log->add_flag("-f,--follow", o->follow,
+                  "Keep printing the lines the node adds, until interrupted (Ctrl-C)");
+    AddJsonFlag(log, ctx);
+    log->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunLog(*o, ctx); }; });
+
+    CLI::App *reset = node->add_subcommand(
+        "reset", "Stop the node and erase its definitions and prepared configuration");
+    AddJsonFlag(reset, ctx);
+    reset->callback([&ctx] { ctx.run = [&ctx] { return RunReset(ctx); }; });
+}
+
+} // namespace zephctl

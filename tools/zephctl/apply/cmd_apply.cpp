@@ -1,0 +1,306 @@
+// SPDX-FileCopyrightText: The zeph authors
+// SPDX-License-Identifier: Apache-2.0
+// zephctl apply FILE: the node's whole desired state from one file, in one
+// process. The file is checked whole before anything is done; then the node
+// is started (or compared with), each LU that is missing or different is
+// defined, and with --prune the definitions the file lacks are deleted.
+#include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "api/ZEPHAPI.h"
+#include "tools/zephctl/apply/apply_plan.h"
+#include "tools/zephctl/apply/apply_report.h"
+#include "tools/zephctl/apply/apply_start.h"
+#include "tools/zephctl/apply/apply_state.h"
+#include "tools/zephctl/cli/context.h"
+#include "tools/zephctl/cli/exit_codes.h"
+#include "tools/zephctl/vocabulary/verb_options.h"
+
+namespace zephctl {
+
+namespace {
+
+struct ApplyOptions {
+    std::string file;
+    std::string key;
+    bool dryRun = false;
+    bool restart = false;
+    bool prune = false;
+};
+
+std::string Where(const ItemPlan &p) {
+    return " (" + p.item->Where() + ", line " + std::to_string(p.item->line) + ")";
+}
+
+// An item that does not run: the reason, for each LU part.
+void NotRun(const std::vector<ItemPlan> &plans, const std::string &why, bool failed,
+            ApplyReport *rep) {
+    for (const ItemPlan &p : plans) {
+        ItemOutcome o;
+        o.plan = &p;
+        o.failed = failed;
+        o.skipped = !failed;
+        o.message = why + Where(p);
+        (p.partner ? rep->partners : rep->locals).push_back(std::move(o));
+    }
+}
+
+// One LU as the plan has it; the verb in a real run. The node has answered
+// for the plan's steps already: an item it refuses is not issued, in a dry
+// run or not, so that both report the same.
+// keepReport: the JSON report is printed, which shows each verb's codes,
+// events and block.
+// codeTable: where the kept code descriptions go.
+ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, bool keepReport,
+                          std::map<std::string, CodeDescription> *codeTable) {
+    ItemOutcome o;
+    o.plan = &p;
+    if (p.nodeAnswer != NODE_HOME_OK) {
+        o.failed = true;
+        o.message = std::string(p.item->verb) +
+                    ": the node refuses the definition: " + NodeResultMeaning(p.nodeAnswer) +
+                    Where(p);
+        return o;
+    }
+    // A name the library cannot complete (no address, say) fails the verb
+    // too: it is issued, so that the report has the library's cause.
+    if (!Completed(p) && dryRun) {
+        o.failed = true;
+        const CodeDescription codes = CompletionCodes(p);
+        o.message =
+            std::string(p.item->verb) + " " + CodePairName(codes) + ": " + codes.meaning + Where(p);
+        return o;
+    }
+    if (Completed(p) && p.action == ItemAction::Unchanged) return o;
+    o.deletedFirst = deletedFirst;
+    if (dryRun) {
+        o.changed = true;
+        return o;
+    }
+    VerbCall call{p.item->verb, {}, p.item->Block()}; // the fields are not the verb's business
+    const VerbResult r = IssueVerb(call);
+    o.issued = true;
+    o.changed = r.primaryRc == PRC_OK || deletedFirst;
+    if (r.codes.exitCode != ExitOk) {
+        o.failed = true;
+        o.message = call.verb + " " + CodePairName(r.codes) + (r.codes.fromNode ? " [node]" : "") +
+                    ": " + r.codes.meaning;
+        if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
+        o.message += Where(p);
+    }
+    // The text report needs no more than the outcome and its message.
+    if (!keepReport) return o;
+    const CodeDescription &c = r.codes;
+    const std::string key = c.primaryName + '\n' + c.secondaryName + '\n' + c.meaning + '\n' +
+                            std::to_string(c.fromNode) + std::to_string(int(c.exitCode));
+    o.codes = &codeTable->emplace(key, c).first->second;
+    o.primaryRc = r.primaryRc;
+    o.secondaryRc = r.secondaryRc;
+    o.cause = r.trace.failure;
+    o.events = nlohmann::ordered_json::to_cbor(r.trace.events);
+    if (p.partner) o.issuedBlock = PackBlock(call.block);
+    return o;
+}
+
+bool AnyFailed(const ApplyReport &rep) {
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list)
+            if (o.failed) return true;
+    return rep.node.failed;
+}
+
+// The LU parts, once the node part succeeded: the node's definitions read
+// once, the plan tried by the node, then (not in a dry run) the deletes that
+// free names and aliases as one batch, the definitions, and the prune as one
+// batch when every other part succeeded.
+void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyReport *rep) {
+    LuPlan &plan = rep->plan;
+    bool prune = o.prune;
+    for (const ItemPlan &p : plan.items)
+        if (prune && !Completed(p)) {
+            prune = false;
+            rep->pruneSkipped = "the name of " + p.item->Where() +
+                                " could not be completed, so what the file holds is not known";
+        }
+    NodeLus now;
+    int rc = home.ReadLus(&now);
+    if (rc != NODE_HOME_OK) {
+        const std::string why =
+            std::string("the node's definitions cannot be read: ") + NodeResultMeaning(rc);
+        NotRun(plan.items, why, true, rep);
+        if (o.prune) rep->pruneSkipped = why;
+        return;
+    }
+    DecideActions(now, prune, &plan);
+    now = NodeLus(); // the plan holds what it needs
+    rc = TryPlan(home, &plan);
+    if (rc != NODE_HOME_OK) {
+        const std::string why =
+            std::string("the node cannot answer for the definitions: ") + NodeResultMeaning(rc);
+        NotRun(plan.items, why, true, rep);
+        if (o.prune) rep->pruneSkipped = why;
+        return;
+    }
+    if (o.prune && !plan.prune && rep->pruneSkipped.empty()) rep->pruneSkipped = plan.pruneSkipped;
+
+    // Names and aliases that move are freed first, in one batch.
+    std::vector<std::string> first[2];
+    for (const ItemPlan &p : plan.items)
+        if (Defines(p) && p.deleteFirst) first[p.partner].push_back(p.Name());
+    if (plan.prune)
+        for (const PruneItem &item : plan.pruned)
+            if (item.frees) first[item.partner].push_back(item.name);
+    if (!o.dryRun && (!first[0].empty() || !first[1].empty())) {
+        int deleted = 0;
+        rc = home.DeleteLus(first[0], first[1], &deleted);
+        if (rc != NODE_HOME_OK) {
+            NotRun(plan.items,
+                   std::string("the definitions to replace cannot be deleted: ") +
+                       NodeResultMeaning(rc),
+                   true, rep);
+            if (o.prune) rep->pruneSkipped = "a part failed, so the node is not as the file says";
+            return;
+        }
+    }
+    size_t partners = 0;
+    for (const ItemPlan &p : plan.items)
+        partners += p.partner;
+    rep->locals.reserve(plan.items.size() - partners);
+    rep->partners.reserve(partners);
+    for (const ItemPlan &p : plan.items)
+        (p.partner ? rep->partners : rep->locals)
+            .push_back(
+                ApplyItemPlan(p, o.dryRun, Defines(p) && p.deleteFirst, json, &rep->issuedCodes));
+    if (!plan.prune) return;
+    for (const PruneItem &item : plan.pruned)
+        if (item.frees) rep->pruned.push_back({item, true, ""});
+    if (AnyFailed(*rep)) {
+        rep->pruneSkipped = "a part failed, so the node is not as the file says";
+        return;
+    }
+    std::vector<std::string> rest[2];
+    for (const PruneItem &item : plan.pruned)
+        if (!item.frees) rest[item.partner].push_back(item.name);
+    int deleted = 0;
+    rc = o.dryRun || (rest[0].empty() && rest[1].empty())
+             ? NODE_HOME_OK
+             : home.DeleteLus(rest[0], rest[1], &deleted);
+    for (const PruneItem &item : plan.pruned)
+        if (!item.frees)
+            rep->pruned.push_back(
+                {item, rc == NODE_HOME_OK, rc == NODE_HOME_OK ? "" : NodeResultMeaning(rc)});
+}
+
+int RunApply(const ApplyOptions &o, bool json) {
+    ApplyState state;
+    std::vector<ApplyProblem> problems;
+    if (!LoadApplyFile(o.file, o.key, &state, &problems)) return ReportInvalidFile(problems, json);
+#if defined(__GLIBC__)
+    // The file's text and tree are gone: their pages go back to the system
+    // rather than lie idle beside the plan (glibc keeps freed small blocks;
+    // musl returns them of itself).
+    malloc_trim(0);
+#endif
+    ApplyReport rep;
+    rep.plan.items = CompleteItems(state, &problems);
+    const std::vector<ItemPlan> &plans = rep.plan.items;
+    CheckNodeRequest(state, &problems);
+    if (!problems.empty()) return ReportInvalidFile(problems, json);
+    // The keys' lines served the file's messages; the run needs them no more.
+    for (auto *list : {&state.locals, &state.partners})
+        for (ApplyItem &item : *list)
+            item.keyLines = decltype(item.keyLines)(); // "= {}" would keep the room
+
+    rep.file = state.file;
+    rep.dryRun = o.dryRun;
+    rep.prune = o.prune;
+
+    // One hold on the node home from the first read to the last change:
+    // another apply, "lu delete" or define-* waits for it. A dry run
+    // changes nothing, not even the hold's file.
+    const NodeHome home = NodeHome::Find();
+    NodeHome::Hold hold;
+    std::string blocked;
+    if (!home.Found())
+        blocked = NodeResultMeaning(home.FindResult());
+    else if (!o.dryRun)
+        if (int rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
+            blocked = "the node home cannot be held (" + std::string(NodeResultMeaning(rc)) +
+                      "; another apply or administrator may hold it)";
+    if (!blocked.empty()) {
+        rep.node = NodeNotRun(state, blocked);
+        NotRun(plans, blocked, true, &rep);
+        if (o.prune) rep.pruneSkipped = blocked;
+        return PrintApplyReport(rep, json);
+    }
+
+    rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key);
+    if (rep.node.failed) {
+        // The LUs stay as they are: no node half in the old state, half in
+        // the new.
+        NotRun(plans, "not applied: the node part failed", false, &rep);
+        if (o.prune) rep.pruneSkipped = "the node part failed";
+        return PrintApplyReport(rep, json);
+    }
+    ApplyLus(home, o, json, &rep);
+    return PrintApplyReport(rep, json);
+}
+
+} // namespace
+
+void AddApplyCommand(CLI::App &app, Context &ctx) {
+    auto o = std::make_shared<ApplyOptions>();
+    CLI::App *cmd = app.add_subcommand(
+        "apply", "Make the node as a state file says: its start, its local and partner LUs");
+    Describe(
+        cmd,
+        "Reads the node's whole desired state from FILE (YAML, or JSON: by the name's\n"
+        "extension, else JSON when the text begins with '{'; '-' reads standard input) and\n"
+        "checks it whole: an unknown key, a value of the wrong type or one the library\n"
+        "refuses is named with the file, the line and the key, and nothing is done.\n"
+        "Then, in one process: START_ZEPH with the node part (the node is started, or its\n"
+        "running configuration compared; --restart or restart_on_change: true restarts it\n"
+        "when it differs), then DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU for each LU that\n"
+        "the node lacks or holds with other values, in an order the node accepts (an LU\n"
+        "whose alias changes is deleted and defined again), once the node has said it takes\n"
+        "them. A second apply of the same file changes nothing. --prune also deletes the LUs\n"
+        "the file does not hold, once every other part succeeded. The node home is held from\n"
+        "the first look to the last change: another apply waits. --dry-run shows the plan\n"
+        "(each part: create, unchanged, differs with the fields) and the ZEPH.RSP START_ZEPH\n"
+        "would write, with the real run's exit status, and changes nothing. Keys: zephctl(1),\n"
+        "FILE FORMAT.");
+    cmd->add_option("file", o->file, "The state file, YAML or JSON; '-' for standard input")
+        ->required()
+        ->type_name("FILE");
+    cmd->add_flag("--dry-run", o->dryRun,
+                  "Show what would be done and the ZEPH.RSP diff; create, change and run nothing");
+    cmd->add_flag("--restart", o->restart,
+                  "When the node runs a configuration other than the file's, stop it and start "
+                  "it with the file's (as restart_on_change: true)");
+    cmd->add_flag("--prune", o->prune, "Also delete the local and partner LUs the file lacks");
+    AddKeyOption(cmd, o->key);
+    AddJsonFlag(cmd, ctx);
+    cmd->footer("Example (node.yml):\n"
+                "  node:\n"
+                "    fqcp_name: NETA.CP***\n"
+                "    ip_address_mask: /24\n"
+                "  local_lus:\n"
+                "    - lu_name: LU***\n"
+                "      ip_address_mask: /24\n"
+                "  partner_lus:\n"
+                "    - fqplu_name: NETA.LU***\n"
+                "      partner_hostname: ws017\n"
+                "      ip_address_mask: /24\n"
+                "\n"
+                "  zephctl apply node.yml --dry-run\n"
+                "  zephctl apply node.yml\n"
+                "Exit status: 0 the node is as the file says; 1 a part failed (the other LU parts\n"
+                "were applied, none when the node part failed; the report says which and why);\n"
+                "2 the file is not valid (nothing done).");
+    cmd->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunApply(*o, ctx.json); }; });
+}
+
+} // namespace zephctl
