@@ -39,18 +39,19 @@ const LABELS = {
     partner_hostname: () => _("Partner host name"),
     partner_ip_addr: () => _("Partner address"),
     alt_aliases: () => _("Alternate aliases"),
+    alt_alias: () => _("Alternate aliases"),
 };
 
 export const labelOf = name => (LABELS[name] ? LABELS[name]() : name);
 
 // A list field: its values apart by spaces or commas.
-const isList = f => f.name === "alt_aliases";
+const isList = f => f.name === "alt_alias" || f.name === "alt_aliases";
 
 // helpOf: the field's help and its default, as zephctl words them.
 export function helpOf(f) {
     const parts = [];
     if (f.help) parts.push(f.help);
-    if (f.defaultText) parts.push(cockpit.format(_("Empty: $0"), f.defaultText));
+    if (f.defaultText) parts.push(f.defaultText);
     else if (f.defaultValue !== "") parts.push(cockpit.format(_("Empty: $0"), f.defaultValue));
     return parts.join(". ");
 }
@@ -74,7 +75,9 @@ export function checkOf(f, value) {
 // environment, never as an option.
 export function makeVocabForm(block, { idPrefix, onInput }) {
     const inputs = {};
-    const fields = block.fields.filter(f => f.kind !== "secret");
+    // A field without an option (a count the verb's arguments make) is
+    // not typed in.
+    const fields = block.fields.filter(f => f.kind !== "secret" && f.option);
     const main = [];
     const more = [];
     for (const f of fields) {

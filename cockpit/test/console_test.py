@@ -277,13 +277,15 @@ def define_and_delete(env, p):
     # The node refuses an alternate alias equal to the LU's own alias: its
     # trial says so in the preview, before anything is defined, and the
     # definition cannot be sent.
-    p.type("#partner-alt_aliases", "PLU1")
+    alt = "#partner-alt_alias" if p.els("#partner-alt_alias") else "#partner-alt_aliases"
+    p.type(alt, "PLU1")
     wait_for("the node's refusal in the preview",
-             lambda: p.el("#partner-preview").get_attribute("data-state") == "refused")
+             lambda: p.el("#partner-preview").get_attribute("data-state") == "refused"
+             and "would refuse" in p.text("#partner-preview"))
     expect("would refuse" in p.text("#partner-preview"), "preview: " + p.text("#partner-preview"))
     expect(not p.el("#partner-define").is_enabled(), "define is enabled for a definition the node refuses")
     expect("NETB.PLU1" not in rows(p, "partner-lus"), "a refused LU is in the table")
-    p.type("#partner-alt_aliases", "ALT1 ALT2")
+    p.type(alt, "ALT1 ALT2")
     wait_for("the completed partner name", lambda: p.el("#partner-define").is_enabled())
     p.el("#partner-define").click()
     wait_for("the new partner LU in the table", lambda: "NETB.PLU1" in rows(p, "partner-lus"))
@@ -439,10 +441,10 @@ def forms_follow_vocabulary(env, p):
         p.open(tab)
         wait_for(f"the {block['verb']} form", lambda: p.els(form + " [data-field]"))
         shown = [e.get_attribute("data-field") for e in p.els(form + " [data-field]")]
-        published = [f["name"] for f in block["fields"] if f["kind"] != "secret"]
+        published = [f["name"] for f in block["fields"] if f["kind"] != "secret" and f.get("option")]
         expect(sorted(shown) == sorted(published), f"{block['verb']}: the form has {shown}, zephctl publishes {published}")
         for f in block["fields"]:
-            if f["kind"] != "secret" and f.get("default_text"):
+            if f["kind"] != "secret" and f.get("option") and f.get("default_text"):
                 help_text = p.d.execute_script(
                     "return document.querySelector(arguments[0]).closest('[data-field]').textContent",
                     form + f' [data-field="{f["name"]}"] input')
@@ -581,7 +583,13 @@ def main():
                  (plan_with_diff, admin), (start_fails, admin), (start_succeeds, admin), (define_and_delete, admin),
                  (apply_file, admin), (drift_shown, admin), (stop_node, admin), (dark_theme, admin),
                  (translated, admin), (read_only, viewer), (ten_thousand, admin), (through_the_unit, with_unit)]
+        # ZEPH_CONSOLE_STEPS="a b": only those scenarios (while mending one).
+        only = os.environ.get("ZEPH_CONSOLE_STEPS", "").split()
+        steps = [(step, page) for step, page in steps if not only or step.__name__ in only]
         failed = [step.__name__ for step, page in steps if not run_step(env, step, page)]
+        if "through_the_unit" in failed:
+            with open(env.standin_log) as f:
+                print("     the stand-in systemd's log:\n" + "".join("       " + line for line in f.readlines()[-30:]))
     finally:
         env.stop_all()
     if failed:
