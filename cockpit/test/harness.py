@@ -149,7 +149,7 @@ class Env:
         env = self.environ(DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
         self.bus_procs.append(subprocess.Popen(
             ["/usr/bin/python3", os.path.join(here, "systemd_standin.py"), "--unit", unit_file,
-             "--map", "/usr/bin/zephctl=" + os.path.join(self.bin, "zephctl")],
+             "--map", "/usr/bin/zephctl=" + os.path.join(self.bin, "zephctl"), "--programs", self.bin],
             stdout=open(self.standin_log, "w"), stderr=subprocess.STDOUT, env=env, start_new_session=True))
         wait_for("the stand-in systemd", lambda: "ready" in open(self.standin_log).read(), timeout=15)
 

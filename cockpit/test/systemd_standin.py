@@ -11,8 +11,11 @@ PropertiesChanged. Commands run with the unit's Environment= and
 EnvironmentFile= and its WorkingDirectory=, one at a time.
 
     systemd_standin.py --unit FILE [--map /usr/bin/zephctl=/path/zephctl]
+                       [--programs DIR]
 
---map stands the test's build where the package installs its programs.
+--map stands the test's build where the package installs its programs;
+--programs puts DIR first on the commands' PATH, where the installed
+zephctl would find the node's programs in the package's own directory.
 Ready once the name org.freedesktop.systemd1 is owned on the bus that
 DBUS_SYSTEM_BUS_ADDRESS names.
 """
@@ -89,12 +92,13 @@ def environment_file(path):
 
 
 class Unit(dbus.service.Object):
-    def __init__(self, bus, manager, name, file, mapping):
+    def __init__(self, bus, manager, name, file, mapping, programs=None):
         self.name = name
         self.file = file
         self.path = bus_path(name)
         self.manager = manager
         self.mapping = mapping
+        self.programs = programs
         self.sections = read_unit(file)
         self.active = "inactive"
         self.sub = "dead"
@@ -157,6 +161,8 @@ class Unit(dbus.service.Object):
     # --- the unit's commands, as the unit gives them ---
     def environ(self):
         env = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8"}
+        if self.programs:
+            env["PATH"] = self.programs + ":" + env["PATH"]
         for assignment in self.all("Service", "Environment"):
             for part in shlex.split(assignment):
                 k, v = part.split("=", 1)
@@ -355,13 +361,14 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--unit", required=True, help="the unit file")
     ap.add_argument("--map", action="append", default=[], help="FROM=TO: run TO where the unit names FROM")
+    ap.add_argument("--programs", help="a directory put first on the commands' PATH")
     args = ap.parse_args()
     mapping = dict(m.split("=", 1) for m in args.map)
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SystemBus()
     manager = Manager(bus)
     name = os.path.basename(args.unit)
-    manager.units[name] = Unit(bus, manager, name, args.unit, mapping)
+    manager.units[name] = Unit(bus, manager, name, args.unit, mapping, args.programs)
     keep = dbus.service.BusName(BUS_NAME, bus)  # noqa: F841 (held while the loop runs)
     print("systemd-standin: ready", file=sys.stderr, flush=True)
     GLib.MainLoop().run()
