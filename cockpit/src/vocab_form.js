@@ -66,7 +66,10 @@ export function checkOf(f, value) {
         const n = Number(v);
         if ((f.min !== null && n < f.min) || (f.max !== null && n > f.max)) return cockpit.format(_("From $0 to $1"), f.min ?? 0, f.max ?? "");
     }
-    if (f.width !== null && !isList(f) && new TextEncoder().encode(v).length > f.width) return cockpit.format(_("At most $0 bytes"), f.width);
+    // The width of a name or a text is its bytes; an address's is the
+    // binary field's, not the typed text's.
+    const textual = f.kind === "name" || f.kind === "text";
+    if (textual && f.width !== null && !isList(f) && new TextEncoder().encode(v).length > f.width) return cockpit.format(_("At most $0 bytes"), f.width);
     return "";
 }
 
@@ -91,7 +94,7 @@ export function makeVocabForm(block, { idPrefix, onInput }) {
         if (f.kind === "number") {
             if (f.min !== null) ui.input.min = String(f.min);
             if (f.max !== null) ui.input.max = String(f.max);
-        } else if (f.width !== null && !isList(f)) {
+        } else if ((f.kind === "name" || f.kind === "text") && f.width !== null && !isList(f)) {
             ui.input.maxLength = f.width;
         }
         if (f.required) ui.input.required = true;

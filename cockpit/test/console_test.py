@@ -279,9 +279,12 @@ def define_and_delete(env, p):
     # definition cannot be sent.
     alt = "#partner-alt_alias" if p.els("#partner-alt_alias") else "#partner-alt_aliases"
     p.type(alt, "PLU1")
-    wait_for("the node's refusal in the preview",
-             lambda: p.el("#partner-preview").get_attribute("data-state") == "refused"
-             and "would refuse" in p.text("#partner-preview"))
+    try:
+        wait_for("the node's refusal in the preview",
+                 lambda: p.el("#partner-preview").get_attribute("data-state") == "refused"
+                 and "would refuse" in p.text("#partner-preview"))
+    except Failure as e:
+        raise Failure(f"{e}; the preview says {p.text('#partner-preview')!r}")
     expect("would refuse" in p.text("#partner-preview"), "preview: " + p.text("#partner-preview"))
     expect(not p.el("#partner-define").is_enabled(), "define is enabled for a definition the node refuses")
     expect("NETB.PLU1" not in rows(p, "partner-lus"), "a refused LU is in the table")
@@ -534,11 +537,21 @@ def through_the_unit(env, p):
     p.confirm()
     wait_for("the unit's stop", lambda: "stopped" in p.text("#action-status"), timeout=120)
     agree(env, p, "inactive", "stopped")
-    # Cockpit's own Services page, for the comparison kept in docs/console.
+    # Cockpit's own Services and Storage pages, for the comparison kept in
+    # docs/console (Storage where cockpit-storaged is installed).
     if p.shots:
-        p.d.get(p.base + "/system/services")
+        p.d.get(p.base + "/system/services#/zeph-node.service")
         time.sleep(3)
         p.d.save_screenshot(os.path.join(p.shots, "cockpit-services.png"))
+        p.d.get(p.base + "/cockpit/@localhost/zeph/index.html#/overview")
+        time.sleep(2)
+        p.d.get(p.base + "/zeph")
+        time.sleep(3)
+        p.d.save_screenshot(os.path.join(p.shots, "shell-zeph.png"))
+        if os.path.isdir("/usr/share/cockpit/storaged"):
+            p.d.get(p.base + "/storage")
+            time.sleep(3)
+            p.d.save_screenshot(os.path.join(p.shots, "cockpit-storage.png"))
 
 
 def run_step(env, step, page):

@@ -141,3 +141,23 @@ test("a translation catalogue gives the page's words in its language", () => {
     assert.equal(locale[""]["plural-forms"](1), 0);
     assert.throws(() => catalogueScript(Buffer.from('msgid ""\nmsgstr ""\n"Plural-Forms: nplurals=2; plural=alert(1);\\n"\n'), "xx"), /plural/);
 });
+
+// The form's own checks before the dry run: a field's width counts the
+// bytes of a name or a text, not the typed text of an address (whose width
+// is the binary field's four bytes).
+test("the form's checks follow the field's kind", async () => {
+    globalThis.cockpit = { gettext: s => s, format: (f, ...a) => f.replace(/\$(\d)/g, (m, i) => String(a[i])) };
+    const { checkOf } = await import("../src/vocab_form.js");
+    const f = (kind, more = {}) => ({ name: "x", kind, width: null, min: null, max: null, required: false, ...more });
+    const cases = [
+        [f("address", { width: 4 }), "10.200.37.255", ""],
+        [f("name", { width: 8 }), "LU000001", ""],
+        [f("name", { width: 8 }), "LU0000001", "At most 8 bytes"],
+        [f("text", { width: 2 }), "éé", "At most 2 bytes"],
+        [f("number", { min: 0, max: 255 }), "256", "From 0 to 255"],
+        [f("number", { min: 0, max: 255 }), "1.5", "A whole number"],
+        [f("number", { min: 0, max: 255 }), "", ""],
+        [f("name", { required: true }), "  ", "Required"],
+    ];
+    for (const [field, value, want] of cases) assert.equal(checkOf(field, value), want, field.kind + " " + JSON.stringify(value));
+});
