@@ -51,7 +51,9 @@ const isList = f => f.name === "alt_alias" || f.name === "alt_aliases";
 export function helpOf(f) {
     const parts = [];
     if (f.help) parts.push(f.help);
-    if (f.defaultText) parts.push(f.defaultText);
+    // zephctl's help may name the default already ("absent: the LU name").
+    const said = f.defaultText.replace(/^Empty( or 0)?: /, "").toLowerCase();
+    if (f.defaultText && !(f.help && said && f.help.toLowerCase().includes(said))) parts.push(f.defaultText);
     else if (f.defaultValue !== "") parts.push(cockpit.format(_("Empty: $0"), f.defaultValue));
     return parts.join(". ");
 }

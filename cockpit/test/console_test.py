@@ -16,6 +16,7 @@ run a third session on a private system bus where a stand-in systemd
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -451,7 +452,9 @@ def forms_follow_vocabulary(env, p):
                 help_text = p.d.execute_script(
                     "return document.querySelector(arguments[0]).closest('[data-field]').textContent",
                     form + f' [data-field="{f["name"]}"] input')
-                expect(f["default_text"] in help_text, f"{f['name']}: the help {help_text!r} lacks {f['default_text']!r}")
+                said = re.sub(r"^Empty( or 0)?: ", "", f["default_text"]).lower()
+                expect(f["default_text"] in help_text or said in help_text.lower(),
+                       f"{f['name']}: the help {help_text!r} does not name the default {f['default_text']!r}")
 
 
 def drift_shown(env, p):
