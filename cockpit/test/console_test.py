@@ -424,6 +424,13 @@ def ten_thousand(env, p):
     wait_for("all rows", lambda: p.text("#local-lus-count") == f"{BIG_LUS} of {BIG_LUS}")
     p.el('#partner-lus th button[data-sort="name"]').click()
     wait_for("descending order", lambda: rows(p, "partner-lus")[:1] == [f"NETB.P{BIG_LUS - 1:04d}"])
+    # Each header's text starts where its column's cells do.
+    offsets = p.d.execute_script("""
+        const left = e => { const r = document.createRange(); r.selectNodeContents(e); return r.getBoundingClientRect().left; };
+        const heads = [...document.querySelectorAll('#local-lus thead .pf-v6-c-table__text')];
+        const cells = [...document.querySelector('#local-lus tbody tr').children];
+        return heads.map((h, i) => Math.round(left(h) - left(cells[i])));""")
+    expect(all(abs(o) <= 2 for o in offsets), f"headers off their columns by {offsets} px")
     p.shot("lus-10000")
     median = statistics.median(times)
     print(f"console: time to first table paint at {2 * BIG_LUS} LUs: median {median:.0f} ms of {len(times)} "
@@ -507,6 +514,12 @@ def through_the_unit(env, p):
     p.tab("start")
     wait_for("the unit's note", lambda: "zeph-node.service" in p.text("#start-unit-note"))
     expect(not p.el("#start-run").is_displayed(), "the form's own start is offered beside the unit")
+    # The form holds what the service would start the node with.
+    wait_for("the form filled from the state file", lambda: "/etc/zeph/node.yml" in p.text("#start-filled"))
+    value = p.el("#start-fqcp_name").get_attribute("value")
+    expect(value.startswith("NETA.CP") and "*" not in value, "the filled name: " + value)
+    expect(p.el("#start-ip_address_mask").get_attribute("value") == "255.255.255.0", "the filled mask: "
+           + p.el("#start-ip_address_mask").get_attribute("value"))
     # A start the setup tool refuses: the unit fails, the node stays stopped.
     refuse_setup(env)
     try:
