@@ -204,6 +204,13 @@ def start_fails(env, p):
         wait_for("the account", lambda: p.els("#account-events tbody tr"))
         expect("failed" in p.text("#account-title"), "account: " + p.text("#account-title"))
         expect(any("failure" in r.text for r in p.els("#account-events tbody tr")), "no failure event in the account")
+        # Readable in its card: no horizontal scrolling, no time cut in two.
+        over = p.d.execute_script("const c = document.querySelector('#panel-events .pf-v6-c-card');"
+                                  "return [c.scrollWidth - c.clientWidth, document.documentElement.scrollWidth - document.documentElement.clientWidth]")
+        expect(over[0] <= 0 and over[1] <= 0, f"the activity overflows by {over} px")
+        heights = {round(e.rect["height"]) for e in p.els("#account-events td.zeph-time")}
+        expect(len(heights) == 1 or max(heights) < 30, f"event times wrap: {heights}")
+        p.shot("activity")
         # The node's own log, on request.
         p.el("#show-log").click()
         wait_for("the node's log", lambda: p.els("#node-log pre") or "empty" in p.text("#node-log"))
