@@ -208,8 +208,9 @@ def start_fails(env, p):
         over = p.d.execute_script("const c = document.querySelector('#panel-events .pf-v6-c-card');"
                                   "return [c.scrollWidth - c.clientWidth, document.documentElement.scrollWidth - document.documentElement.clientWidth]")
         expect(over[0] <= 0 and over[1] <= 0, f"the activity overflows by {over} px")
-        heights = {round(e.rect["height"]) for e in p.els("#account-events td.zeph-time")}
-        expect(len(heights) == 1 or max(heights) < 30, f"event times wrap: {heights}")
+        lines = p.d.execute_script("return [...document.querySelectorAll('#account-events td.zeph-time time')]"
+                                   ".map(t => t.getClientRects().length)")
+        expect(lines and all(n == 1 for n in lines), f"event times wrap: {lines}")
         p.shot("activity")
         # The node's own log, on request.
         p.el("#show-log").click()
