@@ -7,11 +7,12 @@
 #include <string.h>
 
 #include "base/block_fields.h"
+#include "services/fork_guard.h"
 #include "trace/trace.h"
 #include "verbs/verbs.h"
 
 static pthread_mutex_t verbLock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;
+static pthread_once_t forkGuardOnce = PTHREAD_ONCE_INIT;
 
 // A child forked while another thread was inside ZEPHAPI would find the
 // lock held for good by a thread it does not have: it starts afresh.
@@ -20,10 +21,10 @@ static void ResetInChild(void) {
     memcpy(&verbLock, &fresh, sizeof verbLock);
 }
 
-// Registered on the first call, not at load: loading runs no code of ours.
-// glibc drops the handler when the library is unloaded.
-static void RegisterForkHandler(void) {
-    (void)pthread_atfork(nullptr, nullptr, ResetInChild);
+static const FORK_HOOKS entryHooks = {nullptr, nullptr, ResetInChild};
+
+static void JoinFork(void) {
+    JoinForkGuard(FORK_PARTY_ENTRY, &entryHooks);
 }
 
 // The verb's name in its trace: the opcode's, or the opcode in hex. Made
@@ -89,7 +90,7 @@ static void RunVerb(void *vcb) {
 extern "C" void ZEPHAPI(void *vcb) {
     // No block, nothing to report in: back at once.
     if (vcb == nullptr) return;
-    pthread_once(&forkHandlerOnce, RegisterForkHandler);
+    pthread_once(&forkGuardOnce, JoinFork);
     pthread_mutex_lock(&verbLock);
     RunVerb(vcb);
     pthread_mutex_unlock(&verbLock);

@@ -8,6 +8,7 @@
 // stand-in's files in its place.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -129,13 +130,61 @@ bool ReadProfile(const char *path, std::string *text) {
     return n == 0;
 }
 
-// Code is loaded only from a file that no one else may have written: an
-// absolute path to a regular file of root's or this user's, writable by
-// none but its owner.
-bool MayLoad(const char *path) {
-    struct stat st;
-    return path[0] == '/' && stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_uid == 0 || st.st_uid == geteuid());
+// Whoever may write a directory on the way to a file may put another
+// file in its place: each one, from the root down, is root's or this
+// user's and writable by no one else.
+bool TrustedOwner(const struct stat &st) {
+    return (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The plugin opened once, and everything checked on that descriptor:
+// each directory is opened from the one above it without following a
+// link, and so is the file itself; what is checked is what is loaded. A
+// link on the way is resolved first (realpath): its target is then
+// checked like any path. -1 when the file may not be loaded.
+int OpenTrustedPlugin(const char *path) {
+    if (path[0] != '/') return -1;
+    char *real = realpath(path, nullptr);
+    if (!real) return -1;
+    std::string rest = real;
+    free(real);
+    int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t pos = 1;
+    while (dir >= 0) {
+        struct stat st;
+        if (fstat(dir, &st) != 0 || !TrustedOwner(st)) break;
+        size_t end = rest.find('/', pos);
+        std::string name = rest.substr(pos, end == std::string::npos ? end : end - pos);
+        if (name.empty()) break;
+        if (end == std::string::npos) {
+            int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            close(dir);
+            if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st))) {
+                close(fd);
+                fd = -1;
+            }
+            return fd;
+        }
+        int next = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        dir = next;
+        pos = end + 1;
+    }
+    if (dir >= 0) close(dir);
+    return -1;
+}
+
+// Loaded through the descriptor checked (the loader opens the very file
+// again by its /proc name), never by the path, whose file may have
+// changed since.
+void *LoadTrustedPlugin(const char *path) {
+    int fd = OpenTrustedPlugin(path);
+    if (fd < 0) return nullptr;
+    char name[32];
+    snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    void *plugin = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    close(fd);
+    return plugin;
 }
 
 const NODE_QUERIES *FromProfilePlugin() {
@@ -149,8 +198,7 @@ const NODE_QUERIES *FromProfilePlugin() {
     size_t len = strlen(value);
     while (len && (value[len - 1] == ' ' || value[len - 1] == '\t'))
         value[--len] = '\0';
-    if (!MayLoad(value)) return nullptr;
-    void *plugin = dlopen(value, RTLD_NOW | RTLD_LOCAL);
+    void *plugin = LoadTrustedPlugin(value);
     return plugin ? FromEntry(dlsym(plugin, NODE_QUERIES_ENTRY)) : nullptr;
 }
 

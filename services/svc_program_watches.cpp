@@ -15,6 +15,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "services/fork_guard.h"
 #include "services/program_start.h"
 #include "services/services.h"
 
@@ -59,9 +60,10 @@ void CloseAllInChild(void) {
     detachedHeld = false;
 }
 
-// Registered on first use, not at load; glibc drops it at unload.
+const FORK_HOOKS watchHooks = {LockBeforeFork, UnlockAfterFork, CloseAllInChild};
+
 void RegisterForkHandler(void) {
-    (void)pthread_atfork(LockBeforeFork, UnlockAfterFork, CloseAllInChild);
+    JoinForkGuard(FORK_PARTY_PROGRAMS, &watchHooks);
 }
 
 } // namespace

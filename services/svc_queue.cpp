@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include "base/monotonic_ms.h"
+#include "services/fork_guard.h"
 #include "services/services.h"
 #include "services/program_start.h"
 
@@ -61,9 +62,9 @@ static pthread_mutex_t queueLock = PTHREAD_MUTEX_INITIALIZER;
 
 static pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;
 static void ForgetSessionsInChild(void);
-// Registered on first use, not at load; glibc drops it at unload.
+static const FORK_HOOKS queueHooks = {nullptr, nullptr, ForgetSessionsInChild};
 static void RegisterForkHandler(void) {
-    (void)pthread_atfork(nullptr, nullptr, ForgetSessionsInChild);
+    JoinForkGuard(FORK_PARTY_SESSIONS, &queueHooks);
 }
 static void LockQueues(void) {
     pthread_once(&forkHandlerOnce, RegisterForkHandler);

@@ -6,6 +6,7 @@
 
 #include "node/APPCCFG.h"
 #include "standin/appc_verbs.h"
+#include "standin/node_entry_gate.h"
 #include "standin/node_home.h"
 #include "standin/node_log.h"
 
@@ -23,6 +24,7 @@ static void LogRefusal(uint16_t opcode, const APPC_RESULT &result) {
 
 extern "C" void APPC(void *vcb) {
     if (!vcb) return;
+    NodeEntry entry;
     unsigned char *block = (unsigned char *)vcb;
     // The caller's block may have any alignment: fields go through memcpy.
     APPC_HDR hdr;

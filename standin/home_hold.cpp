@@ -18,13 +18,8 @@ int HoldNodeHome(const char *dir, int waitMs, void **hold) {
     *hold = nullptr;
     int rc = CheckNodeHome(dir);
     if (rc != NODE_HOME_OK) return rc;
-    char stateDir[NODE_PATH_LEN], path[NODE_PATH_LEN];
-    if (FormHomePath(stateDir, sizeof stateDir, dir, NODE_STATE_DIR) != NODE_HOME_OK ||
-        FormStatePath(path, sizeof path, dir, NODE_HOLD_FILE) != NODE_HOME_OK)
-        return NODE_HOME_BAD_ARGUMENT;
-    if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
-    int fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) return errno == EINVAL || errno == ELOOP ? NODE_HOME_CORRUPT : NODE_HOME_IO_ERROR;
+    int fd = -1;
+    if ((rc = OpenStateDirFile(dir, NODE_HOLD_FILE, &fd)) != NODE_HOME_OK) return rc;
     int *token = new (std::nothrow) int(fd);
     if (!token) {
         close(fd);

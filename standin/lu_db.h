@@ -54,18 +54,26 @@ typedef struct lu_cached_statement {
 typedef struct lu_db {
     sqlite3 *db = nullptr;
     int inTransaction = 0;
-    int version = 0; /* the store's layout (PRAGMA user_version) */
+    int version = 0;       /* the store's layout (PRAGMA user_version) */
+    bool snapshot = false; /* a copy in memory of the file, never kept */
     std::unordered_map<std::string, LU_CACHED_STATEMENT> statements = {}; /* by SQL text */
 } LU_DB;
 
 /* Opens the store of the node home dir (NODE_HOME_NOT_FOUND when dir holds
-   no QV.INI), creating it, and carrying an older home's definitions over,
-   when it is not there yet. A link or anything but a regular file at the
-   store's names is NODE_HOME_CORRUPT, as are a file that is not a database
-   and a database of another layout. For LU_STORE_READ, a home with
-   neither a store nor an older home's files is left as it is: NODE_HOME_OK
-   with store->db NULL, a store without definitions; a store the caller may
-   not write is opened read-only. */
+   no QV.INI). A store is made only where no file is, whole (its layout and
+   an older home's definitions carried over in its first commit, in the
+   main file) and put in place at once. A store is known by its
+   application id, its version and its schema entry for entry, and by rows
+   the node's rules allow: an empty file, a blank first page without a
+   WAL, another program's database, an altered layout (a constraint
+   dropped, a trigger planted), an alias of two LUs, a WAL older than the
+   main file beside it, or a link or anything but a regular file at the
+   store's names, is NODE_HOME_CORRUPT, neither read nor written. For
+   LU_STORE_READ, a home with neither a store nor an older home's files is
+   left as it is: NODE_HOME_OK with store->db NULL, a store without
+   definitions; a store the caller may not write is opened read-only, and
+   one without its WAL in a directory the caller may not write is read as
+   a copy in memory (store->snapshot). */
 #define LU_STORE_READ 0
 #define LU_STORE_WRITE 1
 int OpenLuStore(const char *dir, LU_DB *store, int use);

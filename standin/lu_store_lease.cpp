@@ -58,9 +58,12 @@ LuStoreLease::LuStoreLease(const char *dir, int use) {
         return;
     }
     kept_ = true;
-    // A parent's connection: its locks are the parent's, closing it here
-    // would undo them; it is left alone.
-    if (k.store.db && k.owner != getpid()) k.store = LU_DB{};
+    // A parent's connection, inherited at a fork (never in the middle of a
+    // call: node_entry_gate.h). Its file locks are the parent's, which a
+    // close here cannot release (POSIX locks belong to a process); left
+    // open, SQLite would count them as this process's own. Closed, and
+    // never checkpointed at its close, so the parent's store is untouched.
+    if (k.store.db && k.owner != getpid()) CloseLuStore(&k.store);
     // A reader's connection to a store it could not bring up to date
     // serves readers only.
     if (k.store.db && k.dir == dir && StillTheSame(k) &&
@@ -85,8 +88,10 @@ LuStoreLease::~LuStoreLease() {
     }
     KeptStore &k = Kept();
     if (k.store.db && k.store.inTransaction) RollbackLuWrite(&k.store);
-    if (k.store.db && (status_ != NODE_HOME_OK || result_ == NODE_HOME_IO_ERROR ||
-                       result_ == NODE_HOME_CORRUPT || !StatStore(k.dir, &k.seen)))
+    // A copy in memory sees nothing of later commits: never kept.
+    if (k.store.db &&
+        (status_ != NODE_HOME_OK || result_ == NODE_HOME_IO_ERROR || result_ == NODE_HOME_CORRUPT ||
+         k.store.snapshot || !StatStore(k.dir, &k.seen)))
         CloseLuStore(&k.store);
     k.inUse.unlock();
 }

@@ -27,11 +27,9 @@ pid_t GetNodeLockHolder(const char *home) {
 }
 
 int HoldNodeLock(const char *home, int *lockFd) {
-    char path[NODE_PATH_LEN];
-    if (FormStatePath(path, sizeof path, home, NODE_PROCESS_LOCK_FILE) != NODE_HOME_OK)
-        return NODE_HOME_BAD_ARGUMENT;
-    int fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) return NODE_HOME_IO_ERROR;
+    int fd = -1;
+    int rc = OpenStateDirFile(home, NODE_PROCESS_LOCK_FILE, &fd);
+    if (rc != NODE_HOME_OK) return rc;
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;

@@ -10,9 +10,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "base/regular_file.h"
+#include "base/utf8_sequence.h"
 #include "node/node_queries.h"
 
 bool NodeLogToJournal(void) {
@@ -48,6 +52,18 @@ static void WriteWhole(int fd, const char *text, size_t len) {
     }
 }
 
+// The journal's stream is a socket: a stream that does not take the line
+// at once loses it, and a reader gone raises no SIGPIPE.
+static void WriteToJournal(const char *text, size_t len) {
+    struct stat st;
+    if (fstat(2, &st) != 0) return;
+    if (!S_ISSOCK(st.st_mode)) {
+        WriteWhole(2, text, len);
+        return;
+    }
+    (void)send(2, text, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
 // Formats the line's text into line (no time, no line end); its length.
 static size_t FormatText(char *line, size_t size, const char *format, va_list args) {
     int n = snprintf(line, size, "qvnode[%ld]: ", (long)getpid());
@@ -61,9 +77,22 @@ static size_t FormatText(char *line, size_t size, const char *format, va_list ar
     } else {
         len += (size_t)n;
     }
-    // Control characters of a name would forge lines: shown as '?'.
-    for (size_t i = 0; i < len; ++i)
-        if ((unsigned char)line[i] < 0x20 || line[i] == 0x7f) line[i] = '?';
+    // Control characters of a name would forge lines or command a
+    // terminal: C0, DEL and C1 (a raw byte 0x80 to 0x9F outside a UTF-8
+    // character, or U+0080 to U+009F) shown as '?'.
+    unsigned char *text = (unsigned char *)line;
+    for (size_t i = 0; i < len;) {
+        unsigned char c = text[i];
+        size_t seq = c < 0x80 ? 1 : Utf8SequenceLength(text + i, len - i);
+        if (c < 0x20 || c == 0x7f || (seq == 0 && c <= 0x9f) ||
+            (c == 0xc2 && seq == 2 && text[i + 1] <= 0x9f)) {
+            size_t n = seq ? seq : 1;
+            memset(text + i, '?', n);
+            i += n;
+        } else {
+            i += seq ? seq : 1;
+        }
+    }
     return len;
 }
 
@@ -82,10 +111,13 @@ void NodeLog(const char *home, const char *format, ...) {
     // Under systemd the journal gets the line with its own time; the file
     // gets it too, so that the log read from any shell is the whole log,
     // whoever ran the verb.
-    if (NodeLogToJournal()) WriteWhole(2, line + timeLen, len - timeLen);
+    if (NodeLogToJournal()) WriteToJournal(line + timeLen, len - timeLen);
     char path[NODE_PATH_LEN];
     if (!home || GetNodeLogPath(home, path, sizeof path) != NODE_HOME_OK) return;
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    // As the state files are opened: no link, no wait (a FIFO or a device
+    // at the name is not written), a regular file checked on the
+    // descriptor. A log that cannot be written loses the line, nothing else.
+    int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644, REGULAR_FILE_NO_LINK);
     if (fd < 0) return;
     WriteWhole(fd, line, len);
     close(fd);

@@ -53,6 +53,12 @@ int FormStatePath(char *path, size_t size, const char *home, const char *name);
    would otherwise block the open for good. flags as for open(2), O_CLOEXEC
    added. The descriptor, or -1 with errno set (EINVAL: not a regular file). */
 int OpenStateFile(const char *path, int flags, mode_t mode);
+/* The one opening of a file the node keeps open or locks in the state
+   directory (the state lock, the hold, the node's life lock, the store):
+   the directory made when missing, the file created 0644 and opened
+   read-write as OpenStateFile does. NODE_HOME_CORRUPT for a link or
+   anything but a regular file at the name, NODE_HOME_IO_ERROR else. */
+int OpenStateDirFile(const char *home, const char *name, int *fd);
 
 /* Reads every record of a state file; a missing file holds none, anything
    but a regular file is NODE_HOME_CORRUPT. */

@@ -6,6 +6,7 @@
 
 #include "node/QVKAPI.h"
 #include "standin/node_codes.h"
+#include "standin/node_entry_gate.h"
 #include "standin/node_state.h"
 
 // Copies a name into a blank-padded 8-byte field.
@@ -19,6 +20,7 @@ extern "C" uint32_t QvkQueryServices(uint32_t service, uint32_t level, QVKKERNEL
     if (service != QVK_SERVICES_KERNEL || level != QVK_SERVICES_LEVEL || !rec || !count ||
         *count < 1)
         return NODE_QVK_BAD_ARGUMENT;
+    NodeEntry entry;
     char home[NODE_PATH_LEN];
     if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return NODE_QVK_NO_NODE_HOME;
     NODE_CONFIG config;
@@ -37,6 +39,7 @@ extern "C" uint32_t QvkQueryServices(uint32_t service, uint32_t level, QVKKERNEL
 
 extern "C" uint32_t QvkQueryStatus(uint32_t selector, uint32_t *status, char *name) {
     if (selector != QVK_STATUS_NODE || !status) return NODE_QVK_BAD_ARGUMENT;
+    NodeEntry entry;
     char home[NODE_PATH_LEN];
     if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return NODE_QVK_NO_NODE_HOME;
     RUNNING_NODE node;

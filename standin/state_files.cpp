@@ -35,6 +35,18 @@ int OpenStateFile(const char *path, int flags, mode_t mode) {
     return OpenRegularFile(path, flags, mode, REGULAR_FILE_NO_LINK);
 }
 
+int OpenStateDirFile(const char *home, const char *name, int *fd) {
+    *fd = -1;
+    char dir[NODE_PATH_LEN], path[NODE_PATH_LEN];
+    if (FormHomePath(dir, sizeof dir, home, NODE_STATE_DIR) != NODE_HOME_OK ||
+        FormStatePath(path, sizeof path, home, name) != NODE_HOME_OK)
+        return NODE_HOME_BAD_ARGUMENT;
+    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
+    *fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
+    if (*fd >= 0) return NODE_HOME_OK;
+    return errno == EINVAL || errno == ELOOP ? NODE_HOME_CORRUPT : NODE_HOME_IO_ERROR;
+}
+
 static int ReadFd(int fd, std::string *data) {
     struct stat st;
     if (fstat(fd, &st) != 0) return NODE_HOME_IO_ERROR;

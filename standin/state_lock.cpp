@@ -13,16 +13,12 @@
 #include "standin/node_state.h"
 
 int LockNodeState(const char *home, int *lockFd) {
-    char dir[NODE_PATH_LEN], path[NODE_PATH_LEN];
-    if (FormHomePath(dir, sizeof dir, home, NODE_STATE_DIR) != NODE_HOME_OK ||
-        FormStatePath(path, sizeof path, home, NODE_STATE_LOCK_FILE) != NODE_HOME_OK)
-        return NODE_HOME_BAD_ARGUMENT;
-    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return NODE_HOME_IO_ERROR;
-    int fd = OpenStateFile(path, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) return NODE_HOME_IO_ERROR;
+    int fd = -1;
+    int rc = OpenStateDirFile(home, NODE_STATE_LOCK_FILE, &fd);
+    if (rc != NODE_HOME_OK) return rc;
     // Holders keep the lock for a few file operations; a bounded wait
     // turns a stuck holder into an error instead of a hang.
-    int rc = FlockWait(fd, NODE_STATE_LOCK_WAIT_MS, 5);
+    rc = FlockWait(fd, NODE_STATE_LOCK_WAIT_MS, 5);
     if (rc == FLOCK_WAIT_LOCKED) {
         *lockFd = fd;
         return NODE_HOME_OK;

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -121,6 +122,21 @@ static int OpenPipeNonBlocking(int fd) {
     return own;
 }
 
+// Whether a write to fd would stop the caller: fd is its controlling
+// terminal, set to stop background output (stty tostop), the caller is in
+// a background process group, and SIGTTOU would stop it (neither ignored
+// nor blocked: then the write simply goes out). Such a line is dropped.
+static bool WouldStopCaller(int fd) {
+    struct termios mode;
+    if (!isatty(fd) || tcgetattr(fd, &mode) != 0 || !(mode.c_lflag & TOSTOP)) return false;
+    pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0 || foreground == getpgrp()) return false;
+    struct sigaction ttou;
+    sigset_t mask;
+    if (sigaction(SIGTTOU, nullptr, &ttou) == 0 && ttou.sa_handler == SIG_IGN) return false;
+    return !(pthread_sigmask(SIG_SETMASK, nullptr, &mask) == 0 && sigismember(&mask, SIGTTOU) == 1);
+}
+
 // One write that cannot raise SIGPIPE in the caller: a socket's send has
 // MSG_NOSIGNAL; elsewhere SIGPIPE is blocked in this thread around the
 // write and the one the write raised is taken back before the unblock
@@ -136,7 +152,11 @@ static ssize_t WriteQuietly(int fd, const void *data, size_t size, bool socket) 
     sigset_t pipeSet, saved, pending;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &saved);
+    // A terminal's SIGTTOU blocked too: a caller sent to the background
+    // after the look (WouldStopCaller) is written to, not stopped.
+    sigset_t blocked = pipeSet;
+    sigaddset(&blocked, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &blocked, &saved);
     bool wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     do {
         n = write(fd, data, size);
@@ -167,7 +187,9 @@ static void EndFragment(int fd, bool regular, bool socket) {
     snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
     int own = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (own < 0) return;
-    (void)pwrite(own, "\n", 1, end - 1);
+    // Best effort: a fragment that stays unended is all that is lost.
+    if (pwrite(own, "\n", 1, end - 1) != 1) {
+    }
     close(own);
 }
 
@@ -185,7 +207,9 @@ long PosixWriteFd(int fd, const void *data, size_t size) {
         if (own >= 0) target = own;
     }
     long result = -1;
-    if (!regular && !AwaitWritable(target, TRACE_WRITE_WAIT_MS)) {
+    if (!regular && !socket && WouldStopCaller(target)) {
+        errno = EIO; // the line is dropped; the trace says so once (trace.h)
+    } else if (!regular && !AwaitWritable(target, TRACE_WRITE_WAIT_MS)) {
         errno = EAGAIN;
     } else {
         ssize_t n = WriteQuietly(target, data, size, socket);

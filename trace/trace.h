@@ -19,7 +19,10 @@
  * cannot be opened or written changes nothing in what the verb does or
  * reports; a write never raises SIGPIPE and waits a short bounded time at
  * most; a target that failed a line gets no more lines of that verb, and
- * "verb_end" counts the lines it missed ("lines_dropped"). Each line goes
+ * "verb_end" counts the lines it missed ("lines_dropped"); a caller's
+ * descriptor that no line of that verb reached (a terminal the caller, in
+ * the background, may not write to) hears of them once, from the
+ * "verb_start" of a later verb ("lines_dropped_earlier"). Each line goes
  * out in one write, so lines of several processes on one file never mix;
  * one that goes out only in part is ended by a newline.
  *

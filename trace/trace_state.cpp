@@ -18,16 +18,24 @@ enum { TARGET_TEXT, TARGET_JSON, TARGET_COUNT };
 typedef struct trace_state {
     bool active;
     bool failureWritten;
-    int fd[TARGET_COUNT];      /* -1: off */
-    bool owned[TARGET_COUNT];  /* opened here, closed at the verb's end */
-    bool failed[TARGET_COUNT]; /* a line failed: no more lines to it */
-    int64_t dropped;           /* lines the failed targets missed */
+    int fd[TARGET_COUNT];         /* -1: off */
+    bool owned[TARGET_COUNT];     /* opened here, closed at the verb's end */
+    bool failed[TARGET_COUNT];    /* a line failed: no more lines to it */
+    int64_t dropped;              /* lines the failed targets missed */
+    int64_t missed[TARGET_COUNT]; /* lines each target missed */
     char verb[24];
     int64_t pid;
     int64_t startMicros; /* monotonic */
 } TRACE_STATE;
 
-TRACE_STATE state = {false, false, {-1, -1}, {false, false}, {false, false}, 0, "", 0, 0};
+TRACE_STATE state = {false, false, {-1, -1}, {false, false}, {false, false}, 0, {0, 0}, "", 0, 0};
+
+// Lines a caller's descriptor target missed in earlier verbs, none of whose
+// lines reached it to say so (a terminal that a background caller may not
+// write to, a reader that stalled): said once, by the first line of a later
+// verb that reaches that descriptor ("lines_dropped_earlier").
+int64_t unsaid[TARGET_COUNT] = {0, 0};
+int unsaidFd[TARGET_COUNT] = {-1, -1};
 
 // The caller's sink (trace_sink.h): set outside any verb, read by each.
 TRACE_SINK sink = nullptr;
@@ -63,6 +71,7 @@ void WriteLine(const ZEPH_SERVICES *svc, int which, const char *line, size_t len
         return;
     state.failed[which] = true;
     state.dropped++;
+    state.missed[which]++;
 }
 
 void AddField(TRACE_EVENT *ev, const TRACE_FIELD &f) {
@@ -97,7 +106,14 @@ static void StartBracket(const char *verb, bool fromEnvironment) {
     svc->read_clock(svc->context, nullptr, &state.startMicros);
     TRACE_EVENT ev;
     TraceBegin(&ev, "verb_start");
+    int64_t earlier = 0;
+    for (int i = 0; i < TARGET_COUNT; ++i)
+        if (unsaid[i] > 0 && state.fd[i] >= 0 && state.fd[i] == unsaidFd[i] && !state.owned[i])
+            earlier += unsaid[i];
+    if (earlier > 0) TraceInt(&ev, "lines_dropped_earlier", earlier);
     TraceEmit(&ev);
+    for (int i = 0; i < TARGET_COUNT; ++i)
+        if (state.fd[i] >= 0 && state.fd[i] == unsaidFd[i] && !state.failed[i]) unsaid[i] = 0;
 }
 
 void TraceVerbStart(const char *verb) {
@@ -133,6 +149,18 @@ void TraceVerbEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     TraceVerbMs(&ev);
     if (state.dropped > 0) TraceInt(&ev, "lines_dropped", state.dropped);
     TraceEmit(&ev);
+    // A descriptor of the caller's that this verb's end did not reach keeps
+    // the count of what it missed for a later verb to say.
+    for (int i = 0; i < TARGET_COUNT; ++i) {
+        if (state.fd[i] < 0 || state.owned[i]) continue;
+        if (!state.failed[i]) {
+            unsaid[i] = 0;
+            continue;
+        }
+        if (unsaidFd[i] != state.fd[i]) unsaid[i] = 0;
+        unsaid[i] += state.missed[i];
+        unsaidFd[i] = state.fd[i];
+    }
     const ZEPH_SERVICES *svc = GetServices();
     for (int i = 0; i < TARGET_COUNT; ++i)
         if (state.owned[i]) svc->close_fd(svc->context, state.fd[i]);

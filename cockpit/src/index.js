@@ -32,6 +32,7 @@ const app = {
     home: null,
     homeFoundBy: "",
     homeLookedAt: [],
+    homeMessage: "",
     homeProblem: null,
     toolMissing: false,
     status: null,
@@ -116,6 +117,9 @@ async function findHome() {
     app.toolMissing = r.exitStatus === null;
     app.homeFoundBy = r.foundBy || "";
     app.homeLookedAt = r.lookedAt || [];
+    // zephctl's own words for a home it did not find (where it looked, how
+    // to make one).
+    app.homeMessage = r.error && r.exitStatus !== null ? r.error.message : "";
     return r.home || null;
 }
 

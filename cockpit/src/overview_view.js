@@ -64,6 +64,7 @@ export function makeOverview(app) {
         if (!app.home) {
             const looked = app.homeLookedAt.length ? cockpit.format(_("zephctl looked at: $0."), app.homeLookedAt.join(", ")) : null;
             replace(body, emptyState("no-home", _("No node home"),
+                                     app.homeMessage || null,
                                      looked,
                                      cockpit.format(_("The service's home is DPATH in $0, else $1."), "/etc/default/zeph", "/var/lib/zeph"),
                                      h("span", {}, _("Create one with: "), h("code", {}, "zephctl node init /var/lib/zeph"))));

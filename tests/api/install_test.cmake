@@ -79,7 +79,8 @@ run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 expect_files(${prefix} lib/libzeph.so include/ZEPHAPI.h include/ZEPHEBCD.h include/QVNCODES.h
   lib/pkgconfig/zeph.pc lib/cmake/zeph/zephConfig.cmake libexec/zeph-standin/QVSETUP.EXE
   libexec/zeph-standin/QVSTART libexec/zeph-standin/QVSTOP bin/zephctl share/man/man3/ZEPHAPI.3
-  share/man/man3/START_ZEPH.3 share/doc/zeph/examples/define_local_lu.c)
+  share/man/man3/START_ZEPH.3 share/man/man5/node.yml.5 share/man/man8/zeph-node.service.8
+  share/doc/zeph/examples/define_local_lu.c)
 file(GLOB libs ${prefix}/lib/libqvnode.so.1*)
 if(NOT libs)
   message(FATAL_ERROR "not installed: lib/libqvnode.so.1")

@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "node/node_queries.h"
 
@@ -37,7 +39,8 @@ struct Home {
 };
 
 // In a child with DPATH at home: 0 when the view is the stand-in's (it
-// finds the home), 1 when it is the view of no view and says so, 2 else.
+// finds the home), 1 when it is the view of no view and says so, 2 else;
+// 3 when another user's plugin was loaded (foreign_view.c).
 int BoundView(const Home &home) {
     fflush(nullptr);
     pid_t pid = fork();
@@ -87,6 +90,110 @@ TEST(NodeViewBinding, APluginNamedByTheProfileOrNoView) {
         home.Profile(c.profile);
         EXPECT_EQ(BoundView(home), c.expected);
     }
+}
+
+// A directory for plugins below the build tree, whose directories are
+// the user's and writable by no one else (/tmp is everyone's).
+struct PluginDir {
+    std::string dir;
+    PluginDir() {
+        std::string tmpl = std::string(PLUGIN_SCRATCH_DIR) + "/plugins-XXXXXX";
+        dir = mkdtemp(tmpl.data());
+        chmod(dir.c_str(), 0755);
+    }
+    ~PluginDir() { fs::remove_all(dir); }
+    std::string Copy(const std::string &from, const std::string &name, mode_t mode,
+                     uid_t owner) const {
+        std::string to = dir + "/" + name;
+        fs::create_directories(fs::path(to).parent_path());
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        chmod(to.c_str(), mode);
+        EXPECT_EQ(chown(to.c_str(), owner, (gid_t)-1), 0);
+        return to;
+    }
+};
+
+// Someone who is neither root nor the caller (chown needs root).
+const uid_t otherUser = 12345;
+
+TEST(NodeViewBinding, APluginOnlyWhereNoOneElseMayHaveWrittenIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
+    Home home;
+    PluginDir plugins;
+    const std::string good = plugins.Copy(QVNODE_LIBRARY, "good/view.so", 0755, 0);
+    fs::create_directory(plugins.dir + "/links");
+    fs::create_symlink(good, plugins.dir + "/links/view.so");
+    const struct {
+        const char *what;
+        std::string dir; // made with mode and owner, holding the library
+        mode_t mode;
+        uid_t owner;
+        mode_t fileMode;
+        uid_t fileOwner;
+        int expected;
+    } cases[] = {
+        {"a directory of its own", "own", 0755, 0, 0755, 0, 0},
+        {"a directory others may write", "open", 0777, 0, 0755, 0, 1},
+        {"a directory its group may write", "group", 0775, 0, 0755, 0, 1},
+        {"a directory everyone may add to, as /tmp", "sticky", 01777, 0, 0755, 0, 1},
+        {"a directory of another user", "other", 0755, otherUser, 0755, 0, 1},
+        {"a directory within one others may write", "open2/inner", 0755, 0, 0755, 0, 1},
+        {"a file of another user", "own-f", 0755, 0, 0755, otherUser, 1},
+        {"a file its group may write", "own-g", 0755, 0, 0775, 0, 1},
+    };
+    fs::create_directory(plugins.dir + "/open2");
+    chmod((plugins.dir + "/open2").c_str(), 0777);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string lib = plugins.Copy(QVNODE_LIBRARY, c.dir + "/view.so", c.fileMode, c.fileOwner);
+        std::string dir = plugins.dir + "/" + c.dir;
+        chmod(dir.c_str(), c.mode);
+        ASSERT_EQ(chown(dir.c_str(), c.owner, (gid_t)-1), 0);
+        home.Profile("QVNODEVIEW=" + lib + "\r\n");
+        EXPECT_EQ(BoundView(home), c.expected);
+    }
+    // A link is resolved, and what it leads to is checked like any path.
+    home.Profile("QVNODEVIEW=" + plugins.dir + "/links/view.so\r\n");
+    EXPECT_EQ(BoundView(home), 0);
+}
+
+// The name swapped, as fast as can be, between a link to a good library
+// and a file of another user: whatever moment the binding looks, it loads
+// the good library or none, never the other user's.
+TEST(NodeViewBinding, ASwapAtThePluginsNameNeverLoadsAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
+    Home home;
+    PluginDir plugins;
+    const std::string good = plugins.Copy(QVNODE_LIBRARY, "good.so", 0755, 0);
+    const std::string foreign = plugins.Copy(FOREIGN_VIEW_LIBRARY, "foreign.so", 0755, otherUser);
+    const std::string race = plugins.dir + "/race";
+    fs::create_directory(race);
+    const std::string name = race + "/view.so";
+    fs::create_symlink(good, name);
+    home.Profile("QVNODEVIEW=" + name + "\r\n");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string linkName = race + "/.link", file = race + "/.file";
+        for (bool toFile = true; !stop.load(); toFile = !toFile) {
+            if (toFile) {
+                (void)link(foreign.c_str(), file.c_str());
+                (void)rename(file.c_str(), name.c_str());
+            } else {
+                (void)symlink(good.c_str(), linkName.c_str());
+                (void)rename(linkName.c_str(), name.c_str());
+            }
+        }
+    });
+    int loaded[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 400 && loaded[3] == 0; ++i) {
+        int r = BoundView(home);
+        ASSERT_TRUE(r >= 0 && r <= 3) << r;
+        loaded[r]++;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(loaded[3], 0) << "another user's plugin was loaded";
+    EXPECT_EQ(loaded[2], 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The POSIX program services: arguments reach the program as they are, no
 // shell is involved, and a detached program runs on in a session of its own.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -413,6 +414,11 @@ struct StdioCase {
     const char *name;
     enum { CALLERS_FILE, CLOSED, LIBRARY_FILE_AT_2 } err;
 };
+
+// The case by its name in test output, not as the bytes of the record.
+void PrintTo(const StdioCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ProgramStdio : public ::testing::TestWithParam<StdioCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -287,15 +288,83 @@ void TableMissing(const std::string &path) {
     CloseLuStore(&db);
 }
 
-TEST(LuStore, ADamagedStoreIsReportedNeverTakenForEmpty) {
+// SQL run on the store as any SQLite client would, past the node's checks;
+// the client's close checkpoints it into the main file.
+void RawSql(const std::string &path, const char *sql) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    char *err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+void Emptied(const std::string &path) {
+    fs::resize_file(path, 0);
+}
+// A new database in the store's place: its first page blank, no WAL.
+void Headless(const std::string &path) {
+    fs::remove(path);
+    RawSql(path, "PRAGMA page_size=1024; PRAGMA journal_mode=WAL");
+}
+void Foreign(const std::string &path) {
+    fs::remove(path);
+    RawSql(path, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine')");
+}
+void ForeignOfOurVersion(const std::string &path) {
+    fs::remove(path);
+    RawSql(path, "CREATE TABLE local_lu (name TEXT); PRAGMA user_version=2");
+}
+void NotNullDropped(const std::string &path) {
+    RawSql(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql,"
+                 " 'alias TEXT NOT NULL', 'alias TEXT') WHERE name = 'local_lu'");
+}
+void AliasTwice(const std::string &path) {
+    RawSql(path, "INSERT INTO local_lu (name, alias, nau, external, link, model, dns)"
+                 " VALUES ('LU9', 'A1', 0, 0, x'', x'', 0)");
+}
+void TriggerPlanted(const std::string &path) {
+    RawSql(path, "CREATE TRIGGER planted AFTER INSERT ON local_lu BEGIN"
+                 " DELETE FROM local_lu; END");
+}
+// The store replaced by a copy of itself while its WAL, holding a
+// definition the copy lacks, stays beside it.
+void ReplacedBesideItsWal(const std::string &path) {
+    std::string home = fs::path(path).parent_path().parent_path();
+    std::string copy = path + ".copy";
+    fs::copy_file(path, copy);
+    NODE_LOCAL_LU lu{};
+    strcpy(lu.lu_name, "LU5");
+    strcpy(lu.lu_alias, "A5");
+    ASSERT_EQ(DefineLocalLu(home.c_str(), &lu), NODE_HOME_OK);
+    ASSERT_GT(fs::file_size(path + "-wal"), 32u);
+    usleep(20000); // a birth time after the WAL's
+    fs::rename(copy, path);
+}
+
+std::string Bytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LuStore, ADamagedStoreIsReportedNeverTakenForEmptyNorWritten) {
     const struct {
         const char *what;
         void (*spoil)(const std::string &path);
     } cases[] = {
         {"not a database", Garbage},
         {"cut short", Truncated},
+        {"cut to nothing", Emptied},
+        {"a first page left blank, without a WAL", Headless},
+        {"a database of another program", Foreign},
+        {"another program's of the store's version", ForeignOfOurVersion},
         {"another layout's version", OtherVersion},
         {"tables missing", TableMissing},
+        {"a NOT NULL dropped", NotNullDropped},
+        {"an alias of two LUs", AliasTwice},
+        {"a trigger planted", TriggerPlanted},
+        {"a WAL beside the file that replaced its own", ReplacedBesideItsWal},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,7 +381,9 @@ TEST(LuStore, ADamagedStoreIsReportedNeverTakenForEmpty) {
             EXPECT_EQ(LuStatement(&db, "PRAGMA wal_checkpoint(TRUNCATE)").Step(), 1);
             CloseLuStore(&db);
         }
-        c.spoil(StatePath(home, NODE_LU_STORE_FILE));
+        const std::string path = StatePath(home, NODE_LU_STORE_FILE);
+        c.spoil(path);
+        const std::string before = Bytes(path);
         std::vector<NODE_LOCAL_LU> locals;
         EXPECT_EQ(ListLocalLus(dir, &locals), NODE_HOME_CORRUPT);
         EXPECT_TRUE(locals.empty());
@@ -323,7 +394,32 @@ TEST(LuStore, ADamagedStoreIsReportedNeverTakenForEmpty) {
         int deleted = -1;
         EXPECT_EQ(DeleteLocalLu(dir, "LU1", &deleted), NODE_HOME_CORRUPT);
         EXPECT_EQ(deleted, 0);
+        EXPECT_TRUE(Bytes(path) == before) << "the damaged store was written";
     }
+}
+
+// A store is made whole, in its main file: a copy of that file alone (no
+// WAL, no -shm) holds the layout and what the last checkpoint put there.
+TEST(LuStore, ANewStoreHasItsLayoutInTheMainFileFromItsFirstCommit) {
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    NODE_LOCAL_LU lu{};
+    strcpy(lu.lu_name, "LU1");
+    strcpy(lu.lu_alias, "A1");
+    ASSERT_EQ(DefineLocalLu(dir, &lu), NODE_HOME_OK);
+    const std::string path = StatePath(home, NODE_LU_STORE_FILE);
+    ASSERT_GT(fs::file_size(path + "-wal"), 32u) << "the definition is in the WAL alone";
+    TempNodeHome other;
+    fs::create_directories(other.dir + "/" NODE_STATE_DIR);
+    fs::copy_file(path, StatePath(other, NODE_LU_STORE_FILE));
+    std::vector<NODE_LOCAL_LU> locals;
+    EXPECT_EQ(ListLocalLus(other.dir.c_str(), &locals), NODE_HOME_OK);
+    EXPECT_TRUE(locals.empty());
+    strcpy(lu.lu_name, "LU2");
+    strcpy(lu.lu_alias, "A2");
+    EXPECT_EQ(DefineLocalLu(other.dir.c_str(), &lu), NODE_HOME_OK);
+    EXPECT_EQ(ListLocalLus(other.dir.c_str(), &locals), NODE_HOME_OK);
+    EXPECT_EQ(locals.size(), 1u);
 }
 
 TEST(LuStore, AWriterKilledAnyMomentLeavesAWholeStoreAndNoDebris) {
@@ -415,4 +511,54 @@ TEST(LuStore, AReaderWhoMayNotWriteReadsAndTriesOnACopy) {
     ASSERT_EQ(ListLocalLus(dir, &locals), NODE_HOME_OK);
     ASSERT_EQ(locals.size(), 1u);
     EXPECT_STREQ(locals[0].lu_name, "LU1");
+}
+
+// A reader who may not write the home, after another client removed the
+// store's WAL and -shm (they come back with the next writer): it reads what
+// the main file holds, and its trial runs, on a copy.
+TEST(LuStore, AReaderWhoMayNotWriteReadsAStoreWithoutItsWalAndShm) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+    TempNodeHome home;
+    const char *dir = home.dir.c_str();
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    // Defined and checkpointed in a child: this process keeps no connection.
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        NODE_LOCAL_LU lu{};
+        strcpy(lu.lu_name, "LU1");
+        strcpy(lu.lu_alias, "A1");
+        if (DefineLocalLu(dir, &lu) != NODE_HOME_OK) _exit(1);
+        LU_DB db;
+        if (OpenLuStore(dir, &db, LU_STORE_WRITE) != NODE_HOME_OK) _exit(2);
+        if (LuStatement(&db, "PRAGMA wal_checkpoint(TRUNCATE)").Step() != 1) _exit(3);
+        CloseLuStore(&db);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string path = StatePath(home, NODE_LU_STORE_FILE);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        std::vector<NODE_LOCAL_LU> locals;
+        if (ListLocalLus(dir, &locals) != NODE_HOME_OK) _exit(11);
+        if (locals.size() != 1 || strcmp(locals[0].lu_name, "LU1") != 0) _exit(12);
+        std::vector<NODE_LU_STEP> steps(1);
+        steps[0].action = NODE_STEP_DEFINE_LOCAL;
+        strcpy(steps[0].local.lu_name, "LU3");
+        strcpy(steps[0].local.lu_alias, "A1"); // LU1's alias
+        std::vector<int> results;
+        if (RunLuSteps(dir, steps, &results, false) != NODE_HOME_OK) _exit(13);
+        if (results != std::vector<int>{NODE_HOME_ALIAS_IN_USE}) _exit(14);
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11-12 list, 13-14 trial";
+    EXPECT_FALSE(fs::exists(path + "-shm")) << "the reader made no file";
 }

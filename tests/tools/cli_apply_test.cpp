@@ -314,6 +314,32 @@ TEST_F(ApplyTest, InvalidFilesAreRefusedWithLineAndKeyAndChangeNothing) {
     }
 }
 
+// One run names every problem: the file's own (keys, types, ranges) and
+// the names the library refuses, in the file's order; a name whose key has
+// a problem already is not named twice.
+TEST_F(ApplyTest, EveryProblemOfAFileComesInOneRun) {
+    const std::string path = Write("all.yml", "node:\n"
+                                              "  fqcp_name: 1BAD.X\n"
+                                              "  conwait_secs: \"7\"\n"
+                                              "local_lus:\n"
+                                              "  - lu_name: 9LU\n"
+                                              "  - lu_name: TOOLONGNAME\n"
+                                              "  - lu_nam: X\n"
+                                              "    nau_address: 300\n");
+    CliResult r = Run({"apply", path, "--json", "--dry-run"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    std::vector<std::pair<int, std::string>> got;
+    const nlohmann::json j = r.Json();
+    for (const nlohmann::json &p : j["error"]["problems"])
+        got.emplace_back(p["line"].get<int>(), p["key"].get<std::string>());
+    const std::vector<std::pair<int, std::string>> want = {
+        {2, "node.fqcp_name"},           {3, "node.conwait_secs"},   {5, "local_lus[0].lu_name"},
+        {6, "local_lus[1].lu_name"},     {7, "local_lus[2].lu_nam"}, {7, "local_lus[2].lu_name"},
+        {8, "local_lus[2].nau_address"},
+    };
+    EXPECT_EQ(got, want) << r.err;
+}
+
 TEST_F(ApplyTest, HelpShowsAnExampleFile) {
     CliResult r = Run({"help", "apply"});
     EXPECT_EQ(r.exitCode, 0);

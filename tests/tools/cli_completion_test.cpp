@@ -36,6 +36,8 @@ TEST(CliCompletion, TheScriptIsWhatZephctlMakesOfItsCommands) {
     file << f.rdbuf();
     CliResult made = RunZephctl({"__bash-completion"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
+    // Installed, it names no place of the source tree.
+    EXPECT_EQ(made.out.find("tools/zephctl"), std::string::npos);
     EXPECT_EQ(file.str(), made.out)
         << "tools/zephctl/cli/zephctl.bash-completion is stale; regenerate it with\n"
            "  zephctl __bash-completion > tools/zephctl/cli/zephctl.bash-completion";
@@ -61,7 +63,8 @@ TEST(CliCompletion, BashCompletesCommandsOptionsAndValues) {
         {{"zephctl", "names", "--"}, "--subnet\n", "--fqcp-name"},
         {{"zephctl", "stop", "--"}, "--json\n", "--dry-run"},
         {{"zephctl", "help", "node", ""}, "init\n", "--json"},
-        {{"zephctl", "start", "--mask", ""}, "", "--dry-run"},
+        {{"zephctl", "start", "--mask", ""}, "255.255.255.0\n/24\n", "--dry-run"},
+        {{"zephctl", "lu", "delete", "--mask", "/2"}, "/24\n/20\n", "255.255.255.0"},
     };
     for (const Case &c : cases) {
         std::string words;

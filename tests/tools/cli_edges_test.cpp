@@ -102,6 +102,12 @@ TEST_F(CliEdges, OutsideTextReachesTheTerminalWithoutItsControls) {
         {{"apply", valueFile}, "LU\\xC2\\x9B2J"},
         {{"apply", "--json", keyFile}, "\\x1B[31mkey\\u009B2J"},
         {{"define-local-lu", "-n", "LU" + esc, "--dry-run"}, nullptr},
+        // A raw 8-bit CSI, which no field of a block can hold: refused.
+        {{"define-partner-lu", "-n", "NETA.P1", "--partner-host",
+          "ws\x9B"
+          "2J",
+          "--dry-run"},
+         "ws\\x9B2J"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -90,7 +90,8 @@ TEST(CliVersionHelp, VersionAndHelpCommand) {
     EXPECT_NE(v.out.find("zephctl 1."), std::string::npos) << v.out;
     // zephctl runs the verbs through its own copy of the library, linked
     // in, and says so; the node library is the one the loader found.
-    EXPECT_NE(v.out.find("linked into zephctl (static)"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("library zeph 1."), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find(", linked into zephctl\n"), std::string::npos) << v.out;
     EXPECT_NE(v.out.find("libqvnode.so.1"), std::string::npos) << v.out;
     nlohmann::json j = RunZephctl({"--version", "--json"}).Json();
     EXPECT_EQ(j["library_linkage"], "static");

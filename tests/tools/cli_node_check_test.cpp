@@ -92,8 +92,9 @@ struct BrokenCase {
 TEST_F(NodeCheckTest, EachBrokenPartFailsItsOwnCheckWithTheReason) {
     const std::string bin = BinDir();
     const BrokenCase cases[] = {
-        {"DPATH unset", [](auto &, auto &, auto &env) { env.push_back("DPATH"); }, checkOrder[0],
-         "it is not set"},
+        // zephctl then searches the service's default home, as the unit does.
+        {"DPATH unset", [](auto &, auto &, auto &env) { env.push_back("DPATH"); }, checkOrder[1],
+         "/var/lib/zeph/QV.INI"},
         {"a DPATH entry too long, the home behind it",
          [](auto &home, auto &, auto &env) {
              env.push_back("DPATH=/" + std::string(300, 'd') + ":" + home);

@@ -125,8 +125,8 @@ TEST_F(NodeHomeTest, StatusWithoutAUsableHomeIsFourWithTheReason) {
     };
     const std::string home = home_;
     const Case cases[] = {
-        {"no home along DPATH", {"DPATH=/nonexistent"}, [] {}, "no node home along DPATH"},
-        {"DPATH unset", {"DPATH"}, [] {}, "no node home along DPATH"},
+        {"no home along DPATH", {"DPATH=/nonexistent"}, [] {}, "no QV.INI in /nonexistent"},
+        {"DPATH unset", {"DPATH"}, [] {}, "DPATH is not set"},
         // Never passed over to the next entry's home: the library stops there.
         {"an entry too long for QV.INI before the home",
          {"DPATH=/" + std::string(300, 'd') + ":" + home},
@@ -151,6 +151,114 @@ TEST_F(NodeHomeTest, StatusWithoutAUsableHomeIsFourWithTheReason) {
         EXPECT_EQ(j["error"]["exit_status"], 4) << json.out;
         EXPECT_NE(j["error"]["message"].get<std::string>().find(c.reason), std::string::npos);
     }
+}
+
+// The home as zeph-node.service takes it: --home, else DPATH, else DPATH
+// of the service's settings file, else /var/lib/zeph. The first that is
+// set decides: a DPATH naming no home never falls through to another's.
+TEST_F(NodeHomeTest, TheHomeIsChosenAsTheServiceChoosesIt) {
+    const std::string other = FreshHome("other");
+    const std::string settings = root_ + "/zeph.default";
+    const std::string fromFile = "ZEPH_DEFAULTS_FILE=" + settings;
+    const bool systemHome = std::filesystem::exists("/var/lib/zeph/QV.INI");
+    struct Case {
+        const char *what;
+        std::string fileText; // "" : no settings file
+        std::vector<std::string> env, args;
+        std::string foundBy, home; // home "": none
+        std::vector<std::string> lookedAt;
+    };
+    const Case cases[] = {
+        {"--home over DPATH and the file",
+         "DPATH=" + other + "\n",
+         {},
+         {"--home", other},
+         "option",
+         other,
+         {other}},
+        {"DPATH over the file", "DPATH=" + other + "\n", {}, {}, "DPATH", home_, {home_}},
+        {"the file without DPATH",
+         "# the service's settings\nDPATH=\"" + other + "\"\n",
+         {"DPATH"},
+         {},
+         "/etc/default/zeph",
+         other,
+         {settings, other}},
+        {"an empty DPATH counts as unset",
+         "DPATH=/nowhere:" + other + "\n",
+         {"DPATH="},
+         {},
+         "/etc/default/zeph",
+         other,
+         {settings, "/nowhere", other}},
+        {"a DPATH naming no home does not fall through",
+         "DPATH=" + other + "\n",
+         {"DPATH=/nowhere"},
+         {},
+         "DPATH",
+         "",
+         {"/nowhere"}},
+        {"the file naming no home does not fall through",
+         "DPATH=/nowhere\n",
+         {"DPATH"},
+         {},
+         "/etc/default/zeph",
+         "",
+         {settings, "/nowhere"}},
+        {"the file sets no DPATH",
+         "ZEPH_KEY=x\n",
+         {"DPATH"},
+         {},
+         "default",
+         systemHome ? "/var/lib/zeph" : "",
+         {settings, "/var/lib/zeph"}},
+        {"no file",
+         "",
+         {"DPATH"},
+         {},
+         "default",
+         systemHome ? "/var/lib/zeph" : "",
+         {settings, "/var/lib/zeph"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(settings);
+        if (!c.fileText.empty()) WriteText(settings, c.fileText);
+        CliOptions o;
+        o.env = c.env;
+        o.env.push_back(fromFile);
+        std::vector<std::string> args = c.args;
+        for (const char *w : {"--json", "node", "home"})
+            args.push_back(w);
+        CliResult r = Run(args, o);
+        EXPECT_EQ(r.exitCode, c.home.empty() ? 4 : 0) << r.err;
+        nlohmann::json j = r.Json();
+        EXPECT_EQ(j["found_by"], c.foundBy) << r.out;
+        EXPECT_EQ(j["home"], c.home.empty() ? nlohmann::json() : nlohmann::json(c.home)) << r.out;
+        EXPECT_EQ(j["looked_at"], nlohmann::json(c.lookedAt)) << r.out;
+        nlohmann::json dirs = c.lookedAt;
+        if (c.foundBy == "default" || c.foundBy == "/etc/default/zeph") dirs.erase(0);
+        EXPECT_EQ(j["directories"], dirs) << r.out;
+        if (c.home.empty()) {
+            // The message names every place looked at.
+            for (const std::string &place : c.lookedAt)
+                EXPECT_NE(r.err.find(place), std::string::npos) << place << ": " << r.err;
+            EXPECT_EQ(r.err.find("along DPATH"), std::string::npos) << r.err;
+            continue;
+        }
+        // Every command works on that home: the library's profile lookup
+        // and the node's state both come from it.
+        args.resize(c.args.size());
+        args.insert(args.end(), {"--json", "node", "status"});
+        nlohmann::json st = Run(args, o).Json();
+        EXPECT_EQ(st["home"], c.home) << st;
+        EXPECT_EQ(st["config_dir"], c.home + "/config") << st;
+    }
+    // The text form says what chose the home.
+    WriteText(settings, "DPATH=" + other + "\n");
+    CliResult text = Run({"node", "home"}, {{"DPATH", fromFile}});
+    EXPECT_EQ(text.out, "node home  " + other + "\nfound by   DPATH of " + settings +
+                            "\nlooked at  " + settings + ", " + other + "\n");
 }
 
 TEST_F(NodeHomeTest, StatusShowsTheConfigurationDirectoryTheLibraryUses) {
@@ -354,4 +462,31 @@ TEST_F(NodeHomeTest, NodeLogShowsWhatTheNodeDid) {
                                   o);
     EXPECT_NE(follow.out.find("rc=0\n" + lines.back() + "\n"), std::string::npos) << follow.out;
     EXPECT_NE(follow.out.find("defined local LU LOGLU4"), std::string::npos) << follow.out;
+}
+
+// A batch of deletions (apply --prune) is one log line in plain words: how
+// many LUs of which kind, then their names.
+TEST_F(NodeHomeTest, NodeLogSaysABatchInPlainWords) {
+    const std::string keep = Write("keep.yml", "local_lus:\n  - lu_name: LUKEEP\n");
+    struct Case {
+        std::vector<std::string> locals, partners;
+        const char *line;
+    };
+    const Case cases[] = {
+        {{}, {"NETA.PB1"}, "deleted 1 partner LU in one batch: NETA.PB1"},
+        {{"LUB1", "LUB2"}, {}, "deleted 2 local LUs in one batch: LUB1 LUB2"},
+        {{"LUB1", "LUB2"},
+         {"NETA.PB1"},
+         "deleted 3 LUs in one batch: local LUs LUB1 LUB2; partner LU NETA.PB1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const std::string &n : c.locals)
+            ASSERT_EQ(Run({"define-local-lu", "-n", n}).exitCode, 0);
+        for (const std::string &n : c.partners)
+            ASSERT_EQ(Run({"define-partner-lu", "-n", n, "--partner-ip", "192.0.2.5"}).exitCode, 0);
+        ASSERT_EQ(Run({"apply", keep, "--prune"}).exitCode, 0);
+        const std::string last = Run({"node", "log", "-n", "1"}).out;
+        EXPECT_NE(last.find(std::string(c.line) + "\n"), std::string::npos) << last;
+    }
 }

@@ -30,8 +30,77 @@ TEST_F(NodeHomeTest, InitMakesAHomeThatStatusReads) {
     ASSERT_EQ(Run({"define-local-lu", "-n", "LU1"}).exitCode, 0);
     ASSERT_EQ(RunZephctl({"node", "init", home_}).exitCode, 0);
     EXPECT_EQ(Run({"node", "status", "--json"}).Json()["local_lus"].size(), 1u);
-    ASSERT_EQ(Run({"node", "reset"}).exitCode, 0);
+    ASSERT_EQ(Run({"node", "reset", "--yes"}).exitCode, 0);
     EXPECT_TRUE(Run({"node", "status", "--json"}).Json()["local_lus"].empty());
+}
+
+// node reset says what it would erase and erases it only when told so:
+// --yes, or "y" on the terminal; --dry-run and every other answer keep all.
+TEST_F(NodeHomeTest, ResetAsksBeforeItErases) {
+    const bool haveScript = access("/usr/bin/script", X_OK) == 0;
+    // On a terminal of its own (script), with ANSWER typed.
+    auto onTerminal = [&](const std::string &answer) {
+        CliOptions o;
+        o.env = env_;
+        return RunProgram("/bin/bash",
+                          {"--norc", "-c",
+                           "printf '" + answer + "\\n' | /usr/bin/script -qec \"'" + BinDir() +
+                               "/zephctl' node reset\" /dev/null"},
+                          o);
+    };
+    struct Case {
+        const char *what;
+        std::function<CliResult()> run;
+        int exitCode;
+        bool erased;
+        const char *said;
+        bool needsScript = false;
+    };
+    const Case cases[] = {
+        {"--dry-run",
+         [&] {
+             return Run({"node", "reset", "--dry-run"});
+         },
+         0, false, "would erase 2 local LUs and 1 partner LU of the node in "},
+        {"--dry-run --json",
+         [&] {
+             return Run({"node", "reset", "--dry-run", "--json"});
+         },
+         0, false, "\"local_lus\": 2"},
+        {"no terminal to ask",
+         [&] {
+             return Run({"node", "reset"});
+         },
+         2, false, "give --yes"},
+        {"--json without --yes",
+         [&] {
+             return Run({"node", "reset", "--json"});
+         },
+         2, false, "give --yes"},
+        {"answered no", [&] { return onTerminal("n"); }, 1, false, "not confirmed", true},
+        {"answered nothing", [&] { return onTerminal(""); }, 1, false, "not confirmed", true},
+        {"answered yes", [&] { return onTerminal("y"); }, 0, true, "[y/N]", true},
+        {"--yes",
+         [&] {
+             return Run({"node", "reset", "--yes"});
+         },
+         0, true, "reset: stopped"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsScript && !haveScript) continue;
+        ASSERT_EQ(Run({"define-local-lu", "-n", "LUR1"}).exitCode, 0);
+        ASSERT_EQ(Run({"define-local-lu", "-n", "LUR2"}).exitCode, 0);
+        ASSERT_EQ(
+            Run({"define-partner-lu", "-n", "NETA.PLUR1", "--partner-ip", "192.0.2.9"}).exitCode,
+            0);
+        CliResult r = c.run();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        nlohmann::json st = Run({"node", "status", "--json"}).Json();
+        EXPECT_EQ(st["local_lus"].size(), c.erased ? 0u : 2u) << st;
+        EXPECT_EQ(st["partner_lus"].size(), c.erased ? 0u : 1u) << st;
+    }
 }
 
 TEST(CliNode, InitPrintsSettingsThatAShellTakesAsTheyAre) {
@@ -76,7 +145,9 @@ TEST(CliNode, StatusWithoutAHomeFails) {
     o.env = {"DPATH=/nonexistent"};
     CliResult r = RunZephctl({"node", "status"}, o);
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_NE(r.err.find("no node home along DPATH"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no node home: no QV.INI in /nonexistent (the directories of DPATH)"),
+              std::string::npos)
+        << r.err;
     char dir[] = "/tmp/zephctl-bad-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     // ZEPH is the name of the file that START_ZEPH writes.

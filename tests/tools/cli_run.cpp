@@ -38,6 +38,8 @@ std::vector<std::string> MergedEnv(const std::vector<std::string> &changes) {
         std::string kv = *e;
         env[kv.substr(0, kv.find('='))] = kv;
     }
+    // The machine's own service settings never choose a test's node home.
+    env["ZEPH_DEFAULTS_FILE"] = "ZEPH_DEFAULTS_FILE=/nonexistent/zeph-defaults";
     for (const std::string &kv : changes) {
         if (kv.find('=') == std::string::npos)
             env.erase(kv); // a bare NAME removes the variable

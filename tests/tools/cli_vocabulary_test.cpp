@@ -66,7 +66,9 @@ TEST(CliVocabulary, TheTableNamesEveryField) {
     CliResult j = RunZephctl({"--json", "vocabulary"});
     CliResult r = RunZephctl({"vocabulary"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const nlohmann::json &b : j.Json()["blocks"]) {
+    // Held: a range-for over a part of the temporary would read freed memory.
+    const nlohmann::json vocabulary = j.Json();
+    for (const nlohmann::json &b : vocabulary["blocks"]) {
         EXPECT_NE(r.out.find(b["verb"].get<std::string>() + ": zephctl " +
                              b["command"].get<std::string>()),
                   std::string::npos);

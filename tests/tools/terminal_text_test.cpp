@@ -51,6 +51,13 @@ TEST(TerminalText, ControlsAreWrittenAsText) {
         {"U+00A0 split stays", {"\xC2", "\xA0"}, "\xC2\xA0"},
         {"a stray C2 before ESC", {"\xC2\x1b"}, "\xC2\\x1B"},
         {"bytes of no character stay", {"\xFF\xFE"}, "\xFF\xFE"},
+        {"a raw 8-bit CSI",
+         {"a\x9B"
+          "2J"},
+         "a\\x9B2J"},
+        {"a raw NEL after a character", {"\xC3\xA9\x85"}, "\xC3\xA9\\x85"},
+        {"0x9B inside a character stays", {"\xC4\x9B \xE2\x9C\x9B"}, "\xC4\x9B \xE2\x9C\x9B"},
+        {"a character split over writes stays", {"\xE2", "\x9C", "\x9B"}, "\xE2\x9C\x9B"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

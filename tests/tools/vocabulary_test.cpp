@@ -136,7 +136,9 @@ TEST(Vocabulary, EveryOptionIsTheCommandsWithThePublishedRange) {
         {"define-local-lu", {"--lu-name", "LU1"}},
         {"define-partner-lu", {"--fqplu-name", "NETA.LU1"}},
     };
-    for (const json &b : VocabularyJson()["blocks"]) {
+    // Held: a range-for over a part of the temporary would read freed memory.
+    const json vocabulary = VocabularyJson();
+    for (const json &b : vocabulary["blocks"]) {
         const std::string command = b["command"];
         SCOPED_TRACE(command);
         const CLI::App *cmd = c.app.get_subcommand(command);
@@ -156,7 +158,8 @@ TEST(Vocabulary, EveryOptionIsTheCommandsWithThePublishedRange) {
         }
         // And the command fills no field the vocabulary leaves out.
         for (const CLI::Option *o : cmd->get_options()) {
-            const std::string name = o->get_name(false, true);
+            if (o->get_lnames().empty()) continue;
+            const std::string name = "--" + o->get_lnames().front();
             if (name == "--help" || name == "--json" || name == "--dry-run" || name == "--restart")
                 continue;
             EXPECT_TRUE(published.count(name)) << name << " of " << command << " is not published";

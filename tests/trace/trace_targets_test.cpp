@@ -88,6 +88,11 @@ struct TargetCase {
     std::function<std::string(const std::string &dir)> check;
 };
 
+// The case by its name in test output, not as the bytes of the record.
+void PrintTo(const TargetCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 void SetVars(const char *text, const char *event) {
     if (text)
         setenv("ZEPH_TRACE", text, 1);

@@ -5,6 +5,7 @@
 // that never started carries "errno" and neither. The setup tool's result
 // stays 2 for a signal and for a failed launch alike, so only the event
 // tells them apart from a tool that exited 2. Real programs, real services.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -35,6 +36,11 @@ struct EndCase {
     const char *key;  // "exit_status", "signal" or "errno"
     int value;
 };
+
+// The case by its name in test output, not as the bytes of the record.
+void PrintTo(const EndCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const EndCase endCases[] = {
     {"Exit0", "exit 0", 0, "exit_status", 0},

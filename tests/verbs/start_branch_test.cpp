@@ -4,6 +4,7 @@
 // ZEPH.RSP, runs the setup tool on it, starts the node and polls it until
 // it is active. The order of the calls and the waits, the accepted setup
 // and status results, and the bound on the poll.
+#include <ostream>
 #include <stdio.h>
 
 #include <algorithm>
@@ -336,6 +337,11 @@ struct PollCase {
     bool ok;
     std::vector<std::string> events; // from "start" on, "leave" excluded
 };
+
+// The case by its name in test output, not as the bytes of the record.
+void PrintTo(const PollCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class StartPoll : public StartBranch, public ::testing::WithParamInterface<PollCase> {};
 

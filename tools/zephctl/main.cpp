@@ -21,6 +21,7 @@
 #include "tools/zephctl/report/terminal_text.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
 #include "tools/zephctl/cli/version_info.h"
+#include "tools/zephctl/cli/home_choice.h"
 
 using namespace zephctl;
 
@@ -52,9 +53,10 @@ int PrintVersion(bool json) {
                    {"node_library_path", v.nodePath}});
         return ExitOk;
     }
+    // The library is zephctl's own copy, linked in: its file is zephctl's,
+    // which --json names.
     std::cout << "zephctl " << v.version << "\n"
-              << "library zeph " << v.libraryVersion << ", linked into zephctl (static)";
-    if (!v.libraryPath.empty()) std::cout << " (" << v.libraryPath << ")";
+              << "library zeph " << v.libraryVersion << ", linked into zephctl";
     std::cout << "\nnode " << v.nodeSoname;
     if (!v.nodePath.empty()) std::cout << " (" << v.nodePath << ")";
     std::cout << "\n";
@@ -112,8 +114,9 @@ void AddCompletionCommand(CLI::App &app, Context &ctx) {
     });
 }
 
-// --home DIR: the library and the node find the home along DPATH, so it
-// becomes the process's DPATH. ':' would split it into two directories.
+// The node home's directories (--home DIR, DPATH, /etc/default/zeph or the
+// service's default) become the process's DPATH, along which the library
+// and the node find the home. ':' in DIR would split it into two.
 int ApplyHome(const Context &ctx, bool given) {
     // An empty --home (an unset variable expanded) must not fall back to
     // DPATH: the command would act on another node.
@@ -121,17 +124,20 @@ int ApplyHome(const Context &ctx, bool given) {
         return ReportError(ctx.json, ExitUsage,
                            "--home '': an empty node home; give a directory, for example: "
                            "--home /srv/zeph/node");
-    if (ctx.home.empty()) return ExitOk;
     if (ctx.home.find(':') != std::string::npos)
         return ReportError(ctx.json, ExitUsage,
                            "--home '" + ctx.home +
                                "': a node home cannot hold ':' (DPATH separates directories "
                                "with it); for example: --home /srv/zeph/node");
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(ctx.home, ec);
-    if (ec) return ReportError(ctx.json, ExitFailure, "--home '" + ctx.home + "': " + ec.message());
-    if (setenv("DPATH", dir.c_str(), 1) != 0)
-        return ReportError(ctx.json, ExitFailure, "cannot set DPATH for --home");
+    std::string dir;
+    if (!ctx.home.empty()) {
+        std::error_code ec;
+        dir = std::filesystem::absolute(ctx.home, ec);
+        if (ec)
+            return ReportError(ctx.json, ExitFailure, "--home '" + ctx.home + "': " + ec.message());
+    }
+    std::string why;
+    if (!SetUpHomeSearch(dir, &why)) return ReportError(ctx.json, ExitFailure, why);
     return ExitOk;
 }
 
@@ -146,7 +152,6 @@ int main(int argc, char **argv) {
                  "wildcards derive from addresses.",
                  "zephctl"};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.footer(exitStatusHelp);
     app.require_subcommand(1, 1);
     // The global options are the app's; every command passes them up to it,
     // so they may stand before or after the command words.
@@ -157,7 +162,8 @@ int main(int argc, char **argv) {
     CLI::Option *homeOption =
         app.add_option("--home", ctx.home,
                        "The node home (holding QV.INI); default: the first directory of DPATH "
-                       "holding QV.INI")
+                       "holding it; without DPATH, DPATH of /etc/default/zeph, else "
+                       "/var/lib/zeph")
             ->type_name("DIR")
             // "--home=" with nothing after '=' would take the next word as
             // the directory: a value that looks like an option is refused.
@@ -186,6 +192,8 @@ int main(int argc, char **argv) {
         AddVocabularyCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
+        // After the commands, which would inherit it: the table stands once.
+        app.footer(exitStatusHelp);
     } catch (const std::exception &e) {
         return ReportError(jsonEarly, ExitFailure,
                            std::string("zephctl cannot build its commands: ") + e.what());

@@ -9,8 +9,9 @@
 set(ZEPHCTL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZEPHCTL_LIB_SOURCES
   # the command line: words, errors, exit statuses, completion, version
-  cli/command_error.cpp cli/command_words.cpp cli/completion_script.cpp cli/exit_codes.cpp
-  cli/home_choice.cpp cli/interrupt_note.cpp cli/progress.cpp cli/version_info.cpp
+  cli/command_error.cpp cli/command_words.cpp cli/completion_script.cpp cli/environment_file.cpp
+  cli/exit_codes.cpp cli/home_choice.cpp cli/interrupt_note.cpp cli/progress.cpp
+  cli/version_info.cpp
   # the blocks' fields and the options bound to them
   vocabulary/block_fields.cpp vocabulary/block_words.cpp vocabulary/cmd_vocabulary.cpp
   vocabulary/field_options.cpp vocabulary/field_table.cpp vocabulary/start_options.cpp

@@ -45,6 +45,8 @@ struct NodeOptions {
     bool force = false;
     long lines = -1; // node log: all
     bool follow = false;
+    bool yes = false;    // node reset: without asking
+    bool dryRun = false; // node reset: only say what it would erase
 };
 
 // node status: what a service manager reads.
@@ -264,6 +266,43 @@ LocalAddress FindLocalAddress() {
     return a;
 }
 
+// The words of a search's origin, as "found by" shows it.
+std::string FoundByText(const HomeSearch &search) {
+    if (search.foundBy == "option") return "--home";
+    if (search.foundBy == "DPATH") return "DPATH";
+    if (search.foundBy == "default")
+        return "the service's default (DPATH is not set, nor in " + Printable(search.file) + ")";
+    return "DPATH of " + Printable(search.file);
+}
+
+// node home: where the home is and how it was found, the question the
+// console and the Ansible modules ask rather than read the settings
+// themselves.
+int RunHome(const Context &ctx) {
+    const HomeSearch &search = CurrentHomeSearch();
+    const NodeHome node = NodeHome::Find();
+    const std::vector<std::string> looked = PlacesLookedAt(search);
+    const std::string why = node.Found() ? "" : HomeResultText(node.FindResult());
+    if (!why.empty()) std::cerr << "zephctl: " << why << "\n";
+    if (ctx.json) {
+        nlohmann::ordered_json j = {
+            {"home", node.Found() ? nlohmann::ordered_json(node.Path()) : nlohmann::ordered_json()},
+            {"found_by", search.foundBy},
+            {"looked_at", looked},
+            {"directories", SplitPathList(search.dpath)}};
+        if (!why.empty()) j["error"] = {{"message", why}, {"exit_status", StatusNoHome}};
+        PrintJson(j);
+    } else if (node.Found()) {
+        std::string places;
+        for (const std::string &p : looked)
+            places += (places.empty() ? "" : ", ") + Printable(p);
+        std::cout << "node home  " << Printable(node.Path()) << "\n"
+                  << "found by   " << FoundByText(search) << "\n"
+                  << "looked at  " << places << "\n";
+    }
+    return node.Found() ? int(StatusActive) : int(StatusNoHome);
+}
+
 int RunStatus(const Context &ctx) {
     NodeHome node;
     std::string why;
@@ -337,13 +376,71 @@ int RunStatus(const Context &ctx) {
     return status;
 }
 
-int RunReset(const Context &ctx) {
+std::string Plural(size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Whether the administrator, asked on the terminal, says yes.
+bool Confirmed(const std::string &question) {
+    std::cerr << "zephctl: " << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::cerr << "\n";
+        return false;
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+int RunReset(const NodeOptions &o, const Context &ctx) {
     NodeHome node;
     std::string why;
     if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitFailure, why);
     const std::string &home = node.Path();
+    // What it erases, said before it does: the node's state and its LUs.
+    NODE_STATUS st;
+    NodeLus lus;
     errno = 0;
-    int rc = node.Reset();
+    int rc = NodeStatus(home.c_str(), &st);
+    if (rc == NODE_HOME_OK) rc = node.ReadLus(&lus);
+    if (rc != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitFailure,
+                           NodeResultText("cannot read the node", home, rc, errno));
+    const bool running = st.phase != NODE_PHASE_STOPPED;
+    std::string what =
+        std::string(running ? "stop the node (" + std::string(PhaseName(st.phase)) +
+                                  (st.pid ? ", pid " + std::to_string(st.pid) : "") + ") and "
+                            : "") +
+        "erase " + Plural(lus.locals.size(), "local LU", "local LUs") + " and " +
+        Plural(lus.partners.size(), "partner LU", "partner LUs") +
+        (st.prepared_config[0]
+             ? " (and the prepared configuration " + std::string(st.prepared_config) + ")"
+             : "") +
+        " of the node in " + Printable(home);
+    if (o.dryRun) {
+        if (ctx.json)
+            PrintJson({{"home", home},
+                       {"dry_run", true},
+                       {"reset", false},
+                       {"state", PhaseName(st.phase)},
+                       {"local_lus", lus.locals.size()},
+                       {"partner_lus", lus.partners.size()},
+                       {"prepared_config", st.prepared_config}});
+        else
+            std::cout << "node reset (dry run): would " << what << "; nothing was changed\n";
+        return ExitOk;
+    }
+    if (!o.yes) {
+        if (ctx.json || !isatty(STDIN_FILENO))
+            return ReportError(ctx.json, ExitUsage,
+                               "node reset would " + what +
+                                   "; give --yes to do it without being asked (--dry-run "
+                                   "shows it and changes nothing)");
+        if (!Confirmed("node reset: " + what + "?"))
+            return ReportError(false, ExitFailure,
+                               "node reset: not confirmed; nothing was changed");
+    }
+    errno = 0;
+    rc = node.Reset();
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));
@@ -417,7 +514,8 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<NodeOptions>();
     CLI::App *node = app.add_subcommand("node", "Set up, check and look at the node's home");
     Describe(node, "The stand-in node keeps its profile QV.INI, its response files and its "
-                   "state in a\nnode home; the library and the node find it along DPATH.");
+                   "state in a\nnode home; the library and the node find it along DPATH "
+                   "('zephctl node home' shows\nwhere it is).");
     node->require_subcommand(1, 1);
 
     CLI::App *init = node->add_subcommand("init", "Create or complete a node home and print the "
@@ -451,6 +549,17 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
     AddJsonFlag(check, ctx);
     check->callback([&ctx] { ctx.run = [&ctx] { return RunCheck(ctx); }; });
 
+    CLI::App *home =
+        node->add_subcommand("home", "Show where the node home is and how it was found");
+    Describe(home,
+             "The node home is the first directory holding QV.INI along --home DIR, else along\n"
+             "DPATH, else along DPATH of /etc/default/zeph (read as zeph-node.service reads\n"
+             "it), else /var/lib/zeph: the first of these that is set decides. Shows the home,\n"
+             "what chose it and the places looked at. Exit status 0 when there is a home, 4\n"
+             "when there is none.");
+    AddJsonFlag(home, ctx);
+    home->callback([&ctx] { ctx.run = [&ctx] { return RunHome(ctx); }; });
+
     CLI::App *status =
         node->add_subcommand("status", "Show the node's state, configurations and LUs");
     Describe(status,
@@ -480,8 +589,15 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");
+    Describe(reset,
+             "Says what it would erase (the node's state, the number of local and partner LUs,\n"
+             "the prepared configuration) and asks on the terminal before it does; --yes does\n"
+             "it without asking (needed where standard input is no terminal, and with --json),\n"
+             "--dry-run only says it. The home itself (QV.INI, the response files) stays.");
+    reset->add_flag("-y,--yes", o->yes, "Erase without asking");
+    reset->add_flag("--dry-run", o->dryRun, "Say what would be erased; change nothing");
     AddJsonFlag(reset, ctx);
-    reset->callback([&ctx] { ctx.run = [&ctx] { return RunReset(ctx); }; });
+    reset->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunReset(*o, ctx); }; });
 }
 
 } // namespace zephctl

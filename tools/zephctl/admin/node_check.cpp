@@ -22,6 +22,7 @@
 #include "tools/zephctl/admin/node_view.h"
 #include "tools/zephctl/start/program_lookup.h"
 #include "tools/zephctl/report/return_codes.h"
+#include "tools/zephctl/cli/home_choice.h"
 
 namespace zephctl {
 
@@ -37,16 +38,6 @@ NodeCheck Fail(const std::string &what, const std::string &subject, const std::s
 
 std::string Reason(int err) {
     return std::strerror(err);
-}
-
-// The directories of a ':'-separated list, walked as the library walks it.
-std::vector<std::string> SplitPathList(const std::string &list) {
-    std::vector<std::string> dirs;
-    const char *cursor = list.c_str(), *dir = nullptr;
-    size_t len = 0;
-    while (NextPathEntry(&cursor, &dir, &len))
-        dirs.emplace_back(dir, len);
-    return dirs;
 }
 
 std::string JoinPath(const std::string &dir, const std::string &name) {
@@ -164,12 +155,20 @@ NodeCheck CheckHostAddress() {
 
 std::vector<NodeCheck> RunNodeChecks() {
     std::vector<NodeCheck> checks;
+    // zephctl sets DPATH as the service does when the shell has none; a
+    // program of the administrator's own needs it set to find the home.
     const char *dpath = getenv("DPATH");
+    const HomeSearch &search = CurrentHomeSearch();
     const std::string dpathWhat = "DPATH is set";
+    const std::string from = search.foundBy == "default" ? " (the service's default: DPATH is not "
+                                                           "set, nor in " +
+                                                               Printable(search.file) + ")"
+                             : search.file.empty() ? ""
+                                                   : " (from " + Printable(search.file) + ")";
     if (!dpath || !*dpath)
         checks.push_back(Fail(dpathWhat, "DPATH", dpath ? "it is empty" : "it is not set"));
     else
-        checks.push_back(Pass(dpathWhat, Printable(dpath)));
+        checks.push_back(Pass(dpathWhat, Printable(dpath) + from));
 
     // The profile, found by the library's own search.
     const std::string foundWhat = "QV.INI found along DPATH";

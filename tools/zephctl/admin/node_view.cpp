@@ -126,6 +126,7 @@ NodeView LookAtNode() {
     NodeView v;
     int rc = NodeHome::Find().Status(&v.status);
     if (rc != NODE_HOME_OK) {
+        v.rc = rc;
         v.problem = NodeResultMeaning(rc);
         return v;
     }

@@ -89,8 +89,9 @@ class NodeHome::Hold {
 constexpr int holdWaitMs = 300000;
 
 struct NodeView {
-    bool found = false;  // a node home along DPATH whose state could be read
-    std::string problem; // why not, in a few words
+    bool found = false;    // a node home along DPATH whose state could be read
+    std::string problem;   // why not, in a few words
+    int rc = NODE_HOME_OK; // the seam's result when not found
     NODE_STATUS status{};
     // Starting or active: a node process lives.
     bool Running() const { return found && status.phase != NODE_PHASE_STOPPED; }

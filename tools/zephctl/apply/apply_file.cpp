@@ -505,6 +505,7 @@ bool CheckApplyText(const std::string &path, const std::string &text, const std:
     }
     static const StateNode nothing{};
     Walker(state, problems, key).Top(tree.root ? *tree.root : nothing);
+    state->walked = true;
     return problems->empty();
 }
 

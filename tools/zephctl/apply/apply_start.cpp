@@ -31,7 +31,7 @@ void DryRun(const START_ZEPH &request, bool restart, NodeOutcome *o) {
         return;
     }
     // The start command's own look, each line under "node:".
-    StartLook look = LookAtStart(p);
+    StartLook look = LookAtStart(p, applyRestartHint);
     o->changed = look.changed;
     o->failed = look.fails;
     o->message = look.message;
@@ -97,7 +97,7 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
         const unsigned char *c = reinterpret_cast<const unsigned char *>(&completed);
         std::vector<FieldChange> changes = DiffFields(call.fields, c, call.block.data());
         o.failed = true;
-        o.message = DiffersMessage(s.runningConfig, changes);
+        o.message = DiffersMessage(s.runningConfig, changes, applyRestartHint);
     }
     o.json = VerbReportJson(call, r, s.extras, o.failed ? int(ExitFailure) : int(ExitOk));
     o.json["failed"] = o.failed;

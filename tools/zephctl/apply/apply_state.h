@@ -51,6 +51,7 @@ struct ApplyState {
     // Each block's field list once, not once an item: the node's (key -2),
     // the local LU's (-1), the partner LU's by its number of alternate aliases.
     std::map<int, std::vector<FieldInfo>> fieldTables;
+    bool walked = false; // the text parsed and every key was looked at
     bool hasNode = false;
     ApplyItem node;
     bool restartOnChange = false; // node.restart_on_change

@@ -4,7 +4,9 @@
 // process. The file is checked whole before anything is done; then the node
 // is started (or compared with), each LU that is missing or different is
 // defined, and with --prune the definitions the file lacks are deleted.
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,6 +20,7 @@
 #include "tools/zephctl/cli/context.h"
 #include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
+#include "tools/zephctl/cli/home_choice.h"
 
 namespace zephctl {
 
@@ -194,10 +197,36 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
                 {item, rc == NODE_HOME_OK, rc == NODE_HOME_OK ? "" : NodeResultMeaning(rc)});
 }
 
+// The names' problems (the library's checks of the completed blocks) join
+// the file's own, so that one run reports every problem there is: all but
+// those of a key that has one already, or of an item refused whole.
+void AddNameProblems(std::vector<ApplyProblem> named, std::vector<ApplyProblem> *problems) {
+    std::set<std::string> keys;
+    for (const ApplyProblem &p : *problems)
+        keys.insert(p.key);
+    const size_t own = problems->size();
+    for (ApplyProblem &p : named)
+        if (!keys.count(p.key) && !keys.count(p.key.substr(0, p.key.find('.'))))
+            problems->push_back(std::move(p));
+    if (problems->size() > own)
+        std::stable_sort(
+            problems->begin(), problems->end(),
+            [](const ApplyProblem &a, const ApplyProblem &b) { return a.line < b.line; });
+}
+
 int RunApply(const ApplyOptions &o, bool json) {
     ApplyState state;
     std::vector<ApplyProblem> problems;
-    if (!LoadApplyFile(o.file, o.key, &state, &problems)) return ReportInvalidFile(problems, json);
+    if (!LoadApplyFile(o.file, o.key, &state, &problems)) {
+        // A file that parsed gets its names checked too.
+        if (state.walked) {
+            std::vector<ApplyProblem> named;
+            CompleteItems(state, &named);
+            CheckNodeRequest(state, &named);
+            AddNameProblems(std::move(named), &problems);
+        }
+        return ReportInvalidFile(problems, json);
+    }
 #if defined(__GLIBC__)
     // The file's text and tree are gone: their pages go back to the system
     // rather than lie idle beside the plan (glibc keeps freed small blocks;
@@ -225,7 +254,7 @@ int RunApply(const ApplyOptions &o, bool json) {
     NodeHome::Hold hold;
     std::string blocked;
     if (!home.Found())
-        blocked = NodeResultMeaning(home.FindResult());
+        blocked = HomeResultText(home.FindResult());
     else if (!o.dryRun)
         if (int rc = home.TakeHold(holdWaitMs, &hold); rc != NODE_HOME_OK)
             blocked = "the node home cannot be held (" + std::string(NodeResultMeaning(rc)) +

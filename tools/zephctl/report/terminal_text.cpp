@@ -25,12 +25,25 @@ bool TerminalTextBuf::Put(unsigned char c) {
             return Write(out_, text, 6);
         }
         if (!Write(out_, "\xC2", 1)) return false;
+        if (c >= 0x80 && c <= 0xBF) {
+            const char ch = (char)c;
+            return Write(out_, &ch, 1);
+        }
     }
+    // A continuation byte of the character under way passes; one outside
+    // a character in the C1 range is a raw 8-bit control.
+    if (continuation_ > 0 && c >= 0x80 && c <= 0xBF) {
+        continuation_--;
+        const char ch = (char)c;
+        return Write(out_, &ch, 1);
+    }
+    continuation_ = 0;
     if (c == 0xC2) {
         pendingC2_ = true;
         return true;
     }
-    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+    if (c >= 0xC3 && c <= 0xF4) continuation_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
         snprintf(text, sizeof text, "\\x%02X", c);
         return Write(out_, text, 4);
     }
@@ -43,16 +56,16 @@ TerminalTextBuf::int_type TerminalTextBuf::overflow(int_type ch) {
     return Put((unsigned char)traits_type::to_char_type(ch)) ? ch : traits_type::eof();
 }
 
-// A byte that passes as it is, whatever comes after it.
+// A byte that passes as it is, whatever comes before or after it.
 static bool Plain(unsigned char c) {
-    return (c >= 0x20 || c == '\t' || c == '\n') && c != 0x7F && c != 0xC2;
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n';
 }
 
 std::streamsize TerminalTextBuf::xsputn(const char *s, std::streamsize n) {
     for (std::streamsize i = 0; i < n;) {
         // A run of plain bytes in one write; the rest one by one.
         std::streamsize end = i;
-        if (!pendingC2_)
+        if (!pendingC2_ && continuation_ == 0)
             while (end < n && Plain((unsigned char)s[end]))
                 end++;
         if (end > i) {

@@ -14,6 +14,7 @@
 #include "tools/zephctl/start/stop_flow.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
 #include "tools/zephctl/report/verb_report.h"
+#include "tools/zephctl/cli/home_choice.h"
 
 namespace zephctl {
 
@@ -76,7 +77,8 @@ StopOutcome IssueStop(const std::string &key) {
     s.activeAfter = Active(after);
     if (!s.activeAfter)
         s.message = "whether the node still runs is not known: its state cannot be read (" +
-                    after.problem + ")";
+                    (after.rc == NODE_HOME_NOT_FOUND ? HomeResultText(after.rc) : after.problem) +
+                    ")";
     else if (*s.activeAfter)
         s.message = StillRunningCause(after, s.result.trace);
     return s;
@@ -116,7 +118,7 @@ void AddStopCommand(CLI::App &app, Context &ctx) {
                   "(found along PATH) and waits for it. The verb reports no failure of its\n"
                   "own, whether or not a node was running, so zephctl reads the node's state\n"
                   "afterwards: a node still running is a failure (exit status 1) with its\n"
-                  "cause, and a node whose state cannot be read (no node home along DPATH)\n"
+                  "cause, and a node whose state cannot be read (no node home)\n"
                   "exits 4. LU definitions stay at the node.");
     AddKeyOption(cmd, *key);
     AddJsonFlag(cmd, ctx);

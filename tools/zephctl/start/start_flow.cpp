@@ -66,13 +66,14 @@ nlohmann::ordered_json DifferencesJson(const std::vector<FieldChange> &differenc
     return list;
 }
 
-std::string DiffersMessage(const std::string &config, const std::vector<FieldChange> &differences) {
+std::string DiffersMessage(const std::string &config, const std::vector<FieldChange> &differences,
+                           const char *hint) {
     std::string s = "the node runs configuration " + (config.empty() ? "(not named)" : config) +
                     " with other values than requested:";
     for (size_t i = 0; i < differences.size(); i++)
         s += (i ? ", " : " ") + differences[i].field->name + " (requested " +
              differences[i].before + ", node " + differences[i].after + ")";
-    return s + "; --restart stops the node and starts it with the request";
+    return s + "; " + hint;
 }
 
 nlohmann::ordered_json PlanCause(const StartPlan &p) {

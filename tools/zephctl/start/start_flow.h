@@ -46,7 +46,16 @@ nlohmann::ordered_json DifferencesJson(const std::vector<FieldChange> &differenc
 
 // "the node runs configuration NAME with other values than requested:
 // FIELD (requested X, node Y), ...": why a start against it fails.
-std::string DiffersMessage(const std::string &config, const std::vector<FieldChange> &differences);
+// How a request that differs from the running values gets through: start's
+// option; for apply the state file's key first, as zeph-node.service (whose
+// reload runs apply) cannot pass an option.
+inline constexpr char startRestartHint[] = "--restart stops the node and starts it with the "
+                                           "request";
+inline constexpr char applyRestartHint[] = "restart_on_change: true in the file's node (or apply "
+                                           "--restart) stops the node and starts it with the "
+                                           "file's values";
+std::string DiffersMessage(const std::string &config, const std::vector<FieldChange> &differences,
+                           const char *hint = startRestartHint);
 
 // The dry run's own failure as a cause object, shaped as the library's
 // failure events are (or the library's, when the look met one).

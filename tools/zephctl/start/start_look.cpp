@@ -18,7 +18,7 @@ const unsigned char *Bytes(const START_ZEPH &b) {
 
 } // namespace
 
-StartLook LookAtStart(const StartPlan &p) {
+StartLook LookAtStart(const StartPlan &p, const char *restartHint) {
     StartLook look;
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
@@ -29,7 +29,7 @@ StartLook LookAtStart(const StartPlan &p) {
     // A start that would find other values running would fail, as it does.
     if (compared && !rewrite && !changes.empty()) {
         look.fails = true;
-        look.message = DiffersMessage(p.activeConfig, changes);
+        look.message = DiffersMessage(p.activeConfig, changes, restartHint);
     }
     look.json = StartPlanJson(p);
     if (look.fails) look.json["message"] = "START_ZEPH would not start the node: " + look.message;

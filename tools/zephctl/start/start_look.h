@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zephctl/start/start_flow.h"
 #include "tools/zephctl/start/start_plan.h"
 
 namespace zephctl {
@@ -23,6 +24,6 @@ struct StartLook {
 };
 
 // The look at a plan that could be made (p.ok).
-StartLook LookAtStart(const StartPlan &p);
+StartLook LookAtStart(const StartPlan &p, const char *restartHint = startRestartHint);
 
 } // namespace zephctl

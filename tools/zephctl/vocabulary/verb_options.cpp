@@ -12,9 +12,20 @@
 
 namespace zephctl {
 
+// A field of a block holds printable ASCII only, as a state file's value
+// does (apply_fields.cpp): a control byte (C0, DEL, C1) or any other byte
+// is refused here, never carried to the node and its log.
+static std::string NotPrintableAscii(const std::string &value) {
+    for (unsigned char c : value)
+        if (c < 0x20 || c > 0x7e)
+            return "'" + Printable(value) + "' holds a byte that is not printable ASCII";
+    return "";
+}
+
 CLI::Validator FitsField(size_t width, const std::string &example) {
     return CLI::Validator(
         [width, example](std::string &value) -> std::string {
+            if (std::string why = NotPrintableAscii(value); !why.empty()) return why;
             if (value.size() <= width) return "";
             return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
                    " bytes long; the field holds at most " + std::to_string(width) +
@@ -26,6 +37,7 @@ CLI::Validator FitsField(size_t width, const std::string &example) {
 CLI::Validator FitsField(size_t width) {
     return CLI::Validator(
         [width](std::string &value) -> std::string {
+            if (std::string why = NotPrintableAscii(value); !why.empty()) return why;
             if (value.size() <= width) return "";
             return "'" + Printable(value) + "' is " + std::to_string(value.size()) +
                    " bytes long; the field holds at most " + std::to_string(width);
@@ -76,6 +88,13 @@ void WarnIfNonContiguous(const std::string &option, const std::string &mask) {
 
 void Describe(CLI::App *cmd, const std::string &details) {
     cmd->description(cmd->get_description() + "\n\n" + details);
+}
+
+std::string HelpFormatter::make_footer(const CLI::App *app) const {
+    std::string footer = app->get_footer();
+    if (!app->get_parent()) return footer.empty() ? "" : footer + "\n";
+    return (footer.empty() ? "" : footer + "\n\n") +
+           "See 'zephctl help' for the exit statuses, and zephctl(1).\n";
 }
 
 std::string HelpFormatter::make_subcommand(const CLI::App *sub) const {

@@ -40,6 +40,9 @@ void Describe(CLI::App *cmd, const std::string &details);
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_subcommand(const CLI::App *sub) const override;
+    // A command's own footer, then where the exit statuses are: the table
+    // stands once, in zephctl's own help.
+    std::string make_footer(const CLI::App *app) const override;
 };
 
 // Adds --json to a command's own help; it is a global option (main.cpp).

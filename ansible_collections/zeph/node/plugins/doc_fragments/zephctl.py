@@ -15,14 +15,47 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 
+# The results that several modules return alike. Ansible takes a module's
+# RETURN from the module alone, so each module writes them out; the unit
+# tests (test_docs.py) hold every module's entries equal to these.
+SHARED_RETURN = r'''
+rc:
+  description: zephctl's exit status, on failure.
+  returned: failure
+  type: int
+  sample: 3
+zeph_events:
+  description:
+    - The library's own account of the verbs that the module issued through zephctl,
+      in order, one object per event as C(zephctl --json) reports them under C(events)
+      (C(verb_start), C(branch), C(program), C(node_call), C(failure), C(verb_end));
+      see zephctl(1), ENVIRONMENT. Empty when no verb was issued.
+  returned: always
+  type: list
+  elements: dict
+  sample: [{"time": "2026-12-25T07:00:00.000001Z", "pid": 4242, "verb": "START_ZEPH",
+            "event": "branch", "branch": "start"}]
+cause:
+  description:
+    - The failure event of the verb that failed, as zephctl reports it under C(cause)
+      (C(message) and, where they apply, C(file), C(line), C(program), C(exit_status),
+      C(errno), C(error), C(field), C(host)); C(msg) names it too.
+  returned: failure, when a verb failed
+  type: dict
+  sample: {"event": "failure", "message": "the setup tool failed", "program": "QVSETUP.EXE",
+           "exit_status": 3}
+'''
+
+
 class ModuleDocFragment(object):
 
     DOCUMENTATION = r'''
 options:
   home:
     description:
-      - The node home (the directory holding C(QV.INI)). Absent, the managed
-        host's C(DPATH) search.
+      - The node home (the directory holding C(QV.INI)). Absent, the home zephctl
+        finds as zeph-node.service does (C(zephctl node home) - C(DPATH), else
+        C(DPATH) of C(/etc/default/zeph), else C(/var/lib/zeph)).
     type: path
   zephctl_path:
     description:

@@ -307,7 +307,7 @@ ANY_STATUS = tuple(range(256))
 
 
 def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=False,
-              all_events=True, source=None, fail=True, refused=None):
+              all_events=True, source=None, fail=True, refused=None, keyed=False):
     """zephctl apply - with STATE_TEXT (text or bytes) on its standard input.
 
     Returns (rc, report): rc 0, or 1 when a part failed (with FAIL false;
@@ -316,6 +316,9 @@ def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=Fa
     whole (exit status 2) fails the module, its result REFUSED (the keys a
     module returns always) with changed false. SOURCE names the state in
     messages (the src path, say) where zephctl speaks of its standard input.
+    KEYED: the state is the module's own dictionary (its text made by the
+    module, one line), so its problems are located by key path alone
+    ("state: local_lus[2].lu_name: ...").
 
     The events of the verbs it issued join the module's zeph_events (with
     ALL_EVENTS false only the node's and those of the parts that failed: a
@@ -335,7 +338,14 @@ def run_apply(zephctl, state_text, check_mode, key=None, restart=False, prune=Fa
     rc, report = zephctl.run(['apply', '-'], options, ok=ANY_STATUS, key=key,
                              data=data[:STATE_TEXT_LIMIT + 1])
     if rc not in (0, 1):
-        zephctl.module.fail_json(msg=zephctl.say(report_message(report, rc)), rc=rc,
+        problems = (report.get('error') or {}).get('problems') if keyed else None
+        if problems:
+            msg = '; '.join('%s: %s: %s' % (source or 'state', p.get('key'), p.get('message'))
+                            if p.get('key') else '%s: %s' % (source or 'state', p.get('message'))
+                            for p in problems)
+        else:
+            msg = zephctl.say(report_message(report, rc))
+        zephctl.module.fail_json(msg=msg, rc=rc,
                                  zephctl=report, cause=cause_of(report),
                                  **dict(refused or {}, changed=False))
     # The events of the verbs it issued, in order: the node's, then each LU's.
@@ -379,8 +389,20 @@ def rsp_diff(part):
                 before = f.read().decode('utf-8', 'surrogateescape')
         except (IOError, OSError):
             before = ''
+    after = part.get('rsp_after') or before
+    # One line end in both texts: a response file written with CRLF would
+    # otherwise differ from zephctl's LF text on every line.
     return dict(before_header=base, after_header='%s (as START_ZEPH writes it)' % path,
-                before=before, after=part.get('rsp_after') or before)
+                before=before.replace('\r\n', '\n'), after=after.replace('\r\n', '\n'))
+
+
+def node_home(zephctl):
+    """Where zephctl finds the node home, as zeph-node.service does (--home,
+    DPATH, DPATH of /etc/default/zeph, /var/lib/zeph): (home or None, the
+    directory a first home is made in, zephctl's report of the search)."""
+    dummy, data = zephctl.run(['node', 'home'], ok=(0, 4))
+    dirs = data.get('directories') or []
+    return data.get('home'), (dirs[0] if dirs else None), data
 
 
 def lu_entries(zephctl):

@@ -20,7 +20,11 @@ description:
   - The state holds the keys of zephctl(1), FILE FORMAT; C(node), C(local_lus)
     and C(partner_lus) with the verb blocks' field names.
   - Changes only when the node changed. Check mode runs C(zephctl apply --dry-run),
-    which changes nothing and plans what the run would do. Diff mode shows the
+    which changes nothing and plans what the run would do. On a host with no node
+    home yet (a fresh host, whose home zeph.node.home makes in the same play), check
+    mode plans the first run - the node that would start, the LUs that would be
+    defined - on a scratch home as C(zephctl node init) makes it, and names the home
+    that would be made in I(new_home). Diff mode shows the
     response file a start reads (C(ZEPH.RSP), or for a node that never ran it the
     default configuration's file, such as C(DEFAULT.RSP)) against the C(ZEPH.RSP)
     it writes, and the LU definitions that change.
@@ -140,6 +144,13 @@ cause:
   description: The failure event of the first part that failed, as zephctl reports it.
   returned: failure, when a verb failed
   type: dict
+new_home:
+  description:
+    - In check mode on a host with no node home, the home the plan is for (where
+      zeph.node.home would make it); the plan was made on a scratch copy of a new home.
+  returned: check mode, when there is no node home yet
+  type: str
+  sample: /var/lib/zeph
 failures:
   description: One line for each part that failed.
   returned: failure
@@ -149,10 +160,12 @@ failures:
 
 import base64
 import json
+import shutil
+import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, KEY_ARGS, Zephctl, apply_failure, rsp_diff, run_apply)
+    COMMON_ARGS, KEY_ARGS, Zephctl, apply_failure, node_home, rsp_diff, run_apply)
 
 
 def lu_diff(report):
@@ -197,7 +210,9 @@ def short_items(items, name, alias):
 
 
 # zephctl apply's options as the module names them.
-TERMS = [('--restart or restart_on_change: true in the file',
+TERMS = [("restart_on_change: true in the file's node (or apply --restart)",
+          "restart_on_change (or restart_on_change: true in the state's node)"),
+         ('--restart or restart_on_change: true in the file',
           "restart_on_change (or restart_on_change: true in the state's node)"),
          ('--restart', 'restart_on_change'), ('--prune', 'prune')]
 
@@ -231,8 +246,48 @@ def main():
 
     zephctl = Zephctl(module, TERMS)
     run = dict(key=p.get('key'), restart=p['restart_on_change'], prune=p['prune'],
-               all_events=False, source=source, fail=False,
+               all_events=False, source=source, fail=False, keyed=p['state'] is not None,
                refused=dict(node=None, local_lus=[], partner_lus=[], pruned=[]))
+    scratch = new_home = None
+    if module.check_mode:
+        found, first, dummy = node_home(zephctl)
+        if not found and first:
+            # A fresh host: plan on a new home made aside, as zeph.node.home
+            # would make it, and speak of the real one.
+            scratch = tempfile.mkdtemp(prefix='zeph-check-')
+            given, zephctl.home = zephctl.home, None
+            zephctl.run(['node', 'init'], operands=[scratch + '/home'])
+            zephctl.home, new_home = scratch + '/home', given or first
+    try:
+        result, rc, report = run_and_report(module, zephctl, text, run)
+    finally:
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
+    if new_home:
+        result = in_new_home(result, zephctl.home, new_home)
+        report = in_new_home(report, zephctl.home, new_home)
+        result['new_home'] = new_home
+        module.warn('no node home at %s yet: the plan is for the one zeph.node.home makes '
+                    'there' % new_home)
+    if rc != 0:
+        # What did change is said as on success: handlers of a failed run fire too.
+        module.fail_json(**dict(apply_failure(zephctl, report, rc), **result))
+    module.exit_json(**result)
+
+
+def in_new_home(value, scratch, home):
+    """VALUE with the scratch home's path replaced by the real home's."""
+    if isinstance(value, dict):
+        return dict((k, in_new_home(v, scratch, home)) for k, v in value.items())
+    if isinstance(value, list):
+        return [in_new_home(v, scratch, home) for v in value]
+    if isinstance(value, str):
+        return value.replace(scratch, home)
+    return value
+
+
+def run_and_report(module, zephctl, text, run):
+    """The apply (or its plan) and the module's result: (result, rc, report)."""
     plan = None
     if module._diff and not module.check_mode:
         # The diff comes from the plan, which the run itself does not show.
@@ -252,10 +307,7 @@ def main():
         if lus:
             diffs.append(lus)
         result['diff'] = diffs
-    if rc != 0:
-        # What did change is said as on success: handlers of a failed run fire too.
-        module.fail_json(**dict(apply_failure(zephctl, report, rc), **result))
-    module.exit_json(**result)
+    return result, rc, report
 
 
 def outcome(report, changed):

@@ -25,9 +25,10 @@ description:
   - Check mode changes nothing and reports a change where the directory holds no
     C(QV.INI) yet (a home with its profile counts as made). Diff mode lists what is
     or would be made.
-  - The home made is I(home), else the first directory of the managed host's
-    C(DPATH) (as the play's C(environment) sets it), where the other modules then
-    find it.
+  - The home made is I(home), else the one zephctl finds as zeph-node.service does
+    (C(zephctl node home) - C(DPATH) as the play's C(environment) sets it, else
+    C(DPATH) of C(/etc/default/zeph), else C(/var/lib/zeph)), or where there is none
+    yet the first directory of that search, where the other modules then find it.
 author:
   - zeph contributors
 options:
@@ -50,10 +51,8 @@ seealso:
 '''
 
 EXAMPLES = r'''
-- name: The node home along DPATH, where there is none yet
+- name: The node home where zeph-node.service looks for it, where there is none yet
   zeph.node.home:
-  environment:
-    DPATH: /var/lib/zeph
 
 - name: A node home of its own
   zeph.node.home:
@@ -82,28 +81,29 @@ rc:
   description: zephctl's exit status, on failure.
   returned: failure
   type: int
-  sample: 1
+  sample: 3
 '''
 
 import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zeph.node.plugins.module_utils.zephctl import (
-    COMMON_ARGS, Zephctl, track_events)
+    COMMON_ARGS, Zephctl, node_home, track_events)
 
 PROFILE = 'QV.INI'
 
 
-def target(module):
-    """The home asked for, else the first directory of DPATH."""
+def target(module, zephctl):
+    """The home asked for, else the one zephctl finds, else the directory
+    zephctl would look in first."""
     home = module.params.get('home')
     if home:
         return home
-    first = (os.environ.get('DPATH') or '').split(':')[0]
-    if not first:
-        module.fail_json(msg="home is not given and DPATH is not set on the managed host; "
-                         "give home, or set DPATH in the play's environment")
-    return first
+    found, first, data = node_home(zephctl)
+    if found or first:
+        return found or first
+    module.fail_json(msg="home is not given and zephctl names no directory to look in: %s"
+                     % zephctl.say(str((data.get('error') or {}).get('message', ''))))
 
 
 def planned(module, home):
@@ -128,14 +128,14 @@ def main():
         supports_check_mode=True)
     track_events(module)
     p = module.params
-    home = target(module)
+    zephctl = Zephctl(module, [('--force', 'force'), ('--default', 'default_config')])
+    # The home is init's operand, not a home to look in.
+    zephctl.home = None
+    home = target(module, zephctl)
     result = dict(home=home)
     if module.check_mode:
         result['created'] = planned(module, home)
     else:
-        zephctl = Zephctl(module, [('--force', 'force'), ('--default', 'default_config')])
-        # The home is the command's operand, not a home to look in.
-        zephctl.home = None
         options = ['--force'] if p['force'] else []
         if p.get('default_config'):
             options.append('--default=' + p['default_config'])

@@ -23,9 +23,7 @@ description:
     run (C(zephctl apply) with the list as its partner LUs), however many partners
     there are; it is much faster than a loop over the module on large fleets. With
     C(state=absent) each partner is deleted in turn.
-  - The options are the verb block's field names, as in zeph.node.apply's state; the
-    names of earlier releases (C(partner_host), C(partner_ip), C(alternate_aliases))
-    are kept as aliases.
+  - The options are the verb block's field names, as in zeph.node.apply's state.
   - Changes only when the node's definitions change. Check mode asks zephctl with
     C(--dry-run), which completes the names as the verb would and changes nothing.
     Diff mode shows the definitions before and after.
@@ -45,7 +43,6 @@ options:
     description: Alternate aliases of the partner LU, each up to 8 bytes, at most 255.
     type: list
     elements: str
-    aliases: [alternate_aliases]
   ip_address_mask:
     description:
       - Address mask for the wildcards, applied to the partner's address; dotted
@@ -54,11 +51,9 @@ options:
   partner_hostname:
     description: The partner's host name, resolved on the managed host.
     type: str
-    aliases: [partner_host]
   partner_ip_addr:
     description: The partner's IPv4 address, dotted.
     type: str
-    aliases: [partner_ip]
   partners:
     description:
       - Several partners for the one template, each defined (or deleted) in turn.
@@ -68,11 +63,9 @@ options:
       partner_hostname:
         description: The partner's host name.
         type: str
-        aliases: [partner_host]
       partner_ip_addr:
         description: The partner's IPv4 address, dotted.
         type: str
-        aliases: [partner_ip]
       plu_alias:
         description: This partner LU's alias. Absent, the LU name part.
         type: str
@@ -80,7 +73,6 @@ options:
         description: This partner LU's alternate aliases.
         type: list
         elements: str
-        aliases: [alternate_aliases]
   plu_un_name:
     description: The node's C(plu_un_name), passed as given.
     type: str
@@ -156,12 +148,11 @@ definition:
 partners:
   description:
     - For each partner, in order, the completed name and alias and whether it changed,
-      with the partner's C(partner_hostname) or C(partner_ip_addr) (and, for scripts
-      of earlier releases, the same as C(partner_host) or C(partner_ip)).
+      with the partner's C(partner_hostname) or C(partner_ip_addr).
   returned: with partners
   type: list
   elements: dict
-  sample: [{"partner_hostname": "ws-h02", "partner_host": "ws-h02", "fqplu_name": "NETA.LU00C",
+  sample: [{"partner_hostname": "ws-h02", "fqplu_name": "NETA.LU00C",
             "plu_alias": "LU00C", "changed": true}]
 rc:
   description: zephctl's exit status, on failure.
@@ -212,9 +203,6 @@ PARTNER_OPTIONS = [
 ]
 # zephctl's words for the options, in messages.
 TERMS = option_terms(FIELD_OPTIONS + PARTNER_OPTIONS + [('alt_aliases', '--alt-alias')])
-# The names of earlier releases, each with the option it is an alias of.
-OLD_NAMES = [('partner_host', 'partner_hostname'), ('partner_ip', 'partner_ip_addr'),
-             ('alternate_aliases', 'alt_aliases')]
 LIST_FIELDS = ('fqplu_name', 'plu_alias', 'default_routing_preference', 'alt_aliases')
 
 
@@ -284,10 +272,10 @@ def check_partner(module, partner, where):
 
 def main():
     partner_spec = dict(
-        partner_hostname=dict(type='str', aliases=['partner_host']),
-        partner_ip_addr=dict(type='str', aliases=['partner_ip']),
+        partner_hostname=dict(type='str'),
+        partner_ip_addr=dict(type='str'),
         plu_alias=dict(type='str'),
-        alt_aliases=dict(type='list', elements='str', aliases=['alternate_aliases']),
+        alt_aliases=dict(type='list', elements='str'),
     )
     args = dict(
         fqplu_name=dict(type='str', required=True),
@@ -330,9 +318,9 @@ def main():
     for partner, outcome in zip(partners, outcomes):
         if batch:
             outcome.pop('definition', None)
-            for old, k in OLD_NAMES[:2]:
+            for k in ('partner_hostname', 'partner_ip_addr'):
                 if partner.get(k) is not None:
-                    outcome[k] = outcome[old] = partner[k]
+                    outcome[k] = partner[k]
         done.append(outcome)
 
     result = dict(changed=any(d['changed'] for d in done))

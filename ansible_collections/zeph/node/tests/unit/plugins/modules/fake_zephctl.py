@@ -44,6 +44,13 @@ def command_key(argv):
     return ' '.join(words)
 
 
+# The node home the modules ask zephctl for, where a test gives no other:
+# one that exists (its question is not among the calls the test looks at).
+HOME_FOUND = (0, dict(home='/var/lib/zeph', found_by='default',
+                      looked_at=['/etc/default/zeph', '/var/lib/zeph'],
+                      directories=['/var/lib/zeph']))
+
+
 class FakeZephctl:
     """REPLIES: key -> (rc, object or text) or a function of argv giving one."""
 
@@ -52,6 +59,9 @@ class FakeZephctl:
         self.calls = []
 
     def __call__(self, argv, environ_update=None, **kwargs):
+        if command_key(argv) == 'node home' and not (isinstance(self.replies, dict)
+                                                     and 'node home' in self.replies):
+            return HOME_FOUND[0], json.dumps(HOME_FOUND[1]), ''
         raw = kwargs.get('data')
         # data as text (a byte that is not UTF-8 as its surrogate), raw_data as sent.
         text = raw.decode('utf-8', 'surrogateescape') if isinstance(raw, bytes) else raw

@@ -81,11 +81,13 @@ class ApplyTest(ModuleCase):
 
     def test_the_diff_of_a_fresh_home_is_the_default_file_against_zeph_rsp(self):
         # A node that never ran ZEPH.RSP: the start rewrites DEFAULT.RSP, which
-        # is what the diff shows as before, read on the managed host.
+        # is what the diff shows as before, read on the managed host - with
+        # zephctl's line ends (LF), not the file's CRLF, so that only the
+        # lines that change differ.
         with tempfile.TemporaryDirectory() as d:
             default = os.path.join(d, 'DEFAULT.RSP')
-            with open(default, 'w') as f:
-                f.write('NAME = NETA.STANDIN\n')
+            with open(default, 'wb') as f:
+                f.write(b'NAME = NETA.STANDIN\r\n')
             fresh = dict(STARTED, diff_base=default, rsp_path=os.path.join(d, 'ZEPH.RSP'))
             plan = apply_report(node=fresh, dry_run=True)
             result, dummy = self.assert_ok(self.run_module(
@@ -115,7 +117,6 @@ class ApplyTest(ModuleCase):
     def test_an_invalid_state_fails_with_zephctls_message_in_the_modules_terms(self):
         message = 'apply: (standard input):3: local_lus[0].lu_nam: unknown key'
         cases = [
-            (dict(state=dict(local_lus=[dict(lu_nam='X')])), 'apply: state:3:'),
             (dict(content='local_lus: [{lu_nam: X}]'), 'apply: content:3:'),
             (dict(content_base64='bG9jYWxfbHVzOiBbXQo=', src='files/ws1.yml'),
              'apply: files/ws1.yml:3:'),
@@ -130,11 +131,70 @@ class ApplyTest(ModuleCase):
             self.assertEqual((result['node'], result['local_lus'], result['pruned']),
                              (None, [], []))
 
+    def test_problems_of_a_state_dict_are_located_by_key_path(self):
+        # The module writes the dict's text itself (one line): its line
+        # numbers would mean nothing, its key paths do. Every problem at once.
+        problems = [dict(file='(standard input)', line=1, key='local_lus[0].lu_nam',
+                         message='unknown key'),
+                    dict(file='(standard input)', line=1, key='local_lus[2].lu_name',
+                         message="'TOOLONGNAME' is 11 bytes long; the field holds at most 8")]
+        result, dummy = self.assert_failed(self.run_module(
+            dict(state=dict(local_lus=[dict(lu_nam='X'), {}, dict(lu_name='TOOLONGNAME')])),
+            {'apply': (2, error_report('apply: (standard input):1: local_lus[0].lu_nam: '
+                                       'unknown key', 2, problems=problems))}))
+        self.assertEqual(result['msg'], "state: local_lus[0].lu_nam: unknown key; "
+                         "state: local_lus[2].lu_name: 'TOOLONGNAME' is 11 bytes long; "
+                         "the field holds at most 8")
+        self.assertNotIn('state:1', result['msg'])
+        self.assertFalse(result['changed'])
+
+    def test_check_mode_on_a_fresh_host_plans_the_first_run(self):
+        # No node home yet: the plan is made on a scratch home as node init
+        # makes it, and speaks of the home that zeph.node.home would make.
+        made = []
+
+        def init(argv):
+            made.append(argv[-1])
+            os.makedirs(os.path.join(argv[-1], 'config'))
+            with open(os.path.join(argv[-1], 'config', 'DEFAULT.RSP'), 'w') as f:
+                f.write('NAME = ZEPHNET.STANDIN\n')
+            return 0, dict(home=argv[-1], created=[argv[-1]])
+
+        def plan(argv):
+            home = [a for a in argv if a.startswith('--home=')][0][len('--home='):]
+            node = dict(STARTED, rsp_path=home + '/config/ZEPH.RSP',
+                        diff_base=home + '/config/DEFAULT.RSP')
+            return 0, apply_report(node=node, local=[LOCAL], dry_run=True)
+
+        none = dict(home=None, found_by='default',
+                    looked_at=['/etc/default/zeph', '/var/lib/zeph'],
+                    directories=['/var/lib/zeph'], error=dict(message='no node home'))
+        result, fake = self.assert_ok(self.run_module(
+            dict(state=STATE), {'node home': (4, none), 'node init': init,
+                                'apply --dry-run': plan}, check=True, diff=True))
+        self.assertEqual(fake.keys(), ['node home', 'node init', 'apply --dry-run'])
+        self.assertEqual(result['new_home'], '/var/lib/zeph')
+        self.assertTrue(result['changed'])
+        self.assertEqual(result['node']['branch'], 'start')
+        self.assertEqual(result['local_lus'][0]['action'], 'create')
+        rsp = result['diff'][0]
+        self.assertEqual(rsp['before_header'], '/var/lib/zeph/config/DEFAULT.RSP')
+        self.assertEqual(rsp['before'], 'NAME = ZEPHNET.STANDIN\n')
+        # The scratch home is gone.
+        self.assertEqual(len(made), 1)
+        self.assertFalse(os.path.exists(os.path.dirname(made[0])))
+        # Outside check mode nothing is planned aside: zephctl says there is no home.
+        result, fake = self.assert_failed(self.run_module(
+            dict(state=STATE), {'node home': (4, none),
+                                'apply': (1, apply_report(node=dict(failed=True,
+                                                                    message='no node home')))}))
+        self.assertEqual(fake.keys(), ['apply'])
+
     def test_zephctls_options_in_messages_are_the_modules(self):
         failed = dict(STARTED, failed=True, changed=False,
-                      message='the node runs another configuration; --restart or '
-                              'restart_on_change: true in the file restarts the node; '
-                              '--prune; give --home DIR')
+                      message="the node runs another configuration; "
+                              "restart_on_change: true in the file's node (or apply --restart) "
+                              "restarts the node; --prune; give --home DIR")
         result, dummy = self.assert_failed(self.run_module(
             dict(state=STATE), {'apply': (1, apply_report(node=failed))}))
         self.assertIn("; restart_on_change (or restart_on_change: true in the state's node) "

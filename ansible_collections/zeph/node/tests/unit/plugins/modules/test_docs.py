@@ -13,7 +13,8 @@ from unittest import mock
 import yaml
 
 from ansible.module_utils import basic
-from ansible_collections.zeph.node.plugins.doc_fragments.zephctl import ModuleDocFragment
+from ansible_collections.zeph.node.plugins.doc_fragments.zephctl import (
+    SHARED_RETURN, ModuleDocFragment)
 from ansible_collections.zeph.node.plugins.modules import (
     apply, home, local_lu, node, node_info, partner_lu)
 
@@ -86,6 +87,23 @@ class DocsTest(unittest.TestCase):
             self.assertIn(FRAGMENT, doc.get('extends_documentation_fragment') or [], doc['module'])
             for option in ('home', 'zephctl_path', 'key'):
                 self.assertNotIn(option, doc.get('options') or {}, doc['module'])
+
+    def test_the_shared_results_are_documented_alike(self):
+        # apply's events and cause are of its parts (only the start's and the
+        # failed parts' events, the first failed part's cause): its own words.
+        own = {('apply', 'zeph_events'), ('apply', 'cause')}
+        shared = yaml.safe_load(SHARED_RETURN)
+        documented = dict((k, []) for k in shared)
+        for module in MODULES:
+            name = module.__name__.rsplit('.', 1)[1]
+            returned = yaml.safe_load(module.RETURN)
+            for key, entry in shared.items():
+                if key in returned and (name, key) not in own:
+                    self.assertEqual(returned[key], entry, '%s: %s' % (name, key))
+                    documented[key].append(name)
+        # Every module that issues a verb returns its events.
+        self.assertEqual(sorted(documented['zeph_events']),
+                         ['local_lu', 'node', 'node_info', 'partner_lu'])
 
     def test_the_key_is_never_logged(self):
         for module in (node, local_lu, partner_lu):

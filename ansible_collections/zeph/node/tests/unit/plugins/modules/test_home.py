@@ -45,16 +45,26 @@ class HomeTest(ModuleCase):
             self.assertEqual(result['created'], created)
             self.assertEqual('diff' in result, changed)
 
-    def test_the_home_defaults_to_dpaths_first_directory(self):
-        with mock.patch.dict(os.environ, {'DPATH': self.home + ':/other'}):
-            result, fake = self.assert_ok(self.run_module(
-                {}, {'node init': init_reply([self.home])}))
-        self.assertEqual(fake.calls[0]['argv'][-1], self.home)
-        self.assertEqual(result['home'], self.home)
-        with mock.patch.dict(os.environ, {'DPATH': ''}):
-            result, fake = self.assert_failed(self.run_module({}, {}))
-        self.assertIn('DPATH is not set', result['msg'])
-        self.assertEqual(fake.calls, [])
+    def test_the_home_is_where_zephctl_finds_it_else_its_first_directory(self):
+        # zephctl chooses as the service does; the module never reads DPATH.
+        found = dict(home='/srv/found', found_by='DPATH', looked_at=['/srv/found'],
+                     directories=['/srv/found'])
+        none = dict(home=None, found_by='/etc/default/zeph',
+                    looked_at=['/etc/default/zeph', self.home, '/other'],
+                    directories=[self.home, '/other'], error=dict(message='no node home'))
+        for label, answer, made in (('found', (0, found), '/srv/found'),
+                                    ('none yet', (4, none), self.home)):
+            with self.subTest(label), mock.patch.dict(os.environ, {'DPATH': '/elsewhere'}):
+                result, fake = self.assert_ok(self.run_module(
+                    {}, {'node home': answer, 'node init': init_reply([made])}))
+                self.assertEqual(fake.keys(), ['node home', 'node init'])
+                self.assertEqual(fake.calls[1]['argv'][-1], made)
+                self.assertEqual(result['home'], made)
+        result, fake = self.assert_failed(self.run_module(
+            {}, {'node home': (4, dict(home=None, found_by='DPATH', looked_at=[], directories=[],
+                                       error=dict(message='no node home: no directory')))}))
+        self.assertIn('no directory', result['msg'])
+        self.assertEqual(fake.keys(), ['node home'])
 
     def test_check_mode_runs_nothing_and_says_what_the_run_would(self):
         os.mkdir(self.home)

@@ -129,8 +129,8 @@ class PartnerLuTest(ModuleCase):
 
     def test_one_partner(self):
         result, fake = self.assert_ok(self.run_module(
-            dict(fqplu_name='NETA.LU***', ip_address_mask='/24', partner_host='ws-h02',
-                 alternate_aliases=['ALT1', 'ALT2'], key='K'),
+            dict(fqplu_name='NETA.LU***', ip_address_mask='/24', partner_hostname='ws-h02',
+                 alt_aliases=['ALT1', 'ALT2'], key='K'),
             {'define-partner-lu': partner_reply}))
         self.assertTrue(result['changed'])
         self.assertEqual(result['fqplu_name'], 'NETA.LU002')
@@ -147,8 +147,8 @@ class PartnerLuTest(ModuleCase):
             key = 'apply --dry-run' if check else 'apply'
             result, fake = self.assert_ok(self.run_module(
                 dict(fqplu_name='NETA.LU***', ip_address_mask='/24', plu_un_name='UN1',
-                     partners=[dict(partner_host=h) for h in hosts[:2]] +
-                     [dict(partner_ip='10.0.0.4', plu_alias='P4', alternate_aliases=['A'])]),
+                     partners=[dict(partner_hostname=h) for h in hosts[:2]] +
+                     [dict(partner_ip_addr='10.0.0.4', plu_alias='P4', alt_aliases=['A'])]),
                 {key: apply_partners}, check=check))
             self.assertEqual(fake.keys(), [key])
             state = json.loads(fake.calls[0]['data'])
@@ -162,42 +162,27 @@ class PartnerLuTest(ModuleCase):
             # The events of the verbs apply issued, in order; a dry run issues none.
             self.assertEqual(result['zeph_events'],
                              [] if check else partner_events('ws-h02') + partner_events('10.0.0.4'))
-            self.assertEqual([(p.get('partner_host'), p['fqplu_name'], p['changed'])
+            self.assertEqual([(p.get('partner_hostname'), p['fqplu_name'], p['changed'])
                               for p in result['partners']],
                              [('ws-h02', 'NETA.LU002', True), ('ws-h03', 'NETA.LU003', False),
                               (None, 'NETA.LU004', True)])
 
-    def test_old_and_new_option_names_give_the_same_result(self):
+    def test_names_of_unreleased_versions_are_refused(self):
+        # 1.0.0 shipped the block's field names only.
         common = dict(fqplu_name='NETA.LU***', ip_address_mask='/24')
-        cases = [
-            ('one partner by name', 'define-partner-lu', partner_reply,
-             dict(partner_host='ws-h02', alternate_aliases=['ALT1']),
-             dict(partner_hostname='ws-h02', alt_aliases=['ALT1'])),
-            ('one partner by address', 'define-partner-lu',
-             lambda argv: (0, verb_report('DEFINE_PARTNER_LU', partner_block('LU004'), True)),
-             dict(partner_ip='10.0.0.4'), dict(partner_ip_addr='10.0.0.4')),
-            ('partners', 'apply', apply_partners,
-             dict(partners=[dict(partner_host='ws-h02', alternate_aliases=['A']),
-                            dict(partner_ip='10.0.0.3')]),
-             dict(partners=[dict(partner_hostname='ws-h02', alt_aliases=['A']),
-                            dict(partner_ip_addr='10.0.0.3')])),
-            ('delete', 'lu delete',
-             lambda argv: (0, dict(changed=True, name='NETA.LU004')),
-             dict(partner_ip='10.0.0.4', state='absent'),
-             dict(partner_ip_addr='10.0.0.4', state='absent')),
-        ]
-        for label, key, reply, old, new in cases:
-            outcomes = []
-            for args in (old, new):
-                result, fake = self.assert_ok(self.run_module(dict(common, **args),
-                                                              {key: reply}))
-                outcomes.append((result, [(c['argv'], c['data']) for c in fake.calls]))
-            self.assertEqual(outcomes[0], outcomes[1], label)
+        for old in (dict(partner_host='ws-h02'), dict(partner_ip='10.0.0.4'),
+                    dict(alternate_aliases=['ALT1']),
+                    dict(partners=[dict(partner_host='ws-h02')])):
+            with self.subTest(old):
+                result, failed, fake = self.run_module(dict(common, **old), {})
+                self.assertTrue(failed)
+                self.assertIn('Unsupported parameters', result['msg'])
+                self.assertEqual(fake.calls, [])
 
     def test_unchanged_partners_report_no_change(self):
         same = (0, apply_report(partner=[apply_item(dict(fqplu_name='NETA.LU002'))] * 2))
         result, dummy = self.assert_ok(self.run_module(
-            dict(fqplu_name='NETA.LU***', partners=[dict(partner_ip='10.0.0.2')] * 2),
+            dict(fqplu_name='NETA.LU***', partners=[dict(partner_ip_addr='10.0.0.2')] * 2),
             {'apply': same}))
         self.assertFalse(result['changed'])
 
@@ -217,8 +202,8 @@ class PartnerLuTest(ModuleCase):
             return 1, report
         result, fake = self.assert_failed(self.run_module(
             dict(fqplu_name='NETA.LU***',
-                 partners=[dict(partner_host='ws-h02'), dict(partner_host='nowhere'),
-                           dict(partner_host='ws-h04')]),
+                 partners=[dict(partner_hostname='ws-h02'), dict(partner_hostname='nowhere'),
+                           dict(partner_hostname='ws-h04')]),
             {'apply': reply}))
         self.assertIn('SRC_NO_IP_ADDRESS', result['msg'])
         self.assertIn('cause: the partner host name has no IPv4 address (host: nowhere)',
@@ -231,7 +216,7 @@ class PartnerLuTest(ModuleCase):
     def test_absent(self):
         reply = (0, dict(changed=False, kind='partner', name='NETA.LU002', dry_run=False))
         result, fake = self.assert_ok(self.run_module(
-            dict(fqplu_name='NETA.LU***', ip_address_mask='/24', partner_ip='10.0.0.2',
+            dict(fqplu_name='NETA.LU***', ip_address_mask='/24', partner_ip_addr='10.0.0.2',
                  state='absent'), {'lu delete': reply}))
         self.assertFalse(result['changed'])
         argv = fake.calls[0]['argv']
@@ -243,8 +228,8 @@ class PartnerLuTest(ModuleCase):
         old = dict(fqplu_name='NETA.LU002', plu_alias='OLD', default_routing_preference=1,
                    alt_aliases=[])
         result, dummy = self.assert_ok(self.run_module(
-            dict(fqplu_name='NETA.LU***', partners=[dict(partner_host='ws-h02'),
-                                                    dict(partner_host='ws-h04')]),
+            dict(fqplu_name='NETA.LU***', partners=[dict(partner_hostname='ws-h02'),
+                                                    dict(partner_hostname='ws-h04')]),
             {'lu list': lu_list(partner=[old]), 'apply': apply_partners}, diff=True))
         self.assertEqual(result['diff']['before'], {'NETA.LU002': old})
         self.assertEqual(sorted(result['diff']['after']), ['NETA.LU002', 'NETA.LU004'])
@@ -252,13 +237,13 @@ class PartnerLuTest(ModuleCase):
 
     def test_refusals_before_zephctl_runs(self):
         cases = [
-            dict(fqplu_name='LU***', partner_host='ws-h02'),  # not qualified
-            dict(fqplu_name='NETA.LU***', partner_host='a', partner_ip='10.0.0.1'),
-            dict(fqplu_name='NETA.LU***', partner_ip='10.0.0'),
-            dict(fqplu_name='NETA.LU***', partner_ip='/24'),
-            dict(fqplu_name='NETA.LU***', partners=[dict(partner_host='a', partner_ip='1.2.3.4')]),
-            dict(fqplu_name='NETA.LU***', plu_alias='ONE', partners=[dict(partner_host='a')]),
-            dict(fqplu_name='NETA.LU***', partner_host='a', conv_security_ver=300),
+            dict(fqplu_name='LU***', partner_hostname='ws-h02'),  # not qualified
+            dict(fqplu_name='NETA.LU***', partner_hostname='a', partner_ip_addr='10.0.0.1'),
+            dict(fqplu_name='NETA.LU***', partner_ip_addr='10.0.0'),
+            dict(fqplu_name='NETA.LU***', partner_ip_addr='/24'),
+            dict(fqplu_name='NETA.LU***', partners=[dict(partner_hostname='a', partner_ip_addr='1.2.3.4')]),
+            dict(fqplu_name='NETA.LU***', plu_alias='ONE', partners=[dict(partner_hostname='a')]),
+            dict(fqplu_name='NETA.LU***', partner_hostname='a', conv_security_ver=300),
         ]
         for args in cases:
             dummy, fake = self.assert_failed(self.run_module(args, {}))

@@ -18,14 +18,14 @@ import json
 from ansible_collections.zeph.node.plugins.modules import (
     apply, local_lu, node, node_info, partner_lu)
 from ansible_collections.zeph.node.tests.unit.plugins.modules.fake_zephctl import (
-    ModuleCase, apply_report, verb_report)
+    HOME_FOUND, ModuleCase, apply_report, verb_report)
 
 VALUES = ('-h', '--help', '-', '--json', '-h.x', '--home=/elsewhere')
 
 # The command words and the flags the modules give zephctl; anything else
 # before "--" is an --option=VALUE item.
 WORDS = {'start', 'stop', 'node', 'status', 'lu', 'list', 'delete', 'define-local-lu',
-         'define-partner-lu', 'apply'}
+         'define-partner-lu', 'apply', 'home'}
 FLAGS = {'--json', '--dry-run', '--restart', '--prune'}
 # "apply -": the state comes on standard input.
 STDIN = '-'
@@ -45,17 +45,17 @@ CASES = [
     (local_lu, dict(lu_name='LU1'), 'home'),
     (local_lu, dict(lu_name='LU1', state='absent'), 'lu_name'),
     (local_lu, dict(lu_name='LU1', state='absent'), 'home'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2'), 'fqplu_name'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2'), 'plu_alias'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2'), 'alternate_aliases'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2'), 'plu_un_name'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2'), 'home'),
-    (partner_lu, dict(fqplu_name='NETA.LU1'), 'partner_host'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2'), 'fqplu_name'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2'), 'plu_alias'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2'), 'alt_aliases'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2'), 'plu_un_name'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2'), 'home'),
+    (partner_lu, dict(fqplu_name='NETA.LU1'), 'partner_hostname'),
     (partner_lu, dict(fqplu_name='NETA.LU1'), 'partners'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2', state='absent'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2', state='absent'),
      'fqplu_name'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', state='absent'), 'partner_host'),
-    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip='10.0.0.2', state='absent'), 'home'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', state='absent'), 'partner_hostname'),
+    (partner_lu, dict(fqplu_name='NETA.LU1', partner_ip_addr='10.0.0.2', state='absent'), 'home'),
     (node_info, {}, 'home'),
     (apply, dict(state=dict(local_lus=[dict(lu_name='LU1')])), 'home'),
     (apply, {}, 'content'),
@@ -66,6 +66,8 @@ def reply(argv):
     """What zephctl would answer each command with (a running node)."""
     words = [a for a in argv[1:] if a in WORDS]
     dry = '--dry-run' in argv
+    if argv[1:3] == ['node', 'home']:
+        return HOME_FOUND
     if words == ['start'] and dry:
         return 0, dict(dry_run=True, branch='start', changed=True, changes=[], diff='',
                        rsp_path='/n/config/ZEPH.RSP', rsp_before='', rsp_after='x\n',
@@ -155,10 +157,10 @@ class OptionLikeValuesTest(ModuleCase):
                 for check in (False, True):
                     args = dict(base)
                     args[param] = value
-                    if param == 'alternate_aliases':
+                    if param == 'alt_aliases':
                         args[param] = [value]
                     elif param == 'partners':
-                        args[param] = [dict(partner_host=value)]
+                        args[param] = [dict(partner_hostname=value)]
                     where = '%s %s=%r check=%s' % (module.__name__, param, value, check)
                     with self.subTest(where):
                         self.module = module
