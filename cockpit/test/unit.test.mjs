@@ -161,3 +161,24 @@ test("the form's checks follow the field's kind", async () => {
     ];
     for (const [field, value, want] of cases) assert.equal(checkOf(field, value), want, field.kind + " " + JSON.stringify(value));
 });
+
+// The overview's line for "node status"'s drift object.
+test("drift as the overview words it", async () => {
+    globalThis.cockpit = {
+        gettext: s => s,
+        ngettext: (one, many, n) => (n === 1 ? one : many),
+        format: (f, ...a) => f.replace(/\$(\d)/g, (m, i) => String(a[i])),
+    };
+    const { driftOf } = await import("../src/zephctl.js");
+    const { driftText } = await import("../src/overview_view.js");
+    const since = "2027-01-04T08:00:00Z";
+    const cases = [
+        [null, "—"],
+        [{ state: "in_sync", state_file: "/etc/zeph/node.yml", since: null, checked: since, changes: 0 }, "As /etc/zeph/node.yml says"],
+        [{ state: "drifted", state_file: "/etc/zeph/node.yml", since, checked: since, changes: 1 }, "Differs from /etc/zeph/node.yml since " + new Date(since).toLocaleString() + " (1 change)"],
+        [{ state: "drifted", state_file: "/s.yml", since: null, checked: null, changes: 3 }, "Differs from /s.yml since an unknown time (3 changes)"],
+        [{ state: "unknown", state_file: null, since: null, checked: null, changes: null }, "No state file"],
+        [{ state: "unknown", state_file: "/s.yml", since: null, checked: null, changes: null }, "Not known yet for /s.yml"],
+    ];
+    for (const [d, want] of cases) assert.equal(driftText(driftOf(d)), want, JSON.stringify(d));
+});
