@@ -94,14 +94,19 @@ export function makeStartView(app) {
             }
             return;
         }
+        // A field the library completed shows as the file gives it (the
+        // completion's "before"): a template stays a template, an alias
+        // left to the library stays empty.
+        const asGiven = {};
+        for (const c of node.changes || []) if (c.before !== undefined) asGiven[c.field] = c.before;
         const values = {};
         for (const f of form.fields) {
-            const v = node.block[f.name];
+            const v = f.name in asGiven ? asGiven[f.name] : node.block[f.name];
             // A zero timer is the library's default: left empty, as typed.
             if (v !== undefined && v !== null && !(f.kind === "number" && Number(v) === 0) && !(f.kind === "address" && v === "0.0.0.0")) values[f.name] = v;
         }
         form.fill(values);
-        fillNote.textContent = cockpit.format(_("Filled from the node part of $0."), STATE_FILE);
+        fillNote.textContent = cockpit.format(_("Filled from the node part of $0, as the library completes it."), STATE_FILE);
         schedule();
     }
 
@@ -260,7 +265,7 @@ export function makeStartView(app) {
             } else if (!form && app.vocabularyProblem) {
                 replace(formHolder, alert("danger", _("The start form needs zephctl's vocabulary"), app.vocabularyProblem));
             }
-            if (form && app.status && (app.status.preparedConfig || app.status.activeConfig)) fill();
+            if (form && app.status) fill();
             replace(unitNote, withUnit()
                 ? alert("info", _("zeph-node.service runs this node"),
                         cockpit.format(_("The service starts the node with the node part of $0: change the values there (Desired state) and start the service at the top of the page. This form shows what a start with its values would do."), STATE_FILE))

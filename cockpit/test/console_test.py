@@ -561,6 +561,14 @@ def through_the_unit(env, p):
     p.confirm()
     wait_for("the unit's stop", lambda: "stopped" in p.text("#action-status"), timeout=120)
     agree(env, p, "inactive", "stopped")
+    # In the shell, the unit's link opens it in Cockpit's Services page.
+    p.d.get(p.base + "/zeph")
+    wait_for("the page in the shell", lambda: p.els('iframe[name="cockpit1:localhost/zeph"]'), timeout=30)
+    p.d.switch_to.frame(p.el('iframe[name="cockpit1:localhost/zeph"]'))
+    wait_for("the unit's link", lambda: p.els("#unit-link"), timeout=30)
+    p.el("#unit-link").click()
+    p.d.switch_to.default_content()
+    wait_for("the Services page", lambda: "/system/services#/zeph-node.service" in p.d.current_url, timeout=15)
     # Cockpit's own Services and Storage pages, for the comparison kept in
     # docs/console (Storage where cockpit-storaged is installed).
     if p.shots:
