@@ -23,6 +23,7 @@
 /* What the door offers is these headers' own (IWYU: exported). */
 /* IWYU pragma: begin_exports */
 #include "api/ZEPHAPI.h"
+#include "base/atomic_file.h"    /* a file replaced whole, never torn */
 #include "base/block_fields.h"   /* return codes and field rules of a block */
 #include "base/partner_addr.h"   /* the address a partner LU block gives */
 #include "base/path_list.h"      /* the walk along DPATH and PATH */

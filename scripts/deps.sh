@@ -17,6 +17,10 @@ ZEPH_PACKAGES_PACKAGE="debhelper dpkg-dev fakeroot lintian mandoc groff-base"
 # fleet test over SSH.
 ZEPH_PACKAGES_FLEET="python3 ansible-core ansible-lint openssh-server openssh-client iproute2 util-linux"
 
+# Packages of the metrics' test: promtool, the node exporter it scrapes,
+# and the parser of what it serves.
+ZEPH_PACKAGES_METRICS="prometheus prometheus-node-exporter python3-prometheus-client"
+
 # Packages of the tree's own checks (scripts/lint): licence information
 # and the shell scripts.
 ZEPH_PACKAGES_LINT="reuse shellcheck"

@@ -26,6 +26,13 @@
 #      the change on every host (restart_on_change on); no file changes;
 #   4. applies the changed template with restart_on_change: every node then
 #      runs it.
+# After runs 1 and 4 the playbook's last task (zeph.node.agreement) and
+# zephctl fleet agreement over every host's node status say that the names
+# agree; then
+#   5. disagreements are planted (host 2 given another LU template, host 1
+#      a partner at an address no host has, host 3 its name mapped to
+#      loopback alone) and the check, from Ansible and from zephctl, must
+#      name each of them and nothing else.
 # Each phase's wall time is printed ("fleet: time: ..."); with
 # ZEPH_FLEET_TASK_TIMES=1 each run is preceded by Ansible's empty task on
 # every host, and its time set against three of those.
@@ -45,6 +52,8 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/support/netns.sh
+. "$root/tests/support/netns.sh"
 hosts=${1:-32}
 bindir=${ZEPH_FLEET_BIN:-$root/build/release/bin}
 limit=${ZEPH_FLEET_RUN_LIMIT:-1800}
@@ -68,8 +77,8 @@ case $hosts in '' | *[!0-9]*) fail "usage: fleet.sh [HOSTS], HOSTS 2 to 250" ;; 
 [ "$hosts" -ge 2 ] && [ "$hosts" -le 250 ] || fail "2 to 250 hosts, not $hosts"
 forks=${ZEPH_FLEET_FORKS:-$((hosts < 50 ? hosts : 50))}
 
-[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
-for c in ip unshare nsenter mount ssh ssh-keygen ansible-playbook timeout; do
+why=$(netns_usable 2>&1) || skip "$why"
+for c in ssh ssh-keygen ansible-playbook timeout; do
     command -v "$c" >/dev/null 2>&1 || skip "no '$c' command"
 done
 [ -x /usr/sbin/sshd ] || skip "no /usr/sbin/sshd (Debian package openssh-server)"
@@ -83,26 +92,13 @@ done
     "$bindir/zephctl" apply --help >/dev/null 2>&1 ||
     skip "the zephctl in $bindir has no 'start --dry-run', 'lu list' or 'apply', which the zeph.node modules use"
 
-tag="zf$$"
 work=$(mktemp -d "/tmp/zeph-fleet-$$-XXXXXX") || exit 1
 chmod 700 "$work"
 
 # Every namespace of this run: its processes ended, then it is removed.
 cleanup() {
-    local ns pids
     trap - EXIT INT TERM
-    for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-        case "$ns" in "$tag"-*) ;; *) continue ;; esac
-        pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill -TERM $pids 2>/dev/null
-    done
-    sleep 0.5
-    for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-        case "$ns" in "$tag"-*) ;; *) continue ;; esac
-        pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
-        ip netns del "$ns" 2>/dev/null
-    done
+    netns_end
     if [ "${ZEPH_FLEET_KEEP:-0}" = 1 ]; then
         echo "fleet: work directory kept: $work"
     else
@@ -114,19 +110,7 @@ trap 'exit 1' INT TERM
 
 # Namespaces and work directories that an earlier run could not remove (it
 # was killed): their names carry the pid of a shell that is gone.
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-    case "$ns" in
-    zf[0-9]*-*)
-        pid=${ns#zf}
-        pid=${pid%%-*}
-        if ! kill -0 "$pid" 2>/dev/null; then
-            p=$(ip netns pids "$ns" 2>/dev/null)
-            [ -n "$p" ] && kill -KILL $p 2>/dev/null
-            ip netns del "$ns" 2>/dev/null
-        fi
-        ;;
-    esac
-done
+netns_reap_stale zf
 for d in /tmp/zeph-fleet-[0-9]*-*; do
     [ -d "$d" ] || continue
     pid=${d#/tmp/zeph-fleet-}
@@ -159,26 +143,12 @@ addr_of() { echo "$net.$(($1 + 1))"; }
 hostdir() { echo "$work/hosts/$(name_of "$1")"; }
 
 t_setup=$(now)
-hub="$tag-hub"
-ctl="$tag-ctl"
-ip netns add "$hub" 2>/dev/null || skip "network namespaces cannot be created here"
-ip -n "$hub" link add br0 type bridge 2>/dev/null || skip "no bridge in a network namespace"
-ip -n "$hub" link set br0 up
-ip -n "$hub" link set lo up
-
-# join NS VETH ADDRESS: NS on the bridge at ADDRESS.
-join() {
-    ip netns add "$1" || fail "cannot add namespace $1"
-    ip -n "$hub" link add "$2" type veth peer name eth0 netns "$1" ||
-        fail "cannot add the veth pair of $1"
-    ip -n "$hub" link set "$2" master br0 up
-    ip -n "$1" link set lo up
-    ip -n "$1" addr add "$3/24" dev eth0
-    ip -n "$1" link set eth0 up
-}
+netns_begin "zf$$" 2>"$work/why" || skip "$(cat "$work/why")"
+ctl="$netns_tag-ctl"
+join() { netns_join "$@" || fail "cannot join $1 to the bridge"; }
 join "$ctl" pc "$net.1"
 for i in $(seq 1 "$hosts"); do
-    join "$tag-h$i" "p$i" "$(addr_of "$i")"
+    join "$netns_tag-h$i" "p$i" "$(addr_of "$i")"
 done
 
 # Keys: the controller's client key, each host's host key, known_hosts.
@@ -249,16 +219,15 @@ EOF
 [ -d /run/sshd ] || mkdir -m 0755 /run/sshd
 
 # Each host: own host name, /etc/hosts and /root; sshd on its own address.
-declare -a sshd_pid
+declare -a sshd_pid launcher
 for i in $(seq 1 "$hosts"); do
     d=$(hostdir "$i")
-    ip netns exec "$tag-h$i" unshare --uts --mount --propagation private \
-        sh -c 'hostname "$1" && mount --bind "$2/hosts" /etc/hosts &&
-               mount --bind "$2/root" /root && exec /usr/sbin/sshd -D -f "$2/sshd_config" -E "$2/sshd.log"' \
-        sh "$(name_of "$i")" "$d" </dev/null >/dev/null 2>&1 &
-    sshd_pid[i]=$!
+    netns_host "$(name_of "$i")" --netns "$netns_tag-h$i" --hosts "$d/hosts" --root "$d/root" -- \
+        /usr/sbin/sshd -D -f "$d/sshd_config" -E "$d/sshd.log" </dev/null >/dev/null 2>&1 &
+    launcher[i]=$!
 done
-# on_host I CMD...: runs CMD as host I sees the world (its namespaces).
+# on_host I CMD...: runs CMD as host I sees the world (the namespaces of
+# its sshd).
 on_host() {
     local i=$1
     shift
@@ -269,13 +238,14 @@ for i in $(seq 1 "$hosts"); do
     d=$(hostdir "$i")
     for _ in $(seq 1 100); do
         [ -s "$d/sshd.pid" ] && break
-        kill -0 "${sshd_pid[i]}" 2>/dev/null || break
+        kill -0 "${launcher[i]}" 2>/dev/null || break
         sleep 0.1
     done
     [ -s "$d/sshd.pid" ] || {
         cat "$d/sshd.log" 2>/dev/null
         fail "sshd of $(name_of "$i") did not come up"
     }
+    sshd_pid[i]=$(cat "$d/sshd.pid")
 done
 
 # The controller: inventory, configuration, its own home.
@@ -308,7 +278,8 @@ playbook() {
         ANSIBLE_CALLBACKS_ENABLED=junit JUNIT_HIDE_TASK_ARGUMENTS=true JUNIT_OUTPUT_DIR="$work/junit-${log##*/}" \
         timeout --kill-after=30 "$limit" ansible-playbook "$root/examples/fleet/site.yml" \
         -e "zeph_cp_template=$cp_template" -e "zeph_lu_template=$lu_template" \
-        -e "zeph_mask=$mask" -e "zeph_netid=$netid" "$@" >"$log" 2>&1 &
+        -e "zeph_mask=$mask" -e "zeph_netid=$netid" -e "zeph_controller_zephctl=$bindir/zephctl" \
+        "$@" >"$log" 2>&1 &
     # Waiting in the background keeps a TERM to this script prompt.
     wait $! || rc=$?
     [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && "$python" "$here/task_times.py" "$work/junit-${log##*/}"
@@ -365,6 +336,24 @@ gather() {
     done >"$1"
 }
 
+# agreement FILE REPORT: zephctl fleet agreement (as an operator runs it,
+# without Ansible) over every host's node status, with the fleet's name and
+# address of each; its JSON into REPORT.
+agreement() {
+    local i
+    {
+        printf '{"hosts": ['
+        for i in $(seq 1 "$hosts"); do
+            [ "$i" -gt 1 ] && printf ','
+            printf '\n{"host": "%s", "address": "%s", "report": ' "$(name_of "$i")" "$(addr_of "$i")"
+            on_host "$i" zephctl node status --json | tr -d '\n'
+            printf '}'
+        done
+        printf ']}\n'
+    } >"$1"
+    "$bindir/zephctl" fleet agreement --json "$1" >"$2"
+}
+
 # 0. Every host answers over SSH with its own host name and its own node.
 t=$(now)
 ip netns exec "$ctl" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/ctl-home" LANG=C.UTF-8 \
@@ -416,6 +405,9 @@ echo "fleet: time: first run $d s$(ratio "$d")"
 expect run1.log 2
 gather "$work/nodes1.json"
 "$python" "$here/check_names.py" "$work/nodes1.json" "$hosts" "$netid" || fail "names"
+grep -q "The names agree across the fleet" "$work/run1.log" || fail "the playbook ran no agreement check"
+agreement "$work/fleet1.json" "$work/agreement1.json" || fail "zephctl fleet agreement: not agreed"
+"$python" "$here/check_agreement.py" "$work/agreement1.json" "$hosts" || fail "agreement"
 
 # 2. Second run: nothing to do.
 [ "${ZEPH_FLEET_TASK_TIMES:-0}" = 1 ] && empty_task
@@ -459,5 +451,41 @@ gather "$work/nodes2.json"
 "$python" "$here/check_names.py" "$work/nodes2.json" "$hosts" "$netid" "$new_suffix" ||
     fail "names after the restart"
 
+# 5. Disagreements planted, each named by the check (Ansible's and zephctl's):
+# host 2 of another template, host 1 with a partner at an address no host
+# has, host 3 (of 3 and more) with its name mapped to loopback alone.
+plant=(--template "$(name_of 2)" --stale "$(name_of 1)=$net.251")
+on_host 2 zephctl lu delete --mask "$mask" "$lu_template" >/dev/null || fail "plant: lu delete"
+printf 'local_lus:\n  - lu_name: "LX***"\n    ip_address_mask: %s\n' "$mask" >"$(hostdir 2)/root/lx.yml"
+on_host 2 zephctl apply /root/lx.yml >/dev/null || fail "plant: the other template"
+printf 'partner_lus:\n  - fqplu_name: "%s"\n    partner_ip_addr: %s\n    ip_address_mask: %s\n' \
+    "$netid.$lu_template" "$net.251" "$mask" >"$(hostdir 1)/root/stale.yml"
+on_host 1 zephctl apply /root/stale.yml >/dev/null || fail "plant: the stale partner"
+if [ "$hosts" -ge 3 ]; then
+    plant+=(--loopback "$(name_of 3)")
+    # The file bound over the host's /etc/hosts, rewritten in place.
+    {
+        echo "127.0.0.1 localhost"
+        echo "127.0.1.1 $(name_of 3)"
+        grep -v " $(name_of 3)\$" "$work/all-hosts"
+    } >"$(hostdir 3)/hosts"
+fi
+t=$(now)
+if playbook planted.log --tags zeph_agreement; then
+    tail -n 40 "$work/planted.log"
+    fail "the playbook's agreement check passed with disagreements planted"
+fi
+for word in "names of the fleet do not agree" "$(name_of 2)" "$net.251" "${plant[5]:-}"; do
+    grep -qF -- "$word" "$work/planted.log" || {
+        tail -n 40 "$work/planted.log"
+        fail "the playbook's agreement check does not name '$word'"
+    }
+done
+echo "fleet: time: the agreement check alone, disagreements planted $(since "$t") s"
+agreement "$work/fleet3.json" "$work/agreement3.json" && fail "zephctl fleet agreement: agreed"
+"$python" "$here/check_agreement.py" "$work/agreement3.json" "$hosts" "${plant[@]}" ||
+    fail "agreement with disagreements planted"
+
 echo "fleet: $hosts hosts over SSH: unique names, partner names equal to their hosts' own," \
-    "idempotent second run, check mode changed no file, restart_on_change applied the new template"
+    "idempotent second run, check mode changed no file, restart_on_change applied the new template," \
+    "the names agree, and each planted disagreement is named"

@@ -24,60 +24,35 @@ template="LU***"
 mask="255.255.255.0"
 netid="NETA"
 
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/netns.sh
+. "$here/../support/netns.sh"
+
 skip() {
     echo "SKIP: $*"
     exit 77
 }
-[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
-command -v ip >/dev/null 2>&1 || skip "no 'ip' command (Debian package iproute2)"
-command -v unshare >/dev/null 2>&1 || skip "no 'unshare' command (util-linux)"
+why=$(netns_usable 2>&1) || skip "$why"
 [ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
 [ "$hosts" -ge 2 ] && [ "$hosts" -le 200 ] || { echo "FAIL: 2 to 200 hosts"; exit 1; }
 
-tag="zh$$"
-hub="$tag-hub"
 work=$(mktemp -d /tmp/zeph-hosts-XXXXXX) || exit 1
-
 cleanup() {
-    local ns
-    for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-        case "$ns" in "$tag"-*) ip netns del "$ns" 2>/dev/null ;; esac
-    done
+    netns_end
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# Namespaces that an earlier run could not remove (it was killed): their
-# names carry the pid of a shell that is gone.
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-    case "$ns" in
-    zh[0-9]*-*)
-        pid=${ns#zh}
-        pid=${pid%%-*}
-        kill -0 "$pid" 2>/dev/null || ip netns del "$ns" 2>/dev/null
-        ;;
-    esac
-done
-
-ip netns add "$hub" 2>/dev/null || skip "network namespaces cannot be created here"
-ip -n "$hub" link add br0 type bridge || skip "no bridge in a network namespace"
-ip -n "$hub" link set br0 up
-ip -n "$hub" link set lo up
+netns_reap_stale zh
+netns_begin "zh$$" 2>"$work/why" || skip "$(cat "$work/why")"
 
 name_of() { printf 'ws-h%02d' "$1"; }
 addr_of() { echo "10.213.0.$((10 + $1))"; }
 
 # The hosts: namespace, veth pair to the bridge, address, loopback.
 for i in $(seq 1 "$hosts"); do
-    ns="$tag-h$i"
-    ip netns add "$ns" || { echo "FAIL: cannot add namespace $ns"; exit 1; }
-    ip -n "$hub" link add "p$i" type veth peer name eth0 netns "$ns" ||
-        { echo "FAIL: cannot add the veth pair of $ns"; exit 1; }
-    ip -n "$hub" link set "p$i" master br0 up
-    ip -n "$ns" link set lo up
-    ip -n "$ns" addr add "$(addr_of "$i")/24" dev eth0
-    ip -n "$ns" link set eth0 up
+    netns_join "$netns_tag-h$i" "p$i" "$(addr_of "$i")" || { echo "FAIL: host $i"; exit 1; }
 done
 
 # Each host's own hosts file: itself and every other host.
@@ -98,9 +73,8 @@ for i in $(seq 1 "$hosts"); do
     for j in $(seq 1 "$hosts"); do
         [ "$j" -eq "$i" ] || peers+=("$(name_of "$j")")
     done
-    ip netns exec "$tag-h$i" unshare --uts --mount --propagation private \
-        sh -c 'hostname "$1" && mount --bind "$2" /etc/hosts && shift 2 && exec "$@"' \
-        sh "$(name_of "$i")" "$work/hosts-$i" "$probe" "$template" "$mask" "$netid" "${peers[@]}" \
+    netns_host "$(name_of "$i")" --netns "$netns_tag-h$i" --hosts "$work/hosts-$i" -- \
+        "$probe" "$template" "$mask" "$netid" "${peers[@]}" \
         >"$work/out-$i" 2>&1
     rc=$?
     if [ "$rc" -ne 0 ]; then

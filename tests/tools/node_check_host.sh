@@ -12,31 +12,32 @@
 set -u
 
 zephctl=${1:?usage: node_check_host.sh ZEPHCTL}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/netns.sh
+. "$here/../support/netns.sh"
 skip() {
     echo "SKIP: $*"
     exit 77
 }
-[ "$(id -u)" -eq 0 ] || skip "namespaces with a hosts file of their own need root"
-command -v unshare >/dev/null 2>&1 || skip "no 'unshare' command (util-linux)"
+why=$(netns_usable 2>&1) || skip "$why"
 command -v python3 >/dev/null 2>&1 || skip "no python3 to read the JSON"
-unshare --uts --mount --net true 2>/dev/null || skip "namespaces cannot be made here"
 
 work=$(mktemp -d /tmp/zeph-check-host-XXXXXX) || exit 1
 trap 'rm -rf -- "$work"' EXIT
 printf 'hosts: files\n' >"$work/nsswitch.conf"
 
 failed=0
+# on_host COMMAND...: as the host zephcheck, with the hosts file of the
+# case, resolving from files only, in a network of its own with nothing.
+on_host() {
+    netns_host zephcheck --no-net --hosts "$work/hosts" --nsswitch "$work/nsswitch.conf" -- "$@"
+}
 # case NAME HOSTS-LINES EXPECT-OK EVIDENCE
 case_() {
     local name=$1 lines=$2 want=$3 evidence=$4
     printf '%b' "$lines" >"$work/hosts"
     local out
-    # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
-    out=$(unshare --uts --mount --net --propagation private sh -c '
-        hostname zephcheck &&
-        mount --bind "$1/hosts" /etc/hosts &&
-        mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf &&
-        exec "$2" node check --json' sh "$work" "$zephctl")
+    out=$(on_host "$zephctl" node check --json)
     local got
     got=$(printf '%s' "$out" | python3 -c '
 import json, sys
@@ -63,12 +64,8 @@ case_ "not resolvable" '127.0.0.1 localhost\n' fail "does not resolve"
 "$zephctl" node init "$work/home" >/dev/null || exit 1
 printf '127.0.1.1 zephcheck\n10.9.8.7 zephcheck\n' >"$work/hosts"
 # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
-out=$(unshare --uts --mount --net --propagation private sh -c '
-    hostname zephcheck &&
-    mount --bind "$1/hosts" /etc/hosts &&
-    mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf &&
-    "$2" --home "$1/home" node status --json; "$2" --home "$1/home" node status' \
-    sh "$work" "$zephctl")
+out=$(on_host sh -c '"$1" --home "$2" node status --json; "$1" --home "$2" node status' \
+    sh "$zephctl" "$work/home")
 if [[ $out == *'"local_host": "zephcheck"'* && $out == *'"local_address": "10.9.8.7"'* &&
     $out == *'local address    10.9.8.7 (zephcheck)'* ]]; then
     echo "ok: node status shows the local address"

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/zephctl/admin/verb_record.h"
 #include "tools/zephctl/cli/command_error.h"
 #include "tools/zephctl/cli/command_words.h"
 #include "tools/zephctl/cli/completion_script.h"
@@ -35,6 +36,8 @@ Exit status (every command):
   3  parameter check: the library or the node refused a parameter, or a template is no valid name
   4  names: hosts of the subnet would get the same name; stop: the node's state could not be
      read (no usable node home), so whether it stopped is not known
+  5  apply --dry-run --detailed-exitcode, node drift: the node differs from the state file
+  fleet agreement: 0 the names agree, 1 they do not (the report names each disagreement)
   node status only: 0 active, 3 stopped or starting, 4 no usable node home
 
 Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
@@ -190,6 +193,7 @@ int main(int argc, char **argv) {
         AddNamesCommand(app, ctx);
         AddApplyCommand(app, ctx);
         AddVocabularyCommand(app, ctx);
+        AddFleetCommand(app, ctx);
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
         // After the commands, which would inherit it: the table stands once.
@@ -224,11 +228,15 @@ int main(int argc, char **argv) {
         return ReportError(ctx.json, ExitUsage, "a subcommand is required");
     if (int rc = ApplyHome(ctx, homeOption->count() > 0); rc != ExitOk) return rc;
     PutInstalledNodeProgramsOnPath();
+    int rc = ExitFailure;
     try {
-        return ctx.run();
+        rc = ctx.run();
     } catch (const CommandError &e) {
-        return ReportError(ctx.json, e.status, e.message);
+        rc = ReportError(ctx.json, e.status, e.message);
     } catch (const std::exception &e) {
-        return ReportError(ctx.json, ExitFailure, e.what());
+        rc = ReportError(ctx.json, ExitFailure, e.what());
     }
+    // What the verbs issued left, on record for node metrics.
+    SaveVerbResults();
+    return rc;
 }

@@ -29,6 +29,11 @@ set(ZEPHCTL_LIB_SOURCES
   # the stand-in node's administration
   admin/cmd_node.cpp admin/node_check.cpp admin/node_log_view.cpp admin/node_programs.cpp
   admin/node_view.cpp admin/node_changes.cpp
+  # what an operator of a fleet reads: drift, metrics, zephctl's records in the node home
+  admin/apply_record.cpp admin/drift.cpp admin/metrics.cpp admin/node_records.cpp
+  admin/verb_record.cpp
+  # the fleet's name agreement, from its hosts' reports
+  fleet/agreement.cpp fleet/cmd_fleet.cpp
   # the name planner
   planner/cmd_names.cpp planner/planner.cpp planner/planner_bits.cpp planner/planner_template.cpp
   planner/planner_threads.cpp planner/planner_walk.cpp

@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/zephctl/admin/node_changes.h"
+#include "tools/zephctl/admin/drift.h"
+#include "tools/zephctl/admin/metrics.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
 #include "tools/zephctl/cli/command_error.h"
 #include "api/tool_door.h"
@@ -324,6 +326,7 @@ int RunStatus(const Context &ctx) {
     int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
     const RunningNames running = ReadRunningNames(configDir, st);
     const LocalAddress local = FindLocalAddress();
+    const DriftRecord drift = ReadDrift(st.home);
 
     if (ctx.json) {
         nlohmann::ordered_json j = {{"home", st.home},
@@ -343,6 +346,7 @@ int RunStatus(const Context &ctx) {
         if (!running.why.empty()) j["active_config_error"] = running.why;
         j["local_host"] = local.host;
         j["local_address"] = local.address;
+        j["drift"] = DriftJson(drift);
         PrintLusJson(std::cout, j, lus);
         return status;
     }
@@ -372,6 +376,7 @@ int RunStatus(const Context &ctx) {
                                               " has no IPv4 address that is not loopback)"
                                         : local.address + " (" + Printable(local.host) + ")")
               << "\n";
+    std::cout << "drift            " << DriftText(drift) << "\n";
     PrintLusText(std::cout, lus);
     return status;
 }
@@ -444,6 +449,8 @@ int RunReset(const NodeOptions &o, const Context &ctx) {
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            NodeResultText("cannot reset the node", home, rc, errno));
+    // What the last drift check found is no longer so.
+    ForgetDrift(home);
     if (ctx.json)
         PrintJson({{"home", home}, {"reset", true}});
     else
@@ -566,8 +573,9 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
              "Shows whether the node is stopped, starting or active, the configuration\n"
              "directory the library uses (its own QV.INI lookup), the default, prepared and\n"
              "active configurations, the running control point, its alias and domain suffix,\n"
-             "the local address the wildcards are filled from, and the LUs defined at the\n"
-             "node. Exit status, as service managers read it: 0 active, 3 stopped or\n"
+             "the local address the wildcards are filled from, whether the node is as its\n"
+             "state file says (the last zephctl node drift or apply), and the LUs defined at\n"
+             "the node. Exit status, as service managers read it: 0 active, 3 stopped or\n"
              "starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
@@ -586,6 +594,9 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
                   "Keep printing the lines the node adds, until interrupted (Ctrl-C)");
     AddJsonFlag(log, ctx);
     log->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunLog(*o, ctx); }; });
+
+    AddNodeDriftCommand(node, ctx);
+    AddNodeMetricsCommand(node, ctx);
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");

@@ -114,25 +114,32 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
 
 } // namespace
 
-int PrintApplyReport(const ApplyReport &rep, bool json) {
-    bool changed = rep.node.changed, failed = rep.node.failed;
-    size_t changes = rep.node.changed, failures = rep.node.failed;
+ApplyTally TallyApplyReport(const ApplyReport &rep) {
+    ApplyTally t;
+    t.changes = rep.node.changed;
+    t.failures = rep.node.failed;
     for (const auto *list : {&rep.locals, &rep.partners})
         for (const ItemOutcome &o : *list) {
-            changed = changed || o.changed;
-            changes += o.changed;
-            failed = failed || o.failed;
-            failures += o.failed;
+            t.changes += o.changed;
+            t.failures += o.failed;
         }
     for (const PruneOutcome &o : rep.pruned) {
-        changed = changed || o.deleted;
-        changes += o.deleted;
-        failed = failed || !o.failure.empty();
-        failures += !o.failure.empty();
+        t.changes += o.deleted;
+        t.failures += !o.failure.empty();
     }
     // A prune that could not run leaves the node other than the file says.
-    failed = failed || !rep.pruneSkipped.empty();
-    const int exitCode = failed ? ExitFailure : ExitOk;
+    t.failed = t.failures > 0 || !rep.pruneSkipped.empty();
+    return t;
+}
+
+int PrintApplyReport(const ApplyReport &rep, bool json) {
+    const ApplyTally tally = TallyApplyReport(rep);
+    const bool changed = tally.changes > 0, failed = tally.failed;
+    const size_t changes = tally.changes;
+    size_t failures = tally.failures;
+    const int exitCode = failed                        ? ExitFailure
+                         : rep.detailedExit && changed ? ExitWouldChange
+                                                       : ExitOk;
 
     if (json) {
         // Printed a part at a time, each as PrintJson prints it: the whole
@@ -173,6 +180,7 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
         });
         nlohmann::ordered_json tail;
         if (!rep.pruneSkipped.empty()) tail["prune_skipped"] = rep.pruneSkipped;
+        if (rep.extra.is_object()) tail.update(rep.extra);
         tail["exit_code"] = exitCode;
         for (const auto &[k, v] : tail.items())
             std::cout << sep << "  " << JsonText(k) << ": " << JsonText(v, 1);
@@ -186,7 +194,8 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
             std::cout << line << "\n";
     for (const auto *list : {&rep.locals, &rep.partners})
         for (const ItemOutcome &o : *list)
-            std::cout << ItemLine(o, rep.dryRun) << "\n";
+            if (!rep.changesOnly || o.changed || o.failed || o.skipped)
+                std::cout << ItemLine(o, rep.dryRun) << "\n";
     for (const PruneOutcome &o : rep.pruned)
         std::cout << (o.item.partner ? "partner LU " : "local LU ") << Printable(o.item.name)
                   << ": "

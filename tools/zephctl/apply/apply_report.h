@@ -61,6 +61,9 @@ struct ApplyReport {
     std::string file;
     bool dryRun = false;
     bool prune = false;
+    bool detailedExit = false;    // a dry run that would change something exits ExitWouldChange
+    bool changesOnly = false;     // the text leaves out the parts that are as the file says
+    nlohmann::ordered_json extra; // keys of the caller's at the JSON report's end
     std::string
         pruneSkipped; // why --prune did not run (a failure: the node is not as the file says)
     NodeOutcome node;
@@ -68,8 +71,16 @@ struct ApplyReport {
     std::vector<PruneOutcome> pruned;
 };
 
+// The parts that changed (or would) and those that failed.
+struct ApplyTally {
+    size_t changes = 0, failures = 0;
+    bool failed = false; // a part failed, or a prune could not run
+};
+ApplyTally TallyApplyReport(const ApplyReport &report);
+
 // Prints the report; returns the exit status: 0 when the node is (or would
-// be) as the file says, 1 when a part failed.
+// be) as the file says, 1 when a part failed; with detailedExit, a dry
+// run that would change something gives ExitWouldChange.
 int PrintApplyReport(const ApplyReport &report, bool json);
 
 // A file that is not valid: every problem, on stderr and (json) as

@@ -13,10 +13,13 @@
 #endif
 
 #include "api/ZEPHAPI.h"
+#include "tools/zephctl/admin/apply_record.h"
 #include "tools/zephctl/apply/apply_plan.h"
 #include "tools/zephctl/apply/apply_report.h"
+#include "tools/zephctl/apply/apply_run.h"
 #include "tools/zephctl/apply/apply_start.h"
 #include "tools/zephctl/apply/apply_state.h"
+#include "tools/zephctl/cli/command_error.h"
 #include "tools/zephctl/cli/context.h"
 #include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
@@ -25,14 +28,6 @@
 namespace zephctl {
 
 namespace {
-
-struct ApplyOptions {
-    std::string file;
-    std::string key;
-    bool dryRun = false;
-    bool restart = false;
-    bool prune = false;
-};
 
 std::string Where(const ItemPlan &p) {
     return " (" + p.item->Where() + ", line " + std::to_string(p.item->line) + ")";
@@ -197,6 +192,18 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
                 {item, rc == NODE_HOME_OK, rc == NODE_HOME_OK ? "" : NodeResultMeaning(rc)});
 }
 
+// The report, and what a real run leaves on record in the node home.
+int Finish(const NodeHome &home, const ApplyOptions &o, ApplyReport &rep, bool json,
+           ApplyOutcome *out) {
+    const ApplyTally tally = TallyApplyReport(rep);
+    out->changes = tally.changes;
+    out->failed = tally.failed;
+    if (o.beforeReport) rep.extra = o.beforeReport(*out);
+    const int exitCode = PrintApplyReport(rep, json);
+    if (!o.dryRun) RecordApplyOutcome(home.Path(), o.file, tally, exitCode);
+    return exitCode;
+}
+
 // The names' problems (the library's checks of the completed blocks) join
 // the file's own, so that one run reports every problem there is: all but
 // those of a key that has one already, or of an item refused whole.
@@ -214,7 +221,11 @@ void AddNameProblems(std::vector<ApplyProblem> named, std::vector<ApplyProblem> 
             [](const ApplyProblem &a, const ApplyProblem &b) { return a.line < b.line; });
 }
 
-int RunApply(const ApplyOptions &o, bool json) {
+} // namespace
+
+int RunApply(const ApplyOptions &o, bool json, ApplyOutcome *outcome) {
+    ApplyOutcome ignored;
+    ApplyOutcome &out = outcome ? *outcome : ignored;
     ApplyState state;
     std::vector<ApplyProblem> problems;
     if (!LoadApplyFile(o.file, o.key, &state, &problems)) {
@@ -246,6 +257,8 @@ int RunApply(const ApplyOptions &o, bool json) {
     rep.file = state.file;
     rep.dryRun = o.dryRun;
     rep.prune = o.prune;
+    rep.detailedExit = o.detailedExit && o.dryRun;
+    rep.changesOnly = o.changesOnly;
 
     // One hold on the node home from the first read to the last change:
     // another apply, "lu delete" or define-* waits for it. A dry run
@@ -263,8 +276,10 @@ int RunApply(const ApplyOptions &o, bool json) {
         rep.node = NodeNotRun(state, blocked);
         NotRun(plans, blocked, true, &rep);
         if (o.prune) rep.pruneSkipped = blocked;
+        out.failed = true;
         return PrintApplyReport(rep, json);
     }
+    out.planned = true;
 
     rep.node = ApplyNodePart(state, o.restart || state.restartOnChange, o.dryRun, o.key);
     if (rep.node.failed) {
@@ -272,13 +287,11 @@ int RunApply(const ApplyOptions &o, bool json) {
         // the new.
         NotRun(plans, "not applied: the node part failed", false, &rep);
         if (o.prune) rep.pruneSkipped = "the node part failed";
-        return PrintApplyReport(rep, json);
+        return Finish(home, o, rep, json, &out);
     }
     ApplyLus(home, o, json, &rep);
-    return PrintApplyReport(rep, json);
+    return Finish(home, o, rep, json, &out);
 }
-
-} // namespace
 
 void AddApplyCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<ApplyOptions>();
@@ -310,6 +323,8 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
                   "When the node runs a configuration other than the file's, stop it and start "
                   "it with the file's (as restart_on_change: true)");
     cmd->add_flag("--prune", o->prune, "Also delete the local and partner LUs the file lacks");
+    cmd->add_flag("--detailed-exitcode", o->detailedExit,
+                  "With --dry-run: exit 5 when something would change, 0 when nothing would");
     AddKeyOption(cmd, o->key);
     AddJsonFlag(cmd, ctx);
     cmd->footer("Example (node.yml):\n"
@@ -328,8 +343,17 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
                 "  zephctl apply node.yml\n"
                 "Exit status: 0 the node is as the file says; 1 a part failed (the other LU parts\n"
                 "were applied, none when the node part failed; the report says which and why);\n"
-                "2 the file is not valid (nothing done).");
-    cmd->callback([&ctx, o] { ctx.run = [&ctx, o] { return RunApply(*o, ctx.json); }; });
+                "2 the file is not valid (nothing done); with --dry-run --detailed-exitcode, 5\n"
+                "something would change (0: nothing would).");
+    cmd->callback([&ctx, o] {
+        ctx.run = [&ctx, o] {
+            if (o->detailedExit && !o->dryRun)
+                return ReportError(ctx.json, ExitUsage,
+                                   "apply: --detailed-exitcode tells a dry run's outcome; give "
+                                   "--dry-run too");
+            return RunApply(*o, ctx.json);
+        };
+    });
 }
 
 } // namespace zephctl

@@ -29,5 +29,6 @@ void AddLuCommand(CLI::App &app, Context &ctx);
 void AddNamesCommand(CLI::App &app, Context &ctx);
 void AddApplyCommand(CLI::App &app, Context &ctx);
 void AddVocabularyCommand(CLI::App &app, Context &ctx);
+void AddFleetCommand(CLI::App &app, Context &ctx);
 
 } // namespace zephctl

@@ -26,6 +26,9 @@ enum ExitCode : int {
     // stop, node status: the node's state could not be read (no usable
     // node home), so the outcome is not known.
     ExitNodeUnknown = 4,
+    // apply --dry-run --detailed-exitcode, node drift: the node is not as
+    // the state file says; applying it would change something.
+    ExitWouldChange = 5,
 };
 
 // The exit status for the library's primary return code.

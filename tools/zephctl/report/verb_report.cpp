@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api/ZEPHAPI.h"
+#include "tools/zephctl/admin/node_records.h"
+#include "tools/zephctl/admin/verb_record.h"
 #include "tools/zephctl/report/json_out.h"
 #include "tools/zephctl/report/return_codes.h"
 
@@ -91,6 +93,8 @@ VerbResult IssueVerb(VerbCall &call,
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     });
     ReadVerbCodes(call.block, &r);
+    NoteVerbResult(call.verb, {NowSeconds(), r.primaryRc, r.secondaryRc, r.codes.primaryName,
+                               r.codes.secondaryName});
     return r;
 }
 

@@ -16,9 +16,9 @@ from ansible.module_utils import basic
 from ansible_collections.zeph.node.plugins.doc_fragments.zephctl import (
     SHARED_RETURN, ModuleDocFragment)
 from ansible_collections.zeph.node.plugins.modules import (
-    apply, home, local_lu, node, node_info, partner_lu)
+    agreement, apply, home, local_lu, node, node_info, partner_lu)
 
-MODULES = (apply, home, node, local_lu, partner_lu, node_info)
+MODULES = (apply, home, node, local_lu, partner_lu, node_info, agreement)
 
 
 class Spec(Exception):
