@@ -482,7 +482,10 @@ def drift_shown(env, p):
         expect(p.fact("drift") == "—", "drift without a report: " + p.fact("drift"))
         print("     (this zephctl reports no drift)")
         return
-    wait_for("the drift", lambda: p.el("#drift").get_attribute("data-state") == drift["state"])
+    # After the apply of the state file, the node is as it says.
+    expect(drift["state"] == "in_sync" and drift["state_file"] == "/etc/zeph/node.yml", f"drift: {drift}")
+    wait_for("the drift", lambda: p.el("#drift").get_attribute("data-state") == "in_sync")
+    expect("/etc/zeph/node.yml" in p.fact("drift"), "drift: " + p.fact("drift"))
 
 
 def translated(env, p):

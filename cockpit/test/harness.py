@@ -97,26 +97,6 @@ class Env:
             os.symlink(os.path.join(self.args.bin, p), os.path.join(self.bin, p))
         os.chmod(self.bin, 0o755)
 
-        self.stub_missing_commands()
-
-    def stub_missing_commands(self):
-        """zephctl's vocabulary and node home, where this build of zephctl
-        has not got them yet: answered by stubs in the shapes zephctl
-        publishes, everything else passed to the real zephctl."""
-        real = os.path.join(self.args.bin, "zephctl")
-        missing = [c for c in (["vocabulary"], ["node", "home"])
-                   if subprocess.run([real, "--json", *c], capture_output=True, env=self.environ()).returncode == 2]
-        if not missing:
-            return
-        print("     (stubs for zephctl " + ", ".join(" ".join(c) for c in missing) + ")")
-        here = os.path.dirname(os.path.abspath(__file__))
-        wrapper = os.path.join(self.bin, "zephctl")
-        os.unlink(wrapper)
-        with open(wrapper, "w") as f:
-            f.write("#!/usr/bin/python3\nimport sys\nsys.path.insert(0, %r)\nimport zephctl_stub\n"
-                    "zephctl_stub.main(%r, %r)\n" % (here, real, [" ".join(c) for c in missing]))
-        os.chmod(wrapper, 0o755)
-
     def zephctl(self, home, *args, stdin=None):
         r = subprocess.run([os.path.join(self.bin, "zephctl"), "--home", home, "--json", *args],
                            input=stdin, capture_output=True, text=True, env=self.environ())
