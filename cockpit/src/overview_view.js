@@ -29,7 +29,8 @@ export function driftText(d) {
         const n = d.changes === null ? "" : " (" + cockpit.format(cockpit.ngettext("$0 change", "$0 changes", d.changes), d.changes) + ")";
         return cockpit.format(_("Differs from $0 $1"), d.stateFile || _("the state file"), since) + n;
     }
-    return d.stateFile ? cockpit.format(_("Not known yet for $0"), d.stateFile) : _("No state file");
+    // Unknown: no check, no apply yet (or none since a drift that is gone).
+    return d.stateFile ? cockpit.format(_("Not known yet for $0"), d.stateFile) : _("Not checked yet");
 }
 
 export function makeOverview(app) {

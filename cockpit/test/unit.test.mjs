@@ -177,7 +177,7 @@ test("drift as the overview words it", async () => {
         [{ state: "in_sync", state_file: "/etc/zeph/node.yml", since: null, checked: since, changes: 0 }, "As /etc/zeph/node.yml says"],
         [{ state: "drifted", state_file: "/etc/zeph/node.yml", since, checked: since, changes: 1 }, "Differs from /etc/zeph/node.yml since " + new Date(since).toLocaleString() + " (1 change)"],
         [{ state: "drifted", state_file: "/s.yml", since: null, checked: null, changes: 3 }, "Differs from /s.yml since an unknown time (3 changes)"],
-        [{ state: "unknown", state_file: null, since: null, checked: null, changes: null }, "No state file"],
+        [{ state: "unknown", state_file: null, since: null, checked: null, changes: null }, "Not checked yet"],
         [{ state: "unknown", state_file: "/s.yml", since: null, checked: null, changes: null }, "Not known yet for /s.yml"],
     ];
     for (const [d, want] of cases) assert.equal(driftText(driftOf(d)), want, JSON.stringify(d));
