@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// The LU definition verbs through ZEPHAPI, with a fake node (and, for
-// wildcards, a fake resolver) installed through the services record, so
+// The LU definition verbs through ZEPHAPI, with the tests' fake node (and,
+// for wildcards, its resolver) installed through the services record, so
 // that the figures are the library's own time: entry, name check and
 // completion, alias default and the opcode swap around the node call.
 //
@@ -10,8 +10,6 @@
 // measures that copy plus the fake node call alone; subtract it from a
 // verb's time to get the library time.
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,40 +21,21 @@
 #include "bench/bench_dir.h"
 #include "names/names.h"
 #include "services/services.h"
+#include "tests/support/fake_node.h"
 
 namespace {
 
-uint32_t Ip(const char *dotted) {
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
-}
+using zephtest::Ip;
 
-// The fake node accepts every definition.
-void FakeAppc(void *, void *vcb) {
-    uint16_t ok = PRC_OK;
-    std::memcpy((char *)vcb + offsetof(APPC_HDR, primary_rc), &ok, sizeof ok);
-    benchmark::ClobberMemory();
-}
-
-int FakeHostName(void *, char *name, size_t size) {
-    std::snprintf(name, size, "%s", "ws-local");
-    return 0;
-}
-
-int FakeResolve(void *, const char *, uint32_t *addrs, size_t, size_t *count) {
-    addrs[0] = Ip("192.168.5.77");
-    *count = 1;
-    return 0;
-}
-
-// Installs the fakes for the length of one benchmark.
+// The tests' fake node world (tests/support/fake_node.h): the node accepts
+// every definition, and the resolver gives the local host one address.
 struct FakeNode {
+    zephtest::NodeWorld world;
     ZEPH_SERVICES record;
     FakeNode() : record(*GetDefaultServices()) {
-        record.appc = FakeAppc;
-        record.get_host_name = FakeHostName;
-        record.resolve_ipv4 = FakeResolve;
+        world.hostName = "ws-local";
+        world.localAddr = Ip("192.168.5.77");
+        zephtest::FakeTheNode(record, world);
         SetServices(&record);
     }
     ~FakeNode() { SetServices(nullptr); }
@@ -121,6 +100,7 @@ BENCHMARK_CAPTURE(BM_ZephapiDefineLocalLu, wildcard_fake_resolver, "LU***", "");
 void BM_ZephapiDefinePartnerLu(benchmark::State &state, const char *fqName, const char *host,
                                const char *addr) {
     FakeNode node;
+    if (*host) node.world.hostName = host; // the world's resolver answers for that name
     const std::vector<unsigned char> templ = PartnerBlock(fqName, host, Ip(addr));
     std::vector<unsigned char> vcb(templ.size());
     for (auto _ : state) {

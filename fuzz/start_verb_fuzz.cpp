@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzz target: START_ZEPH through ZEPHAPI with every node and host service
 // faked, so that no program runs and no sleep happens: the kernel query,
-// the profile, the resolver, the setup tool's session and queue, the start
-// command, the status poll and the sleeps answer as the input says. The
+// the resolver, the setup tool's session and queue, the start command, the
+// status poll and the sleeps are the tests' fake node world
+// (tests/support/fake_node.h), answering as the input says; the profile is
+// faked here. The
 // response files are real files in a scratch configuration directory (the
 // flush to disk and the directory sync are left out for speed). After
 // every call:
@@ -26,64 +28,28 @@
 #include "api/ZEPHAPI.h"
 #include "config/config.h"
 #include "fuzz/fuzz_support.h"
-#include "services/services.h"
 #include "fuzz/start_block.h"
+#include "names/names.h"
+#include "services/services.h"
+#include "tests/support/fake_node.h"
 
 namespace {
 
 std::string scratch, configDir, profilePath;
 
-struct Script {
-    // kernel query
-    uint32_t servicesRc = 0;
-    char defCfg[8], actCfg[8];
-    // profile
-    bool noProfile = false;
-    std::string profile;
-    // resolver
-    bool hostFails = false, resolveFails = false;
-    uint32_t localAddr = 0;
-    // setup tool
-    int createQueueRc = 0, startSessionRc = 0, readQueueRc = 0;
-    uint8_t noticeKind = 0; // 0 good, 1 null, 2 short, 3 foreign session
-    uint16_t setupRc = 0;
-    // status poll: one entry per query, then the last one repeats
-    std::vector<std::pair<uint32_t, uint32_t>> polls; // rc, status
+// The profile, as the input gives it.
+struct Profile {
+    bool missing = false;
+    std::string text;
 };
-Script script;
+Profile profile;
 
-struct Seen {
-    int queuesOpen = 0, queuesCreated = 0, elementsOut = 0;
-    int detached = 0, sessions = 0, polls = 0, otherPrograms = 0;
-    uint64_t sleptMs = 0;
-    int sleeps = 0;
-    bool badSleep = false;
-};
-Seen seen;
-
-uint32_t FakeQueryServices(void *, uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
-                           uint32_t *count) {
-    FUZZ_CHECK(service == 9 && level == 0 && count && *count == 1);
-    memcpy(rec->DefCfgName, script.defCfg, 8);
-    memcpy(rec->ActCfgName, script.actCfg, 8);
-    return script.servicesRc;
-}
-
-uint32_t FakeQueryStatus(void *, uint32_t selector, uint32_t *status, char *name) {
-    FUZZ_CHECK(selector == 2 && status && *status == 0 && name);
-    size_t i = (size_t)seen.polls++;
-    if (script.polls.empty()) {
-        *status = 2;
-        return 0;
-    }
-    const auto &p = script.polls[i < script.polls.size() ? i : script.polls.size() - 1];
-    *status = p.second;
-    return p.first;
-}
+// The node world the input sets up, and what it saw.
+zephtest::NodeWorld world;
 
 int FakeFindOnPath(void *, const char *env, const char *file, char *path, size_t size) {
     FUZZ_CHECK(strcmp(env, "DPATH") == 0 && strcmp(file, "QV.INI") == 0);
-    if (script.noProfile) return 1;
+    if (profile.missing) return 1;
     FUZZ_CHECK(profilePath.size() < size);
     memcpy(path, profilePath.c_str(), profilePath.size() + 1);
     return 0;
@@ -94,104 +60,12 @@ int FakeReadWholeFile(void *, const char *path, size_t maxSize, char **data, siz
     std::string notice = profilePath.substr(0, profilePath.rfind('/') + 1) + "ZEPH.STOP";
     if (notice == path) return 1;
     FUZZ_CHECK(profilePath == path);
-    if (script.profile.size() > maxSize) return 1;
-    char *buf = (char *)calloc(script.profile.size() + 1, 1);
-    memcpy(buf, script.profile.data(), script.profile.size());
+    if (profile.text.size() > maxSize) return 1;
+    char *buf = (char *)calloc(profile.text.size() + 1, 1);
+    memcpy(buf, profile.text.data(), profile.text.size());
     *data = buf;
-    *size = script.profile.size();
+    *size = profile.text.size();
     return 0;
-}
-
-int FakeHostName(void *, char *name, size_t size) {
-    if (script.hostFails) return 1;
-    snprintf(name, size, "ws-fuzz");
-    return 0;
-}
-
-int FakeResolve(void *, const char *name, uint32_t *addrs, size_t max, size_t *count) {
-    FUZZ_CHECK(strcmp(name, "ws-fuzz") == 0 && max > 0);
-    if (script.resolveFails) return 1;
-    addrs[0] = script.localAddr;
-    *count = 1;
-    return 0;
-}
-
-int FakeCreateQueue(void *, const char *name, uint32_t flags, uintptr_t *queue) {
-    FUZZ_CHECK(strcmp(name, "\\QUEUES\\MORVA.QUE") == 0 && flags == 0);
-    FUZZ_CHECK(seen.queuesOpen == 0);
-    if (script.createQueueRc != 0) return script.createQueueRc;
-    seen.queuesOpen++;
-    seen.queuesCreated++;
-    *queue = 0x51;
-    return 0;
-}
-
-int FakeCloseQueue(void *, uintptr_t queue) {
-    FUZZ_CHECK(queue == 0x51 && seen.queuesOpen == 1);
-    seen.queuesOpen--;
-    return 0;
-}
-
-int FakeStartSession(void *, const char *program, char *const argv[], const char *termQueue,
-                     uint32_t *sid, uint32_t *pid) {
-    seen.sessions++;
-    FUZZ_CHECK(strcmp(program, "QVSETUP.EXE") == 0 && seen.queuesOpen == 1);
-    FUZZ_CHECK(strcmp(termQueue, "\\QUEUES\\MORVA.QUE") == 0);
-    FUZZ_CHECK(argv[0] && argv[1] && strcmp(argv[1], "/R") == 0);
-    FUZZ_CHECK(argv[2] && std::string(argv[2]) == configDir + "/ZEPH.RSP");
-    FUZZ_CHECK(argv[3] && strcmp(argv[3], "/Q") == 0 && argv[4] == nullptr);
-    *sid = 7;
-    *pid = 4242;
-    return script.startSessionRc;
-}
-
-int FakeEndSession(void *, uint32_t sid) {
-    FUZZ_CHECK(sid == 7);
-    return 0;
-}
-
-int FakeReadQueue(void *, uintptr_t queue, uint32_t, void **data, uint32_t *length,
-                  SVC_PROGRAM_END *) {
-    FUZZ_CHECK(queue == 0x51);
-    if (script.readQueueRc != 0) return script.readQueueRc;
-    QUEUEDATA notice = {7, script.setupRc};
-    if (script.noticeKind == 1) {
-        *data = nullptr;
-        *length = 4;
-        return 0;
-    }
-    if (script.noticeKind == 3) notice.sid = 8;
-    void *p = malloc(sizeof notice);
-    memcpy(p, &notice, sizeof notice);
-    seen.elementsOut++;
-    *data = p;
-    *length = script.noticeKind == 2 ? 3 : 4;
-    return 0;
-}
-
-void FakeReleaseElement(void *, void *data) {
-    FUZZ_CHECK(seen.elementsOut == 1);
-    seen.elementsOut--;
-    free(data);
-}
-
-int FakeStartDetached(void *, const char *program, char *const argv[]) {
-    seen.detached++;
-    FUZZ_CHECK(strcmp(program, "QVSTART") == 0);
-    FUZZ_CHECK(argv[0] && argv[1] && argv[2] == nullptr);
-    FUZZ_CHECK(std::string(argv[1]) == configDir + "/ZEPH.RSP");
-    return 0;
-}
-
-int FakeRunProgram(void *, const char *, char *const[], uint32_t, SVC_PROGRAM_END *) {
-    seen.otherPrograms++;
-    return 0;
-}
-
-void FakeSleep(void *, uint32_t ms) {
-    if (ms != 5000 && ms != 10000) seen.badSleep = true;
-    seen.sleeps++;
-    seen.sleptMs += ms;
 }
 
 // The profile comes from the input, so the configuration directory may name
@@ -225,21 +99,9 @@ ZEPH_SERVICES services;
 
 void InstallFakes() {
     services = *GetDefaultServices();
-    services.query_services = FakeQueryServices;
-    services.query_status = FakeQueryStatus;
+    zephtest::FakeTheNode(services, world);
     services.find_on_path = FakeFindOnPath;
     services.read_whole_file = FakeReadWholeFile;
-    services.get_host_name = FakeHostName;
-    services.resolve_ipv4 = FakeResolve;
-    services.create_queue = FakeCreateQueue;
-    services.close_queue = FakeCloseQueue;
-    services.start_session = FakeStartSession;
-    services.end_session = FakeEndSession;
-    services.read_queue = FakeReadQueue;
-    services.release_element = FakeReleaseElement;
-    services.start_detached = FakeStartDetached;
-    services.run_program = FakeRunProgram;
-    services.sleep_ms = FakeSleep;
     services.open_read = GuardedOpenRead;
     services.create_temp = GuardedCreateTemp;
     services.flush_to_disk = FlushOnly;
@@ -303,6 +165,61 @@ bool ValidCodes(uint16_t prc, uint32_t src) {
     return false;
 }
 
+// What the world saw, counted.
+struct Seen {
+    int queuesCreated = 0, queuesOpen = 0, sessions = 0, detached = 0, otherPrograms = 0;
+    int sleeps = 0;
+    uint64_t sleptMs = 0;
+    bool badSleep = false;
+};
+
+Seen Count(const zephtest::NodeWorld &w) {
+    Seen s;
+    for (const std::string &e : w.events) {
+        if (e == "setup") s.sessions++;
+        if (e == "start") s.detached++;
+        if (e.rfind("run ", 0) == 0) s.otherPrograms++;
+        if (e.rfind("sleep ", 0) == 0) {
+            const uint64_t ms = strtoull(e.c_str() + 6, nullptr, 10);
+            s.sleeps++;
+            s.sleptMs += ms;
+            if (ms != 5000 && ms != 10000) s.badSleep = true;
+        }
+    }
+    for (const std::string &c : w.setupCalls) {
+        if (c == "create" && w.createQueueRc == 0) s.queuesCreated++, s.queuesOpen++;
+        if (c == "close") s.queuesOpen--;
+    }
+    return s;
+}
+
+// The calls the verb made, as the node's contract wants them: one queue at
+// a time, read only while it is open, the setup tool started on ZEPH.RSP
+// while it is, its session ended, and QVSTART on ZEPH.RSP alone.
+void CheckCalls(const zephtest::NodeWorld &w) {
+    int open = 0;
+    for (const std::string &c : w.setupCalls) {
+        if (c == "create") {
+            FUZZ_CHECK(open == 0);
+            FUZZ_CHECK(w.queueName == "\\QUEUES\\MORVA.QUE" && w.queueFlags == 0);
+            open += w.createQueueRc == 0;
+        }
+        if (c == "close") open--;
+        if (c == "start" || c == "read") FUZZ_CHECK(open == 1);
+        if (c == "end") FUZZ_CHECK(w.endedSid == w.setupSid);
+    }
+    FUZZ_CHECK(w.closedQueue == 0 || w.closedQueue == zephtest::fakeQueue);
+    if (!w.setupProgram.empty()) {
+        const std::vector<std::string> &a = w.setupArgv;
+        FUZZ_CHECK(w.setupProgram == "QVSETUP.EXE" && w.termQueue == "\\QUEUES\\MORVA.QUE");
+        FUZZ_CHECK(a.size() == 4 && a[1] == "/R" && a[2] == configDir + "/ZEPH.RSP" &&
+                   a[3] == "/Q");
+    }
+    if (!w.startProgram.empty())
+        FUZZ_CHECK(w.startProgram == "QVSTART" && w.startArgv.size() == 2 &&
+                   w.startArgv[1] == configDir + "/ZEPH.RSP");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -317,35 +234,42 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzReader in(data, size);
     uint8_t flags = in.Byte();
-    script = Script{};
-    seen = Seen{};
-    script.servicesRc = (flags & 0x07) == 0x07 ? in.U32() : 0;
-    TakeConfigName(in, script.defCfg);
-    TakeConfigName(in, script.actCfg);
-    script.noProfile = (flags & 0x18) == 0x18;
+    world = zephtest::NodeWorld{};
+    world.hostName = "ws-fuzz";
+    profile = Profile{};
+    world.servicesRc = (flags & 0x07) == 0x07 ? in.U32() : 0;
+    char defCfg[8], actCfg[8];
+    TakeConfigName(in, defCfg);
+    TakeConfigName(in, actCfg);
+    world.defCfg.assign(defCfg, 8);
+    world.actCfg.assign(actCfg, 8);
+    profile.missing = (flags & 0x18) == 0x18;
     if (flags & 0x20) {
         size_t len = in.Byte();
         for (size_t i = 0; i < len; ++i)
-            script.profile += (char)in.Byte();
+            profile.text += (char)in.Byte();
     } else {
-        script.profile = "QVCONFIGPATH=" + configDir + "\r\n";
+        profile.text = "QVCONFIGPATH=" + configDir + "\r\n";
     }
-    script.hostFails = (flags & 0xC0) == 0xC0;
-    script.resolveFails = (flags & 0xC0) == 0x80;
-    script.localAddr = in.U32();
+    world.hostNameRc = (flags & 0xC0) == 0xC0 ? 1 : 0;
+    world.resolveRc = (flags & 0xC0) == 0x80 ? 1 : 0;
+    world.localAddr = in.U32();
     uint8_t setup = in.Byte();
-    script.createQueueRc = (setup & 0x03) == 0x03 ? 1 : 0;
+    world.createQueueRc = (setup & 0x03) == 0x03 ? 1 : 0;
     uint8_t start = (setup >> 2) & 0x03;
-    script.startSessionRc = start == 3 ? 3 : (start == 2 ? SVC_SESSION_STARTED_BACKGROUND : 0);
-    script.readQueueRc = (setup & 0x10) ? 5 : 0;
-    script.noticeKind = (setup >> 5) & 0x03;
+    world.sessionRc = start == 3 ? 3 : (start == 2 ? SVC_SESSION_STARTED_BACKGROUND : 0);
+    world.readQueueRc = (setup & 0x10) ? 5 : 0;
+    static const zephtest::SetupNotice notices[] = {zephtest::NOTICE_OK, zephtest::NOTICE_NULL_DATA,
+                                                    zephtest::NOTICE_SHORT,
+                                                    zephtest::NOTICE_FOREIGN_SID};
+    world.notice = notices[(setup >> 5) & 0x03];
     static const uint16_t setupRcs[] = {0, 4, 65108, 2, 1, 12};
-    script.setupRc = setupRcs[in.Byte() % 6];
+    world.setupRc = setupRcs[in.Byte() % 6];
     size_t polls = in.Byte() % 8;
     for (size_t i = 0; i < polls; ++i) {
         static const uint32_t rcs[] = {0, 0, 0, 37, 40, 1};
         uint8_t b = in.Byte();
-        script.polls.push_back({rcs[b % 6], (uint32_t)(b >> 4) % 4});
+        world.statusReplies.push_back({rcs[b % 6], (uint32_t)(b >> 4) % 4});
     }
 
     std::string defaultRsp = TakeResponseFile(in);
@@ -361,10 +285,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ZEPHAPI(&block);
     FUZZ_CHECK(FuzzCountFds() == fds);
 
+    const Seen seen = Count(world);
     if (getenv("ZEPH_FUZZ_TRACE"))
-        fprintf(stderr, "codes %04x %08x: queues %d sessions %d started %d polls %d slept %llu\n",
+        fprintf(stderr, "codes %04x %08x: queues %d sessions %d started %d polls %zu slept %llu\n",
                 block.primary_rc, block.secondary_rc, seen.queuesCreated, seen.sessions,
-                seen.detached, seen.polls, (unsigned long long)seen.sleptMs);
+                seen.detached, world.statusCalls, (unsigned long long)seen.sleptMs);
+    CheckCalls(world);
     FUZZ_CHECK(block.opcode == OP_START_ZEPH);
     FUZZ_CHECK(ValidCodes(block.primary_rc, block.secondary_rc));
     FUZZ_CHECK(block.update_cfg_file == before.update_cfg_file);
@@ -375,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(memcmp(block.reserv3, before.reserv3, sizeof block.reserv3) == 0);
     FUZZ_CHECK(memcmp(block.reserv4, before.reserv4, sizeof block.reserv4) == 0);
     FUZZ_CHECK(seen.otherPrograms == 0);
-    FUZZ_CHECK(seen.queuesOpen == 0 && seen.elementsOut == 0);
+    FUZZ_CHECK(seen.queuesOpen == 0);
+    FUZZ_CHECK(world.handedOut == nullptr || world.released == world.handedOut);
     FUZZ_CHECK(!seen.badSleep);
     FUZZ_CHECK(seen.sleptMs <= 5000u + 5u * 60u * 1000u + 10000u);
 
@@ -394,21 +321,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // The comparison branch touches neither the directory nor the node.
-    if (TrimmedLength(script.actCfg) > 0) {
+    if (TrimmedLength(actCfg) > 0) {
         FUZZ_CHECK(seen.queuesCreated == 0 && seen.sessions == 0 && seen.detached == 0);
         FUZZ_CHECK(FuzzListDir(configDir.c_str()) ==
                    (std::vector<std::string>{"ACTIVE.RSP", "DEFAULT.RSP"}));
     }
     // The node is started only after the setup tool succeeded.
     if (seen.detached > 0) {
-        FUZZ_CHECK(seen.detached == 1 && script.noticeKind == 0);
-        FUZZ_CHECK(script.setupRc == 0 || script.setupRc == 4 || script.setupRc == 65108);
+        FUZZ_CHECK(seen.detached == 1 && world.notice == zephtest::NOTICE_OK);
+        FUZZ_CHECK(world.setupRc == 0 || world.setupRc == 4 || world.setupRc == 65108);
     }
 
     if (seen.detached == 0) FUZZ_CHECK(seen.sleeps == 0);
     if (block.primary_rc == PRC_OK && block.secondary_rc == 0 && seen.detached == 1) {
         FUZZ_CHECK(seen.queuesCreated == 1 && seen.sessions == 1);
-        FUZZ_CHECK(seen.sleptMs == 5000u + 5000u * (uint64_t)(seen.polls - 1) + 10000u);
+        FUZZ_CHECK(seen.sleptMs == 5000u + 5000u * (uint64_t)(world.statusCalls - 1) + 10000u);
     }
 
     static const char *const keep[] = {nullptr};

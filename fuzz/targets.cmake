@@ -7,7 +7,10 @@ set(ZEPH_FUZZ_TARGETS names lu_verbs start_verb parse_read parse_rewrite profile
 set(ZEPH_FUZZ_SOURCES_names names_fuzz.cpp)
 set(ZEPH_FUZZ_SOURCES_lu_verbs lu_verbs_fuzz.cpp)
 
+# START_ZEPH against the tests' fake node world (zeph_fake_world, built by
+# the including file from tests/support/fake_world.cmake).
 set(ZEPH_FUZZ_SOURCES_start_verb start_verb_fuzz.cpp)
+set(ZEPH_FUZZ_LIBS_start_verb zeph_fake_world)
 set(ZEPH_FUZZ_SOURCES_parse_read parse_read_fuzz.cpp)
 set(ZEPH_FUZZ_SOURCES_parse_rewrite parse_rewrite_fuzz.cpp)
 set(ZEPH_FUZZ_SOURCES_profile profile_fuzz.cpp)

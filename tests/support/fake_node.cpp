@@ -4,7 +4,20 @@
 // record's context.
 #include "tests/support/fake_node.h"
 
+#ifdef ZEPH_FAKE_NODE_GTEST
 #include <gtest/gtest.h>
+// A call the node's contract rules out fails the test.
+#define FAKE_EXPECT(cond) EXPECT_TRUE(cond) << #cond
+#else
+// Outside the tests (the benchmarks, the fuzz targets) it ends the run.
+#define FAKE_EXPECT(cond)                                                                          \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            fprintf(stderr, "fake node: %s:%d: %s\n", __FILE__, __LINE__, #cond);                  \
+            abort();                                                                               \
+        }                                                                                          \
+    } while (0)
+#endif
 
 #include <arpa/inet.h>
 #include <stdio.h>
@@ -68,9 +81,9 @@ void FakeAppc(void *context, void *vcb) {
 uint32_t FakeQueryServices(void *context, uint32_t service, uint32_t level, QVKKERNELQSERV *rec,
                            uint32_t *count) {
     Call c(context);
-    EXPECT_EQ(service, 9u);
-    EXPECT_EQ(level, 0u);
-    EXPECT_EQ(*count, 1u);
+    FAKE_EXPECT(service == 9u);
+    FAKE_EXPECT(level == 0u);
+    FAKE_EXPECT(*count == 1u);
     c.w.lockedAtQuery = c.w.locked;
     if (c.w.servicesRc != 0) return c.w.servicesRc;
     CopyName(rec->DefCfgName, c.w.defCfg);
@@ -81,8 +94,8 @@ uint32_t FakeQueryServices(void *context, uint32_t service, uint32_t level, QVKK
 
 uint32_t FakeQueryStatus(void *context, uint32_t selector, uint32_t *status, char *name) {
     Call c(context);
-    EXPECT_EQ(selector, 2u);
-    EXPECT_EQ(*status, 0u);
+    FAKE_EXPECT(selector == 2u);
+    FAKE_EXPECT(*status == 0u);
     c.w.events.push_back("status");
     StatusReply r = {0, 2};
     if (!c.w.statusReplies.empty()) {
@@ -201,7 +214,7 @@ int FakeHostName(void *context, char *name, size_t size) {
 
 int FakeResolve(void *context, const char *name, uint32_t *addrs, size_t, size_t *count) {
     Call c(context);
-    if (c.w.hostName != name) return 1;
+    if (c.w.hostName != name || c.w.resolveRc != 0) return 1;
     addrs[0] = c.w.localAddr;
     *count = 1;
     return 0;
@@ -240,8 +253,8 @@ int FakeLockDirectory(void *context, const char *dir, uint32_t timeoutMs, uintpt
 
 int FakeUnlockDirectory(void *context, uintptr_t lock) {
     Call c(context);
-    EXPECT_EQ(lock, 5u);
-    EXPECT_TRUE(c.w.locked);
+    FAKE_EXPECT(lock == 5u);
+    FAKE_EXPECT(c.w.locked);
     c.w.events.push_back("unlock");
     c.w.locked = false;
     return 0;

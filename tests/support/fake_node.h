@@ -79,6 +79,7 @@ struct NodeWorld {
     uint32_t lockWaitMs = 0;
     // The resolver: the local host's name and address.
     int hostNameRc = 0;
+    int resolveRc = 0; // non-zero: the name resolves to nothing
     int hostLookups = 0;
     std::string hostName = "ws-local";
     uint32_t localAddr = 0;

@@ -161,7 +161,7 @@ TEST_F(ApplyTest, AnAddedPartnerChangesThatItemAlone) {
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["field"], "plu_alias");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["node"], "PLU2");
     EXPECT_EQ(d["partner_lus"][2]["differences"][0]["requested"], "OTHER");
-    EXPECT_EQ(d["partner_lus"][2]["differences"][0]["file"], "OTHER") << "the older name";
+    EXPECT_EQ(d["partner_lus"][2]["differences"][0].size(), 3u) << "no older names";
 }
 
 TEST_F(ApplyTest, AMovedPartnerIsRedefinedWithItsNewAddress) {

@@ -136,10 +136,8 @@ TEST_F(NodeHomeTest, StartsComparesRestartsAndStops) {
     EXPECT_EQ(dry["branch"], "compare");
     EXPECT_EQ(dry["changed"], false);
     ASSERT_EQ(dry["changes"].size(), 1u) << dry.dump();
-    EXPECT_EQ(
-        dry["changes"][0],
-        (nlohmann::json{
-            {"field", "conwait_secs"}, {"node", 30}, {"requested", 45}, {"from", 45}, {"to", 30}}));
+    EXPECT_EQ(dry["changes"][0],
+              (nlohmann::json{{"field", "conwait_secs"}, {"node", 30}, {"requested", 45}}));
     EXPECT_EQ(dry["diff"], "");
     nlohmann::json dryRestart = Run(with({"--dry-run", "--restart"}), host).Json();
     EXPECT_EQ(dryRestart["branch"], "restart");

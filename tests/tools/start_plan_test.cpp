@@ -79,7 +79,7 @@ class StartLook : public ::testing::Test {
 TEST_F(StartLook, AScratchFaultIsTheLooksOwnAndAConfigurationFaultTheVerbs) {
     StartPlan fine = PlanStart(Request("NETA.CP1"), false);
     ASSERT_TRUE(fine.ok) << fine.problem;
-    EXPECT_EQ(fine.branch, START_BRANCH_START);
+    EXPECT_EQ(fine.branch, LOOK_BRANCH_START);
     EXPECT_FALSE(fine.restart);
     EXPECT_TRUE(fine.failure.is_null());
 

@@ -30,7 +30,7 @@ TEST(VerbEvents, BranchAndFailureComeFromTheirEvents) {
     VerbEvents v = ParseVerbEvents(text);
     EXPECT_TRUE(v.captured);
     EXPECT_EQ(v.events.size(), 5u);
-    EXPECT_EQ(v.branch, START_BRANCH_COMPARE);
+    EXPECT_EQ(v.branch, LOOK_BRANCH_COMPARE);
     ASSERT_TRUE(v.failure.is_object());
     // The failure event whole, as the library wrote it.
     EXPECT_EQ(v.failure, v.events[2]);
@@ -67,21 +67,21 @@ TEST(VerbEvents, OddStreams) {
         const char *what;
         std::string text;
         size_t events, malformed;
-        START_BRANCH branch;
+        LOOK_BRANCH branch;
         bool failure;
     } cases[] = {
-        {"nothing written", "", 0, 0, START_BRANCH_NONE, false},
-        {"blank lines", "\n \n\r\n", 0, 0, START_BRANCH_NONE, false},
+        {"nothing written", "", 0, 0, LOOK_BRANCH_NONE, false},
+        {"blank lines", "\n \n\r\n", 0, 0, LOOK_BRANCH_NONE, false},
         {"no branch before a failure", Line(R"("event":"failure","message":"m")"), 1, 0,
-         START_BRANCH_NONE, true},
+         LOOK_BRANCH_NONE, true},
         {"last line without its end",
          Line(R"("event":"verb_start")") + "{\"event\":\"branch\",\"branch\":\"start\"}", 2, 0,
-         START_BRANCH_START, false},
+         LOOK_BRANCH_START, false},
         {"a cut line and text",
          "{\"event\":\"bra\nnot json\n[1,2]\n" + Line(R"("event":"branch","branch":"start")"), 1, 3,
-         START_BRANCH_START, false},
+         LOOK_BRANCH_START, false},
         {"CR LF line ends", "{\"event\":\"branch\",\"branch\":\"start\"}\r\n", 1, 0,
-         START_BRANCH_START, false},
+         LOOK_BRANCH_START, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

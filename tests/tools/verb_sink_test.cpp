@@ -96,8 +96,8 @@ TEST_F(VerbSink, ALooksAccountReachesZephctlAlone) {
     setenv("ZEPH_TRACE_EVENT", file.c_str(), 1);
     setenv("ZEPH_TRACE", text.c_str(), 1);
     VerbEvents v = CollectVerbEvents([] {
-        TraceLookStart("START_ZEPH");
-        TraceLookEnd(PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
+        LookStart("START_ZEPH");
+        LookEnd(PRC_PARAMETER_CHECK, SRC_BAD_FQCP_NAME);
     });
     EXPECT_GE(v.events.size(), 2u);
     EXPECT_TRUE(v.failure.is_object()) << "a failing look has its failure event";

@@ -7,6 +7,9 @@
 // refused).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <map>
 #include <set>
 #include <span>
@@ -222,5 +225,78 @@ TEST(Vocabulary, TheStateKeysAreTheOnesApplyReads) {
             ApplyState refused;
             EXPECT_FALSE(CheckApplyText("state.json", changed.dump(), "", &refused, &problems));
         }
+    }
+}
+
+namespace {
+
+// The manual page, a section (".SS start") by its title.
+std::map<std::string, std::vector<std::string>> ManualSections() {
+    std::ifstream in(std::string(ZEPH_SOURCE_DIR) + "/docs/zephctl.1");
+    std::map<std::string, std::vector<std::string>> sections;
+    std::string line, title;
+    while (std::getline(in, line)) {
+        std::string plain;
+        for (size_t i = 0; i < line.size(); i++)
+            if (!(line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-')) plain += line[i];
+        if (plain.rfind(".SH", 0) == 0) title = plain.substr(4);
+        if (plain.rfind(".SS", 0) == 0) title = plain.substr(4);
+        sections[title].push_back(plain);
+    }
+    return sections;
+}
+
+// The long options a section lists as its entries (the lines a .TP or .TQ
+// opens).
+std::set<std::string> ManualOptions(const std::vector<std::string> &lines) {
+    std::set<std::string> options;
+    for (size_t i = 1; i < lines.size(); i++) {
+        if (lines[i - 1] != ".TP" && lines[i - 1] != ".TQ") continue;
+        const std::string &l = lines[i];
+        for (size_t at = l.find("--"); at != std::string::npos; at = l.find("--", at + 2)) {
+            size_t end = at + 2;
+            while (end < l.size() && (islower((unsigned char)l[end]) || l[end] == '-'))
+                end++;
+            if (end > at + 2) options.insert(l.substr(at, end - at));
+        }
+    }
+    return options;
+}
+
+} // namespace
+
+// zephctl(1) lists, for each block's command, exactly the options the
+// command has: the vocabulary's and its own flags (the key among the
+// options of every verb); and its FILE FORMAT names every state key.
+TEST(Vocabulary, TheManualListsEveryOptionAndStateKey) {
+    const auto sections = ManualSections();
+    ASSERT_TRUE(sections.count("start")) << "docs/zephctl.1 not read";
+    Commands c;
+    const json v = VocabularyJson();
+    for (const json &b : v["blocks"]) {
+        const std::string command = b["command"];
+        SCOPED_TRACE(command);
+        std::set<std::string> want;
+        for (const CLI::Option *o : c.app.get_subcommand(command)->get_options()) {
+            const std::string name = o->get_name(false, false);
+            if (name != "--help" && name != "--json" && name != "--key") want.insert(name);
+        }
+        EXPECT_EQ(ManualOptions(sections.at(command)), want);
+    }
+    EXPECT_EQ(ManualOptions(sections.at("Options of every verb")), std::set<std::string>{"--key"});
+
+    std::string format;
+    for (const std::string &l : sections.at("FILE FORMAT"))
+        format += l + "\n";
+    for (const json &b : v["blocks"]) {
+        for (const json &f : b["fields"]) {
+            if (f["state_key"].is_null()) continue;
+            EXPECT_NE(format.find(f["state_key"].get<std::string>()), std::string::npos)
+                << f["state_key"] << " of " << b["state_key"];
+        }
+    }
+    for (const json &k : v["state_file"]["keys"]) {
+        const std::string name = k["name"];
+        EXPECT_NE(format.find(name.substr(name.find('.') + 1)), std::string::npos) << name;
     }
 }

@@ -26,21 +26,14 @@
 
 using namespace zephctl;
 
-static const char exitStatusHelp[] =
-    R"(--json and --home may stand before or after the command words, on every command.
-
-Exit status (every command):
-  0  success
-  1  failure: the verb failed (PRC_ZEPH_FAILURE or a node code) or the command could not work
-  2  invalid invocation: unknown command or option, a malformed or too long value
-  3  parameter check: the library or the node refused a parameter, or a template is no valid name
-  4  names: hosts of the subnet would get the same name; stop: the node's state could not be
-     read (no usable node home), so whether it stopped is not known
-  5  apply --dry-run --detailed-exitcode, node drift: the node differs from the state file
-  fleet agreement: 0 the names agree, 1 they do not (the report names each disagreement)
-  node status only: 0 active, 3 stopped or starting, 4 no usable node home
-
-Run 'zephctl help COMMAND' for the options of a command; see also zephctl(1).)";
+// The footer of zephctl --help: the global options' place, the exit
+// statuses (exit_codes.h), where to read on.
+static std::string MainFooter() {
+    return "--json and --home may stand before or after the command words, on every "
+           "command.\n\n" +
+           ExitStatusHelp() +
+           "\n\nRun 'zephctl help COMMAND' for the options of a command; see also zephctl(1).";
+}
 
 namespace {
 
@@ -197,7 +190,7 @@ int main(int argc, char **argv) {
         AddHelpCommand(app, ctx);
         AddCompletionCommand(app, ctx);
         // After the commands, which would inherit it: the table stands once.
-        app.footer(exitStatusHelp);
+        app.footer(MainFooter());
     } catch (const std::exception &e) {
         return ReportError(jsonEarly, ExitFailure,
                            std::string("zephctl cannot build its commands: ") + e.what());

@@ -27,11 +27,13 @@
 #include "tools/zephctl/cli/command_error.h"
 #include "api/tool_door.h"
 #include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/report/report.h"
 #include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/admin/node_check.h"
 #include "tools/zephctl/admin/node_log_view.h"
 #include "tools/zephctl/admin/node_view.h"
 #include "tools/zephctl/admin/node_programs.h"
+#include "tools/zephctl/admin/node_reports.h"
 #include "tools/zephctl/cli/home_choice.h"
 #include "tools/zephctl/lu/lu_listing.h"
 #include "tools/zephctl/report/shell_quote.h"
@@ -51,28 +53,12 @@ struct NodeOptions {
     bool dryRun = false; // node reset: only say what it would erase
 };
 
-// node status: what a service manager reads.
-enum StatusExit : int { StatusActive = 0, StatusStopped = 3, StatusNoHome = 4 };
-
 const char *const fallbackDefaultConfig = "DEFAULT";
 
 std::string NodeResultText(const char *what, const std::string &dir, int rc, int err) {
     std::string text = std::string(what) + " '" + Printable(dir) + "': " + NodeResultMeaning(rc);
     if (rc == NODE_HOME_IO_ERROR && err != 0) text += " (" + std::string(strerror(err)) + ")";
     return text;
-}
-
-const char *PhaseName(uint32_t phase) {
-    switch (phase) {
-    case NODE_PHASE_STOPPED:
-        return "stopped";
-    case NODE_PHASE_STARTING:
-        return "starting";
-    case NODE_PHASE_ACTIVE:
-        return "active";
-    default:
-        return "unknown";
-    }
 }
 
 // A directory with entries of its own (dot files count). false when it is
@@ -92,8 +78,7 @@ bool HoldsEntries(const std::string &dir) {
 }
 
 bool IsNodeHome(const std::string &dir) {
-    struct stat st;
-    return stat((dir + "/QV.INI").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return HoldsNodeProfile(dir.c_str()) != 0;
 }
 
 bool IsRootDirectory(const std::string &dir) {
@@ -137,39 +122,20 @@ int RunInit(const NodeOptions &o, bool json) {
         return ReportError(json, ExitFailure,
                            NodeResultText("cannot read the node home", o.dir, rc, errno));
 
-    std::string bin = FindNodeProgramDir();
-    std::string dpathLine = "export DPATH=" + ShellQuote(st.home);
+    InitReport r;
+    r.status = st;
+    r.dir = o.dir;
+    r.existing = existing;
+    r.created = created;
+    r.programDir = FindNodeProgramDir();
+    const std::string &bin = r.programDir;
+    r.dpathLine = "export DPATH=" + ShellQuote(st.home);
     // PATH gets the directory only when it is not on it yet, so that the
     // line may be evaluated again and again.
-    std::string pathLine = bin.empty() ? ""
-                                       : "case :\"$PATH\": in *:" + ShellQuote(bin) +
-                                             ":*) ;; *) export PATH=\"$PATH\":" + ShellQuote(bin) +
-                                             " ;; esac";
-    if (json) {
-        nlohmann::ordered_json j = {{"home", st.home},
-                                    {"config_dir", st.config_dir},
-                                    {"default_config", st.default_config},
-                                    {"dpath", st.home},
-                                    {"node_program_dir", bin},
-                                    {"exports", nlohmann::ordered_json::array()},
-                                    {"existing", existing},
-                                    {"created", created},
-                                    {"changed", !created.empty()}};
-        j["exports"].push_back(dpathLine);
-        if (!pathLine.empty()) j["exports"].push_back(pathLine);
-        PrintJson(j);
-    } else {
-        // Comment lines, so that the whole output can go through eval.
-        std::cout << "# node home " << Printable(st.home)
-                  << (existing ? " (existing) is ready" : " is ready") << "; default configuration "
-                  << st.default_config << " in " << Printable(st.config_dir) << "\n";
-        for (const std::string &path : created)
-            std::cout << "# created " << Printable(path) << "\n";
-        if (created.empty()) std::cout << "# nothing created: the node home was complete\n";
-        std::cout << "# use it with: eval \"$(zephctl node init " << ShellQuote(o.dir) << ")\"\n"
-                  << dpathLine << "\n";
-        if (!pathLine.empty()) std::cout << pathLine << "\n";
-    }
+    if (!bin.empty())
+        r.pathLine = "case :\"$PATH\": in *:" + ShellQuote(bin) +
+                     ":*) ;; *) export PATH=\"$PATH\":" + ShellQuote(bin) + " ;; esac";
+    PrintReport(r, json);
     if (bin.empty())
         std::cerr << "zephctl: the node's programs (QVSETUP.EXE, QVSTART, QVSTOP) are neither "
                      "beside zephctl nor along PATH; put their directory on PATH\n";
@@ -177,37 +143,9 @@ int RunInit(const NodeOptions &o, bool json) {
 }
 
 int RunCheck(const Context &ctx) {
-    std::vector<NodeCheck> checks = RunNodeChecks();
-    size_t failed = 0;
-    for (const NodeCheck &c : checks)
-        failed += c.ok ? 0 : 1;
-    if (ctx.json) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const NodeCheck &c : checks)
-            list.push_back(
-                {{"what", c.what}, {"ok", c.ok}, {"subject", c.subject}, {"reason", c.reason}});
-        PrintJson({{"ok", failed == 0}, {"failed", failed}, {"checks", list}});
-    } else {
-        for (const NodeCheck &c : checks) {
-            std::cout << (c.ok ? "ok    " : "FAIL  ") << c.what << ": " << c.subject;
-            if (!c.ok) std::cout << ": " << c.reason;
-            std::cout << "\n";
-        }
-        if (failed == 0)
-            std::cout << "all " << checks.size() << " checks passed\n";
-        else
-            std::cout << failed << " of " << checks.size() << " checks failed\n";
-    }
-    return failed == 0 ? ExitOk : ExitFailure;
-}
-
-std::string Since(int64_t started) {
-    if (started <= 0) return "";
-    time_t t = (time_t)started;
-    struct tm tm;
-    char buf[64];
-    if (!localtime_r(&t, &tm) || !strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm)) return "";
-    return buf;
+    CheckReport r{RunNodeChecks()};
+    PrintReport(r, ctx.json);
+    return r.Failed() == 0 ? ExitOk : ExitFailure;
 }
 
 // The configuration directory by the library's own profile lookup.
@@ -220,15 +158,6 @@ std::string LibraryConfigDir(std::string *why) {
     }
     return value;
 }
-
-// The control point and suffix of the configuration the node runs, as the
-// library's reader takes them from its response file; found is false when
-// the node runs none or its file cannot be read (why says so).
-struct RunningNames {
-    bool found = false;
-    std::string why;
-    std::string fqcpName, cpAlias, suffix;
-};
 
 RunningNames ReadRunningNames(const std::string &configDir, const NODE_STATUS &st) {
     RunningNames n;
@@ -251,18 +180,11 @@ RunningNames ReadRunningNames(const std::string &configDir, const NODE_STATUS &s
     return n;
 }
 
-// The address the library fills the local wildcards from (the local host's
-// first IPv4 address that is not loopback), with the host name; "" for the
-// address when there is none.
-struct LocalAddress {
-    std::string host, address;
-};
-
 LocalAddress FindLocalAddress() {
     char host[ZEPH_LOCAL_HOSTNAME_MAX] = "";
     uint32_t addr = 0;
     LocalAddress a;
-    if (GetIpAddr(&addr, host) == NAME_OK) a.address = FormatDotted(addr);
+    if (GetIpAddr(&addr, host) == 0) a.address = FormatDotted(addr);
     host[sizeof host - 1] = '\0';
     a.host = host;
     return a;
@@ -284,101 +206,41 @@ int RunHome(const Context &ctx) {
     const HomeSearch &search = CurrentHomeSearch();
     const NodeHome node = NodeHome::Find();
     const std::vector<std::string> looked = PlacesLookedAt(search);
-    const std::string why = node.Found() ? "" : HomeResultText(node.FindResult());
-    if (!why.empty()) std::cerr << "zephctl: " << why << "\n";
-    if (ctx.json) {
-        nlohmann::ordered_json j = {
-            {"home", node.Found() ? nlohmann::ordered_json(node.Path()) : nlohmann::ordered_json()},
-            {"found_by", search.foundBy},
-            {"looked_at", looked},
-            {"directories", SplitPathList(search.dpath)}};
-        if (!why.empty()) j["error"] = {{"message", why}, {"exit_status", StatusNoHome}};
-        PrintJson(j);
-    } else if (node.Found()) {
-        std::string places;
-        for (const std::string &p : looked)
-            places += (places.empty() ? "" : ", ") + Printable(p);
-        std::cout << "node home  " << Printable(node.Path()) << "\n"
-                  << "found by   " << FoundByText(search) << "\n"
-                  << "looked at  " << places << "\n";
-    }
-    return node.Found() ? int(StatusActive) : int(StatusNoHome);
+    HomeReport r;
+    r.found = node.Found();
+    r.home = r.found ? node.Path() : "";
+    r.foundBy = search.foundBy;
+    r.foundByText = FoundByText(search);
+    r.lookedAt = looked;
+    r.directories = SplitPathList(search.dpath);
+    r.why = r.found ? "" : HomeResultText(node.FindResult());
+    if (!r.why.empty()) std::cerr << "zephctl: " << r.why << "\n";
+    PrintReport(r, ctx.json);
+    return r.found ? int(ExitOk) : int(ExitNodeUnknown);
 }
 
 int RunStatus(const Context &ctx) {
     NodeHome node;
     std::string why;
-    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, StatusNoHome, why);
+    if (!ResolveNodeHome(ctx, &node, &why)) return ReportError(ctx.json, ExitNodeUnknown, why);
     const std::string &home = node.Path();
-    NODE_STATUS st;
+    StatusReport r;
+    NODE_STATUS &st = r.status;
     errno = 0;
     int rc = NodeStatus(home.c_str(), &st);
     if (rc != NODE_HOME_OK)
-        return ReportError(ctx.json, StatusNoHome,
+        return ReportError(ctx.json, ExitNodeUnknown,
                            NodeResultText("cannot read the node home", home, rc, errno));
-    NodeLus lus;
     errno = 0;
-    if ((rc = node.ReadLus(&lus)) != NODE_HOME_OK)
-        return ReportError(ctx.json, StatusNoHome,
+    if ((rc = node.ReadLus(&r.lus)) != NODE_HOME_OK)
+        return ReportError(ctx.json, ExitNodeUnknown,
                            NodeResultText("cannot read the LU definitions of", home, rc, errno));
-    std::string dirWhy;
-    std::string configDir = LibraryConfigDir(&dirWhy);
-    int status = st.phase == NODE_PHASE_ACTIVE ? StatusActive : StatusStopped;
-    const RunningNames running = ReadRunningNames(configDir, st);
-    const LocalAddress local = FindLocalAddress();
-    const DriftRecord drift = ReadDrift(st.home);
-
-    if (ctx.json) {
-        nlohmann::ordered_json j = {{"home", st.home},
-                                    {"config_dir", configDir},
-                                    {"state", PhaseName(st.phase)},
-                                    {"pid", st.pid},
-                                    {"started", st.started},
-                                    {"default_config", st.default_config},
-                                    {"prepared_config", st.prepared_config},
-                                    {"prepared_file", st.prepared_file},
-                                    {"active_config", st.active_config},
-                                    {"active_file", st.active_file}};
-        if (!dirWhy.empty()) j["config_dir_error"] = dirWhy;
-        j["fqcp_name"] = running.fqcpName;
-        j["cp_alias"] = running.cpAlias;
-        j["domain_name_suffix"] = running.suffix;
-        if (!running.why.empty()) j["active_config_error"] = running.why;
-        j["local_host"] = local.host;
-        j["local_address"] = local.address;
-        j["drift"] = DriftJson(drift);
-        PrintLusJson(std::cout, j, lus);
-        return status;
-    }
-
-    auto config = [](const char *name, const char *file) {
-        if (!name[0]) return std::string("none");
-        return std::string(name) + (file[0] ? std::string("  (") + file + ")" : "");
-    };
-    std::cout << "node home        " << Printable(st.home) << "\n"
-              << "config directory " << (dirWhy.empty() ? Printable(configDir) : "none: " + dirWhy)
-              << "\n"
-              << "state            " << PhaseName(st.phase);
-    if (st.pid) std::cout << ", pid " << st.pid;
-    if (st.started) std::cout << ", since " << Since(st.started);
-    std::cout << "\n"
-              << "default config   " << config(st.default_config, "") << "\n"
-              << "prepared config  " << config(st.prepared_config, st.prepared_file) << "\n"
-              << "active config    " << config(st.active_config, st.active_file) << "\n";
-    if (running.found)
-        std::cout << "control point    " << Printable(running.fqcpName) << ", alias "
-                  << Printable(running.cpAlias) << "\n"
-                  << "domain suffix    " << Printable(running.suffix) << "\n";
-    else if (!running.why.empty())
-        std::cout << "control point    unknown: " << running.why << "\n";
-    std::cout << "local address    "
-              << (local.address.empty() ? "none (" + Printable(local.host) +
-                                              " has no IPv4 address that is not loopback)"
-                                        : local.address + " (" + Printable(local.host) + ")")
-              << "\n";
-    std::cout << "drift            " << DriftText(drift) << "\n";
-    PrintLusText(std::cout, lus);
-    return status;
+    r.configDir = LibraryConfigDir(&r.configDirWhy);
+    r.running = ReadRunningNames(r.configDir, st);
+    r.local = FindLocalAddress();
+    r.drift = ReadDrift(st.home);
+    PrintReport(r, ctx.json);
+    return st.phase == NODE_PHASE_ACTIVE ? ExitOk : ExitNodeStopped;
 }
 
 std::string Plural(size_t n, const char *one, const char *many) {
@@ -422,16 +284,8 @@ int RunReset(const NodeOptions &o, const Context &ctx) {
              : "") +
         " of the node in " + Printable(home);
     if (o.dryRun) {
-        if (ctx.json)
-            PrintJson({{"home", home},
-                       {"dry_run", true},
-                       {"reset", false},
-                       {"state", PhaseName(st.phase)},
-                       {"local_lus", lus.locals.size()},
-                       {"partner_lus", lus.partners.size()},
-                       {"prepared_config", st.prepared_config}});
-        else
-            std::cout << "node reset (dry run): would " << what << "; nothing was changed\n";
+        PrintReport(ResetReport{home, true, what, st, lus.locals.size(), lus.partners.size()},
+                    ctx.json);
         return ExitOk;
     }
     if (!o.yes) {
@@ -451,12 +305,9 @@ int RunReset(const NodeOptions &o, const Context &ctx) {
                            NodeResultText("cannot reset the node", home, rc, errno));
     // What the last drift check found is no longer so.
     ForgetDrift(home);
-    if (ctx.json)
-        PrintJson({{"home", home}, {"reset", true}});
-    else
-        std::cout << "node in " << Printable(home)
-                  << " reset: stopped, definitions and prepared "
-                     "configuration erased\n";
+    ResetReport done;
+    done.home = home;
+    PrintReport(done, ctx.json);
     return ExitOk;
 }
 

@@ -18,6 +18,8 @@
 #include <cstring>
 
 #include "api/tool_door.h"
+#include "base/regular_file.h"
+#include "base/path_list.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
 #include "tools/zephctl/admin/node_view.h"
 #include "tools/zephctl/start/program_lookup.h"
@@ -144,7 +146,8 @@ NodeCheck CheckHostAddress() {
         return Pass(what, Printable(host) + " (" + FormatDotted(addr) + ")");
     if (!host[0]) {
         char own[256] = "";
-        if (gethostname(own, sizeof own - 1) != 0)
+        errno = 0;
+        if (LocalHostName(own, sizeof own) != 0)
             return Fail(what, "host name", "the host name cannot be had: " + Reason(errno));
         std::memcpy(host, own, std::min(sizeof host - 1, std::strlen(own)));
     }
@@ -223,8 +226,8 @@ std::vector<NodeCheck> RunNodeChecks() {
     // The start verb's own query (verbs/start_plan.h).
     START_ZEPH codes;
     std::memset(&codes, 0, sizeof codes);
-    NODE_CONFIGS configs;
-    (void)QueryNodeConfigs(&codes, &configs);
+    LOOK_NODE_CONFIGS configs;
+    (void)LookNodeConfigs(&codes, &configs);
     uint32_t qrc = configs.queryRc;
     std::string defName = qrc == 0 ? configs.defaultName : "";
     if (qrc != 0 || defName.empty()) {

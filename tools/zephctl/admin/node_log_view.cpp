@@ -17,6 +17,7 @@
 #include <ostream>
 
 #include "api/tool_door.h"
+#include "base/sleep_ms.h"
 
 namespace zephctl {
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "api/tool_door.h"
+#include "base/path_list.h"
 #include "tools/zephctl/start/program_lookup.h"
 
 namespace zephctl {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "api/tool_door.h"
+#include "base/atomic_file.h"
 
 namespace zephctl {
 

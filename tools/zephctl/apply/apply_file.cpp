@@ -21,6 +21,7 @@
 
 #include "api/ZEPHAPI.h"
 #include "api/tool_door.h"
+#include "base/regular_file.h"
 #include "tools/zephctl/apply/apply_fields.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
 #include "tools/zephctl/vocabulary/block_words.h"

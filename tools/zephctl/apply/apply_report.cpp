@@ -55,11 +55,7 @@ nlohmann::ordered_json ItemJson(const ItemOutcome &o) {
     }
     nlohmann::ordered_json diffs = nlohmann::ordered_json::array();
     for (const FieldDifference &d : p.Differences())
-        // "file" is the older name of "requested", kept for the scripts that read it.
-        diffs.push_back({{"field", d.field},
-                         {"node", d.node},
-                         {"requested", d.requested},
-                         {"file", d.requested}});
+        diffs.push_back({{"field", d.field}, {"node", d.node}, {"requested", d.requested}});
     j["differences"] = diffs;
     // The node's steps for the item: a changed alias is a delete and a define.
     nlohmann::ordered_json steps = nlohmann::ordered_json::array();

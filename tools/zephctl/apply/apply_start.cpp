@@ -90,7 +90,7 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
         if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
         if (s.extras.json.contains("message"))
             o.message += "; " + s.extras.json["message"].get<std::string>();
-    } else if (s.branch == START_BRANCH_COMPARE && r.secondaryRc == SRC_VALUES_REPLACED) {
+    } else if (s.branch == LOOK_BRANCH_COMPARE && r.secondaryRc == SRC_VALUES_REPLACED) {
         // The running values replaced the request's: compare them with the
         // request as the verb completed it, not as the file wrote it.
         const START_ZEPH completed = CompletedRequest(request);
@@ -104,9 +104,9 @@ NodeOutcome ApplyNodePart(const ApplyState &state, bool restart, bool dryRun,
     if (o.failed) o.json["message"] = o.message;
     if (o.failed)
         o.lines.push_back("node: FAILED: " + o.message);
-    else if (s.branch == START_BRANCH_START && s.restarted)
+    else if (s.branch == LOOK_BRANCH_START && s.restarted)
         o.lines.push_back("node: restarted with the file's values (" + codes + ")");
-    else if (s.branch == START_BRANCH_START)
+    else if (s.branch == LOOK_BRANCH_START)
         o.lines.push_back("node: started (" + codes + ")");
     else
         o.lines.push_back("node: unchanged: it runs the file's values (" + codes + ")");

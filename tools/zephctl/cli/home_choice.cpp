@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "api/tool_door.h"
+#include "base/path_list.h"
 #include "tools/zephctl/cli/environment_file.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
 

@@ -15,6 +15,7 @@
 #include "tools/zephctl/lu/define_flow.h"
 #include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/report/report.h"
 #include "tools/zephctl/admin/node_view.h"
 #include "tools/zephctl/cli/home_choice.h"
 #include "tools/zephctl/lu/lu_listing.h"
@@ -32,20 +33,43 @@ struct LuDeleteOptions {
     bool partnerGiven = false; // --partner-host or --partner-ip
 };
 
+// lu list: the node's LUs.
+struct ListReport {
+    NodeLus lus;
+    void Json(std::ostream &out) const { PrintLusJson(out, nlohmann::ordered_json::object(), lus); }
+    void Text(std::ostream &out) const { PrintLusText(out, lus); }
+};
+
+// lu delete: the LU, and whether it was (or would be) deleted.
+struct DeleteReport {
+    std::string kind, name;
+    bool deleted = false, dryRun = false;
+    void Json(std::ostream &out) const {
+        out << JsonText({{"changed", deleted}, {"kind", kind}, {"name", name}, {"dry_run", dryRun}})
+            << "\n";
+    }
+    void Text(std::ostream &out) const {
+        if (deleted)
+            out << (dryRun ? "would delete " : "deleted ") << kind << " LU " << Printable(name)
+                << "\n";
+        else
+            out << kind << " LU " << Printable(name) << " is not defined; nothing "
+                << (dryRun ? "to delete" : "deleted") << "\n";
+    }
+};
+
 int RunList(const Context &ctx) {
     NodeHome home;
     std::string why;
     if (!ResolveNodeHome(ctx, &home, &why)) return ReportError(ctx.json, ExitFailure, why);
-    NodeLus lus;
+    ListReport r;
+    NodeLus &lus = r.lus;
     int rc = home.ReadLus(&lus);
     if (rc != NODE_HOME_OK)
         return ReportError(ctx.json, ExitFailure,
                            "cannot read the LU definitions of '" + Printable(home.Path()) +
                                "': " + NodeResultMeaning(rc));
-    if (ctx.json)
-        PrintLusJson(std::cout, nlohmann::ordered_json::object(), lus);
-    else
-        PrintLusText(std::cout, lus);
+    PrintReport(r, ctx.json);
     return ExitOk;
 }
 
@@ -114,15 +138,7 @@ int RunDelete(LuDeleteOptions &o, const Context &ctx) {
         return ReportError(ctx.json, ExitFailure,
                            "lu delete: cannot change the LU definitions of '" +
                                Printable(home.Path()) + "': " + NodeResultMeaning(rc));
-    if (ctx.json) {
-        PrintJson({{"changed", deleted}, {"kind", kind}, {"name", name}, {"dry_run", o.dryRun}});
-    } else if (deleted) {
-        std::cout << (o.dryRun ? "would delete " : "deleted ") << kind << " LU " << Printable(name)
-                  << "\n";
-    } else {
-        std::cout << kind << " LU " << Printable(name) << " is not defined; nothing "
-                  << (o.dryRun ? "to delete" : "deleted") << "\n";
-    }
+    PrintReport(DeleteReport{kind, name, deleted, o.dryRun}, ctx.json);
     return ExitOk;
 }
 

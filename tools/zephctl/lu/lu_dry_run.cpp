@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/tool_door.h"
+#include "base/partner_addr.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
 
 namespace zephctl {
@@ -20,9 +21,9 @@ VerbEvents Look(const char *verb, Block *block, Plan plan) {
     block->primary_rc = 0;
     block->secondary_rc = 0;
     return CollectVerbEvents([&] {
-        TraceLookStart(verb);
+        LookStart(verb);
         (void)plan(block);
-        TraceLookEnd(block->primary_rc, block->secondary_rc);
+        LookEnd(block->primary_rc, block->secondary_rc);
     });
 }
 
@@ -35,11 +36,11 @@ void CopyText(char *dst, size_t dstSize, const std::string &text) {
 } // namespace
 
 VerbEvents CompleteLocalLuBlock(DEFINE_LOCAL_LU_ZEPH *block) {
-    return Look("DEFINE_LOCAL_LU_ZEPH", block, PlanDefineLocalLu);
+    return Look("DEFINE_LOCAL_LU_ZEPH", block, LookDefineLocalLu);
 }
 
 VerbEvents CompletePartnerLuBlock(DEFINE_PARTNER_LU *block) {
-    return Look("DEFINE_PARTNER_LU", block, PlanDefinePartnerLu);
+    return Look("DEFINE_PARTNER_LU", block, LookDefinePartnerLu);
 }
 
 NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &b) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "api/tool_door.h"
+#include "base/utf8_sequence.h"
 
 namespace zephctl {
 

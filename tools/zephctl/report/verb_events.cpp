@@ -50,8 +50,8 @@ std::vector<std::string> Details(const Json &f) {
 }
 
 // The branch a "branch" event names, in the words the verb writes.
-START_BRANCH BranchOfEvent(const Json &e) {
-    return StartBranchOfName(Text(e, "branch").c_str());
+LOOK_BRANCH BranchOfEvent(const Json &e) {
+    return LookBranchOfName(Text(e, "branch").c_str());
 }
 
 std::string Message(const Json &f) {
@@ -59,14 +59,14 @@ std::string Message(const Json &f) {
     return m.empty() ? "the verb gave no reason" : m;
 }
 
-void Collect(void *context, const TRACE_RECORD *record) {
+void Collect(void *context, const VERB_EVENT *record) {
     static_cast<std::string *>(context)->append(record->json, record->jsonLength);
 }
 
 // The sink set for one collection, and cleared whatever issue() does.
 struct SinkScope {
-    explicit SinkScope(std::string *text) { SetTraceSink(Collect, text); }
-    ~SinkScope() { SetTraceSink(nullptr, nullptr); }
+    explicit SinkScope(std::string *text) { SetVerbEventSink(Collect, text); }
+    ~SinkScope() { SetVerbEventSink(nullptr, nullptr); }
     SinkScope(const SinkScope &) = delete;
     SinkScope &operator=(const SinkScope &) = delete;
 };
@@ -164,7 +164,7 @@ VerbEvents ParseVerbEvents(const std::string &text) {
             continue;
         }
         std::string kind = Text(e, "event");
-        if (kind == "branch" && v.branch == START_BRANCH_NONE) v.branch = BranchOfEvent(e);
+        if (kind == "branch" && v.branch == LOOK_BRANCH_NONE) v.branch = BranchOfEvent(e);
         if (kind == "failure" && v.failure.is_null()) v.failure = e;
         v.events.push_back(std::move(e));
     }

@@ -24,9 +24,9 @@ struct VerbEvents {
     std::string problem;
     // Every event as the library wrote it, in order.
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
-    // START_ZEPH: the branch it took under its lock; START_BRANCH_NONE when
+    // START_ZEPH: the branch it took under its lock; LOOK_BRANCH_NONE when
     // it took none (it failed before).
-    START_BRANCH branch = START_BRANCH_NONE;
+    LOOK_BRANCH branch = LOOK_BRANCH_NONE;
     // The "failure" event (the first, should there be more), or null.
     nlohmann::ordered_json failure;
     // Lines that were not a JSON object: left out of events.
@@ -38,7 +38,7 @@ VerbEvents ParseVerbEvents(const std::string &text);
 
 // Runs issue() with the library's account handed to zephctl through its
 // trace sink (api/tool_door.h): every event of the verbs it issues, or of
-// a look it brackets with TraceLookStart, in order. The targets the user's
+// a look it brackets with LookStart, in order. The targets the user's
 // ZEPH_TRACE and ZEPH_TRACE_EVENT name get their lines from the library as
 // for any other caller.
 VerbEvents CollectVerbEvents(const std::function<void()> &issue);

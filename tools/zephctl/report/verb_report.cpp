@@ -15,6 +15,7 @@
 #include "api/ZEPHAPI.h"
 #include "tools/zephctl/admin/node_records.h"
 #include "tools/zephctl/admin/verb_record.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/report/json_out.h"
 #include "tools/zephctl/report/return_codes.h"
 
@@ -25,7 +26,7 @@ namespace {
 // The local host's name as the library looks it up; "" when it cannot be had.
 std::string LocalHostName() {
     char name[256] = {0};
-    if (gethostname(name, sizeof name - 1) != 0) return "";
+    if (::LocalHostName(name, sizeof name) != 0) return "";
     return name;
 }
 

@@ -11,11 +11,19 @@
 #include <cstring>
 
 #include "api/tool_door.h"
+#include "base/path_list.h"
 
 namespace zephctl {
 
 ProgramLookup FindProgram(const std::string &name) {
     ProgramLookup r;
+    // The file the library's program start would run; when there is none,
+    // the walk below names why.
+    char found[ZEPH_PATH_MAX];
+    if (FindProgramToRun(name.c_str(), found, sizeof found) == 0) {
+        r.path = found;
+        return r;
+    }
     const char *env = getenv("PATH");
     const char *cursor = env ? env : "", *dir = nullptr;
     size_t len = 0;

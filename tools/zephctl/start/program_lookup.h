@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// program_lookup.h - finding a program along PATH as the library's program
-// start does (base/path_list.h: empty entries name no directory), to name
-// why it could not be run.
+// program_lookup.h - the program the library's program start would run
+// (asked of the library through the door), and, when there is none, why:
+// the files of that name along PATH that cannot be run.
 #pragma once
 
 #include <string>

@@ -35,7 +35,7 @@ std::string RunningConfig(const VerbEvents &trace) {
 // compared; a node that was stopped and still is saw no branch (changed
 // false). Anything else is not known (changed none, branch none).
 struct Observed {
-    START_BRANCH branch = START_BRANCH_NONE;
+    LOOK_BRANCH branch = LOOK_BRANCH_NONE;
     std::optional<bool> changed;
 };
 
@@ -45,10 +45,10 @@ std::optional<Observed> ObserveStart(const NodeView &before, const NodeView &aft
     if (!after.Running()) {
         if (!before.Running()) o.changed = false;
     } else if (!before.Running()) {
-        o.branch = START_BRANCH_START;
+        o.branch = LOOK_BRANCH_START;
         o.changed = true;
     } else if (before.status.pid != 0 && before.status.pid == after.status.pid) {
-        o.branch = START_BRANCH_COMPARE;
+        o.branch = LOOK_BRANCH_COMPARE;
         o.changed = false;
     }
     return o;
@@ -92,19 +92,13 @@ nlohmann::ordered_json StartPlanJson(const StartPlan &p) {
     const unsigned char *completed = reinterpret_cast<const unsigned char *>(&p.completed);
     const unsigned char *running = reinterpret_cast<const unsigned char *>(&p.running);
     std::vector<FieldChange> changes;
-    if (p.branch == START_BRANCH_COMPARE || p.restart)
+    if (p.branch == LOOK_BRANCH_COMPARE || p.restart)
         changes = DiffFields(fields, completed, running);
     nlohmann::ordered_json j;
     j["dry_run"] = true;
     j["branch"] = BranchJson(p.branch, p.restart);
-    j["changed"] = p.branch == START_BRANCH_START;
-    // "from"/"to" are the older names of "requested"/"node", kept for the
-    // scripts that read them.
+    j["changed"] = p.branch == LOOK_BRANCH_START;
     j["changes"] = DifferencesJson(changes, completed, running);
-    for (size_t i = 0; i < changes.size(); i++) {
-        j["changes"][i]["from"] = j["changes"][i]["requested"];
-        j["changes"][i]["to"] = j["changes"][i]["node"];
-    }
     j["diff"] = p.diff;
     j["rsp_path"] = p.rspPath;
     j["rsp_before"] = p.rspBefore;
@@ -169,11 +163,11 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     const bool restarted = stop.has_value();
     const std::optional<Observed> seen =
         r.trace.events.empty() ? ObserveStart(before, LookAtNode()) : std::nullopt;
-    const START_BRANCH took = seen ? seen->branch : r.trace.branch;
-    const bool replaced = took == START_BRANCH_COMPARE && r.primaryRc == PRC_OK &&
+    const LOOK_BRANCH took = seen ? seen->branch : r.trace.branch;
+    const bool replaced = took == LOOK_BRANCH_COMPARE && r.primaryRc == PRC_OK &&
                           r.secondaryRc == SRC_VALUES_REPLACED;
     s.exitCode = r.codes.exitCode;
-    s.changed = restarted || (took == START_BRANCH_START && r.primaryRc == PRC_OK) ||
+    s.changed = restarted || (took == LOOK_BRANCH_START && r.primaryRc == PRC_OK) ||
                 (seen && seen->changed == true);
     s.branch = took;
     s.restarted = restarted;
@@ -182,12 +176,11 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
     s.extras.json["changed"] = !s.changed && seen && !seen->changed
                                    ? nlohmann::ordered_json()
                                    : nlohmann::ordered_json(s.changed);
-    s.extras.json["branch"] = BranchJson(took, restarted && took == START_BRANCH_START);
+    s.extras.json["branch"] = BranchJson(took, restarted && took == LOOK_BRANCH_START);
     s.extras.json["restarted"] = restarted;
     const std::string running = RunningConfig(r.trace);
     s.runningConfig = running;
-    if (took == START_BRANCH_COMPARE)
-        s.extras.json["differences"] = nlohmann::ordered_json::array();
+    if (took == LOOK_BRANCH_COMPARE) s.extras.json["differences"] = nlohmann::ordered_json::array();
     if (replaced) {
         // The request as the verb completed it (the block before the verb,
         // completed again) against the running values the verb put in.
@@ -201,10 +194,10 @@ StartOutcome IssueStart(VerbCall &call, bool restart, const std::string &key) {
         std::vector<const VerbResult *> both{&stop->result, &r};
         s.extras.json["events"] = JoinedEvents(both);
     }
-    if (restarted && took == START_BRANCH_START)
+    if (restarted && took == LOOK_BRANCH_START)
         s.extras.lines.push_back("restarted: the node ran configuration " + stoppedConfig +
                                  ", which differed from the request");
-    else if (took == START_BRANCH_COMPARE) {
+    else if (took == LOOK_BRANCH_COMPARE) {
         const std::string name = running.empty() ? "(not named)" : running;
         if (restarted)
             s.extras.lines.push_back("the node was stopped, but another start ran it with "

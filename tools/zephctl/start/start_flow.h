@@ -23,9 +23,9 @@ struct StartOutcome {
     int exitCode = 0;     // zephctl's exit status for the outcome
     bool issued = false;  // the verb was issued (false: the look or the stop failed)
     bool changed = false; // the node was started or restarted
-    START_BRANCH branch = START_BRANCH_NONE; // the one the verb took (NONE: it did not say)
-    bool restarted = false;                  // a differing running configuration was stopped first
-    std::string failure;                     // when not issued: why, in one line
+    LOOK_BRANCH branch = LOOK_BRANCH_NONE; // the one the verb took (NONE: it did not say)
+    bool restarted = false;                // a differing running configuration was stopped first
+    std::string failure;                   // when not issued: why, in one line
     nlohmann::ordered_json more = nlohmann::ordered_json::object(); // and its cause, events
     // The compare branch: the fields whose running value differs from the
     // request as the verb completed it (before: requested, after: node).

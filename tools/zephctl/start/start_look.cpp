@@ -22,9 +22,9 @@ StartLook LookAtStart(const StartPlan &p, const char *restartHint) {
     StartLook look;
     const std::vector<FieldInfo> fields = StartZephFields();
     std::vector<FieldChange> changes;
-    const bool compared = p.branch == START_BRANCH_COMPARE || p.restart;
+    const bool compared = p.branch == LOOK_BRANCH_COMPARE || p.restart;
     if (compared) changes = DiffFields(fields, Bytes(p.completed), Bytes(p.running));
-    const bool rewrite = p.branch == START_BRANCH_START;
+    const bool rewrite = p.branch == LOOK_BRANCH_START;
     look.changed = rewrite;
     // A start that would find other values running would fail, as it does.
     if (compared && !rewrite && !changes.empty()) {

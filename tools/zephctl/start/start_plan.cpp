@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "api/tool_door.h"
+#include "base/regular_file.h"
 #include "tools/zephctl/start/scratch_dir.h"
 #include "tools/zephctl/start/unified_diff.h"
 #include "tools/zephctl/report/verb_events.h"
@@ -94,7 +95,7 @@ std::string ProfileProblem(uint32_t rc) {
 
 // The start branch's rewrite, into a scratch directory of its own; when it
 // fails, scratch names that directory (removed by then).
-bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
+bool PlanRewrite(StartPlan &p, START_LOOK &plan, std::string &scratch) {
     const std::string inputPath = p.configDir + "/" + p.defaultConfig + ".RSP";
     std::string inputText, reason;
     if (!ReadResponseText(inputPath, inputText, reason)) {
@@ -117,8 +118,6 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     // The verb's rewrite itself, reading the default configuration where
     // it is and writing ZEPH.RSP (and its temporary file) in the scratch,
     // from the completed request (a restart's too: not the compared one).
-    memcpy(&plan.outcome, &plan.completed, sizeof plan.outcome);
-    SetReturnCodes(&plan.outcome, PRC_OK, 0);
     bool rewritten, readBack;
     {
         // Removed at the end of the block, and on the signals that end zephctl.
@@ -132,7 +131,7 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
                     dir.Parent(), err);
             return false;
         }
-        rewritten = RewriteForStart(&plan, scratch.c_str()) == VERB_OK;
+        rewritten = LookRewriteForStart(&plan, scratch.c_str()) == LOOK_OK;
         readBack = rewritten && ReadResponseText(scratch + "/ZEPH.RSP", p.rspAfter, reason);
     }
     const START_ZEPH &rewrite = plan.outcome;
@@ -154,32 +153,39 @@ bool PlanRewrite(StartPlan &p, START_PLAN &plan, std::string &scratch) {
     return true;
 }
 
+// The library's plan, ended however the look ends.
+struct OwnedLook : START_LOOK {
+    OwnedLook() : START_LOOK{} {}
+    OwnedLook(const OwnedLook &) = delete;
+    ~OwnedLook() { EndStartLook(this); }
+};
+
 StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
     StartPlan p;
     // The steps up to the branch (and the comparison); the start branch's
     // rewrite waits for a scratch directory.
-    START_PLAN plan;
-    VERB_STATUS planned = ::PlanStart(&request, nullptr, &plan);
+    OwnedLook plan;
+    LOOK_STATUS planned = LookAtStart(&request, &plan);
     p.completed = plan.completed;
     p.configDir = plan.configPath;
     p.defaultConfig = plan.configs.defaultName;
     p.activeConfig = plan.configs.activeName;
-    switch (planned == VERB_OK ? START_STEP_NONE : plan.failedStep) {
-    case START_STEP_COMPLETE:
+    switch (planned == LOOK_OK ? LOOK_STEP_NONE : plan.failedStep) {
+    case LOOK_STEP_COMPLETE:
         Fail(p, "the library refuses the request", plan.outcome.primary_rc,
              plan.outcome.secondary_rc);
         return p;
-    case START_STEP_PROFILE:
+    case LOOK_STEP_PROFILE:
         Fail(p, ProfileProblem(plan.profileRc));
         return p;
-    case START_STEP_KERNEL_QUERY:
+    case LOOK_STEP_KERNEL_QUERY:
         Fail(p, "the node's kernel query failed: no usable node home along DPATH");
         return p;
     default:
         break;
     }
 
-    if (plan.branch == START_BRANCH_COMPARE) {
+    if (plan.branch == LOOK_BRANCH_COMPARE) {
         // The comparison the verb made, on its copy of the completed request.
         p.running = plan.outcome;
         if (p.running.primary_rc != PRC_OK && p.running.secondary_rc != SRC_NOT_CONFIGURED) {
@@ -202,13 +208,13 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
             std::string reason;
             if (Exists(p.rspPath) && !ReadResponseText(p.rspPath, p.rspBefore, reason))
                 p.rspBefore.clear();
-            p.branch = START_BRANCH_COMPARE;
+            p.branch = LOOK_BRANCH_COMPARE;
             p.ok = true;
             return p;
         }
         p.restart = true;
     }
-    p.branch = START_BRANCH_START;
+    p.branch = LOOK_BRANCH_START;
     if (!PlanRewrite(p, plan, scratch)) return p;
     p.ok = true;
     return p;
@@ -216,17 +222,17 @@ StartPlan Look(const START_ZEPH &request, bool restart, std::string &scratch) {
 
 } // namespace
 
-nlohmann::ordered_json BranchJson(START_BRANCH branch, bool restart) {
+nlohmann::ordered_json BranchJson(LOOK_BRANCH branch, bool restart) {
     // A restart is the start branch taken after zephctl stopped the node.
-    const char *name = StartBranchName(branch);
+    const char *name = LookBranchName(branch);
     if (!name) return nullptr;
-    return restart && branch == START_BRANCH_START ? "restart" : name;
+    return restart && branch == LOOK_BRANCH_START ? "restart" : name;
 }
 
 START_ZEPH CompletedRequest(const START_ZEPH &request) {
-    START_PLAN plan;
-    (void)BeginStartPlan(&request, &plan);
-    return plan.completed;
+    START_ZEPH completed;
+    CompleteStartRequestLook(&request, &completed);
+    return completed;
 }
 
 StartPlan PlanStart(const START_ZEPH &request, bool restart) {
@@ -236,9 +242,9 @@ StartPlan PlanStart(const START_ZEPH &request, bool restart) {
     StartPlan p;
     std::string scratch;
     VerbEvents v = CollectVerbEvents([&] {
-        TraceLookStart("START_ZEPH");
+        LookStart("START_ZEPH");
         p = Look(request, restart, scratch);
-        TraceLookEnd(p.primaryRc, p.secondaryRc);
+        LookEnd(p.primaryRc, p.secondaryRc);
     });
     if (p.ok || !v.failure.is_object()) return p;
     p.failure = v.failure;

@@ -37,10 +37,10 @@ struct StartPlan {
     START_ZEPH running{};   // compare: the request with the running values taken over
     std::string defaultConfig, activeConfig, configDir;
 
-    // The branch the verb would take: START_BRANCH_START rewrites and
+    // The branch the verb would take: LOOK_BRANCH_START rewrites and
     // starts (restart: after stopping a running configuration that differs
-    // from the request), START_BRANCH_COMPARE changes nothing.
-    START_BRANCH branch = START_BRANCH_NONE;
+    // from the request), LOOK_BRANCH_COMPARE changes nothing.
+    LOOK_BRANCH branch = LOOK_BRANCH_NONE;
     bool restart = false;
 
     // start and restart: the response file the verb would write.
@@ -52,8 +52,8 @@ struct StartPlan {
 };
 
 // The branch as the reports name it: "start", "restart", "compare"; null
-// for START_BRANCH_NONE.
-nlohmann::ordered_json BranchJson(START_BRANCH branch, bool restart);
+// for LOOK_BRANCH_NONE.
+nlohmann::ordered_json BranchJson(LOOK_BRANCH branch, bool restart);
 
 // The request as the verb completes it (its name, wildcards and defaults:
 // the plan's first step), with the codes of a refusal.

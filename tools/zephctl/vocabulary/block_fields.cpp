@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "api/tool_door.h"
+#include "base/block_fields.h"
 
 namespace zephctl {
 

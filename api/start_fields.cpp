@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // The keyword table's field rows, once, in the form a tool reads.
-#include "config/start_fields.h"
+#include "api/tool_door.h"
 
 #include "config/keyword_table.h"
 
