@@ -184,3 +184,17 @@ void LookStart(const char *verb) {
 void LookEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     TraceLookEnd(primaryRc, secondaryRc);
 }
+
+static_assert(sizeof(LU_TRANSACTION_STEPS) == sizeof(TRACE_LU_STEPS),
+              "the door's steps mirror the trace's");
+
+void LuTransactionStart(const LU_TRANSACTION_STEPS *steps) {
+    const TRACE_LU_STEPS counts = {steps->steps, steps->localDeletes, steps->partnerDeletes,
+                                   steps->localDefines, steps->partnerDefines};
+    TraceTransactionStart(&counts);
+}
+
+void LuTransactionEnd(int committed, const char *cause, size_t failedStep, uint16_t primaryRc,
+                      uint32_t secondaryRc) {
+    TraceTransactionEnd(committed, cause, failedStep, primaryRc, secondaryRc);
+}

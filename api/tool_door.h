@@ -238,4 +238,17 @@ void SetVerbEventSink(VERB_EVENT_SINK sink, void *context);
 void LookStart(const char *verb);
 void LookEnd(uint16_t primaryRc, uint32_t secondaryRc);
 
+/* The account of a transaction of LU steps that the tool hands the node
+   through its view (apply): a bracket of its own, verb "LU_TRANSACTION",
+   to the caller's targets and the sink alike. The start names the steps
+   by kind; the end says "committed" or "rolled_back", a rollback's cause
+   and the step (from 1) the node refused (0 for none), with the codes
+   given (0 for a commit). */
+typedef struct lu_transaction_steps {
+    size_t steps, localDeletes, partnerDeletes, localDefines, partnerDefines;
+} LU_TRANSACTION_STEPS;
+void LuTransactionStart(const LU_TRANSACTION_STEPS *steps);
+void LuTransactionEnd(int committed, const char *cause, size_t failedStep, uint16_t primaryRc,
+                      uint32_t secondaryRc);
+
 #endif /* ZEPH_TOOL_DOOR_H */

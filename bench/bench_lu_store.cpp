@@ -9,7 +9,9 @@
 // home of 22 000 and 20 appends, so a change in the machine's load falls
 // on all three alike. The counters are medians over the rounds (µs) and their
 // ratios; the targets are at_22000 / at_2200 <= 1.5 and at_22000 / append
-// <= 4. find_*_us is a lookup by alternate alias in each home (no
+// <= 1.2 (one define costs one sync). first_in_process_us is the first
+// define in a new process (a fork, whose store is opened anew);
+// open_over_append what the opening adds, against the append (target <= 3). find_*_us is a lookup by alternate alias in each home (no
 // target: it shows the lookups' cost with the LUs held). bytes_per_lu is
 // what a list of the 22 000 partner LUs takes in
 // memory, each with one alternate alias (mallinfo2, allocated bytes).
@@ -19,6 +21,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,7 +87,7 @@ std::string HomeWith(int n) {
         std::fprintf(stderr, "%s: no node home\n", home.c_str());
         std::exit(1);
     }
-    std::vector<NODE_LU_STEP> steps(n);
+    std::vector<NodeLuStep> steps(n);
     for (int i = 0; i < n; ++i) {
         char alt[9];
         steps[i].action = NODE_STEP_DEFINE_PARTNER;
@@ -117,12 +120,32 @@ double DefineOne(const std::string &home, int i) {
 double FindOne(const std::string &home, int i) {
     char name[18], alias[9], alt[9];
     Names(i, name, alias, alt);
-    NODE_PARTNER_LU lu;
+    NodePartnerLu lu;
     int found = 0;
     uint64_t t0 = MonotonicUs();
     int rc = FindPartnerLuByAlias(home.c_str(), alt, &lu, &found);
     uint64_t t1 = MonotonicUs();
     return rc == NODE_HOME_OK && found ? (double)(t1 - t0) : -1.0;
+}
+
+// The first define in a new process (a fork that opens the store anew, as
+// a define-* or an apply does): its time in µs, measured in the child.
+double DefineFirstInProcess(const std::string &home, int i) {
+    int p[2];
+    if (pipe(p) != 0) return -1.0;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        double us = DefineOne(home, i);
+        _exit(write(p[1], &us, sizeof us) == (ssize_t)sizeof us ? 0 : 1);
+    }
+    close(p[1]);
+    double us = -1.0;
+    if (pid < 0 || read(p[0], &us, sizeof us) != (ssize_t)sizeof us) us = -1.0;
+    close(p[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return us;
 }
 
 double Median(std::vector<double> v) {
@@ -144,7 +167,7 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
     // A block of defines in one home, then one in the other: a process
     // that defines many LUs (zephctl apply) does so in one home.
     const int perBlock = 20;
-    std::vector<double> atSmall, atLarge, append, findSmall, findLarge;
+    std::vector<double> atSmall, atLarge, append, findSmall, findLarge, first;
     int next = large;
     for (auto _ : state) {
         for (int i = 0; i < perBlock; ++i)
@@ -156,6 +179,9 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
         for (int i = 0; i < perBlock; ++i)
             findLarge.push_back(FindOne(homeLarge, (next + 7 * i) % large));
         next += perBlock;
+        for (int i = 0; i < 4; ++i)
+            first.push_back(DefineFirstInProcess(homeLarge, next + i));
+        next += 4;
         for (int i = 0; i < perBlock; ++i) {
             uint64_t t0 = MonotonicUs();
             bool ok =
@@ -166,7 +192,8 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
             *std::min_element(atLarge.begin(), atLarge.end()) < 0 ||
             *std::min_element(append.begin(), append.end()) < 0 ||
             *std::min_element(findSmall.begin(), findSmall.end()) < 0 ||
-            *std::min_element(findLarge.begin(), findLarge.end()) < 0) {
+            *std::min_element(findLarge.begin(), findLarge.end()) < 0 ||
+            *std::min_element(first.begin(), first.end()) < 0) {
             state.SkipWithError("a define or the append failed");
             break;
         }
@@ -177,7 +204,7 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
     size_t before = Allocated();
     size_t held = 0;
     {
-        std::vector<NODE_PARTNER_LU> lus;
+        std::vector<NodePartnerLu> lus;
         if (ListPartnerLus(homeLarge.c_str(), &lus) != NODE_HOME_OK) state.SkipWithError("no list");
         held = lus.size();
         size_t during = Allocated();
@@ -189,6 +216,11 @@ void BM_StandinDefinePartnerLu(benchmark::State &state) {
     state.counters["append_us"] = a;
     state.counters["large_over_small"] = s > 0 ? l / s : 0.0;
     state.counters["large_over_append"] = a > 0 ? l / a : 0.0;
+    const double f = Median(first);
+    state.counters["first_in_process_us"] = f;
+    state.counters["first_over_append"] = a > 0 ? f / a : 0.0;
+    // What the opening adds to the define: the store opened in a new process.
+    state.counters["open_over_append"] = a > 0 ? (f - l) / a : 0.0;
     state.counters["find_2200_us"] = Median(findSmall);
     state.counters["find_22000_us"] = Median(findLarge);
 }

@@ -33,16 +33,13 @@ int NoStatus(void *, const char *, NODE_STATUS *status) {
     *status = NODE_STATUS{};
     return NODE_HOME_NO_VIEW;
 }
-template <typename T> int NoList(void *, const char *, std::vector<T> *items) {
-    items->clear();
+template <typename FN> int NoList(void *, const char *, FN, void *) {
     return NODE_HOME_NO_VIEW;
 }
-int NoDropped(void *, const char *, const char *, std::vector<std::string> *dropped) {
-    dropped->clear();
+int NoDropped(void *, const char *, const char *, NODE_TEXT_FN, void *) {
     return NODE_HOME_NO_VIEW;
 }
-int NoInit(void *, const char *, const char *, std::vector<std::string> *created) {
-    if (created) created->clear();
+int NoInit(void *, const char *, const char *, NODE_TEXT_FN, void *) {
     return NODE_HOME_NO_VIEW;
 }
 int NoReset(void *, const char *) {
@@ -52,7 +49,11 @@ int NoDelete(void *, const char *, const char *, int *deleted) {
     *deleted = 0;
     return NODE_HOME_NO_VIEW;
 }
+// Why there is no view: none offered, or one of another layout (the text
+// then names both, made once at binding).
+std::string refusedLayout;
 const char *NoViewText(void *, int rc) {
+    if (!refusedLayout.empty()) return refusedLayout.c_str();
     return rc == NODE_HOME_NO_VIEW
                ? "the node offers no view of its state: its library has no " NODE_QUERIES_ENTRY
                  " and its profile names no " NODE_VIEW_PROFILE_KEY " plugin"
@@ -61,16 +62,22 @@ const char *NoViewText(void *, int rc) {
 const char *NoQueryText(void *, uint32_t) {
     return nullptr;
 }
-template <typename LU> int NoFind(void *, const char *, const char *, LU *, int *found) {
+int NoVerbText(void *, uint16_t, uint32_t, NODE_CODE_TEXT *) {
+    return 0;
+}
+int NoFindLocal(void *, const char *, const char *, NODE_LOCAL_LU *, int *found) {
     *found = 0;
     return NODE_HOME_NO_VIEW;
 }
-int NoTrial(void *, const char *, const std::vector<NODE_LU_STEP> &, std::vector<int> *results) {
-    results->clear();
+int NoFindPartner(void *, const char *, const char *, NODE_PARTNER_LU_FN, void *, int *found) {
+    *found = 0;
     return NODE_HOME_NO_VIEW;
 }
-int NoDeleteMany(void *, const char *, const std::vector<std::string> &,
-                 const std::vector<std::string> &, int *deleted) {
+int NoTrial(void *, const char *, const NODE_LU_STEP *, size_t, NODE_STEP_RESULT *) {
+    return NODE_HOME_NO_VIEW;
+}
+int NoDeleteMany(void *, const char *, const char *const *, size_t, const char *const *, size_t,
+                 int *deleted) {
     *deleted = 0;
     return NODE_HOME_NO_VIEW;
 }
@@ -84,12 +91,14 @@ int NoLog(void *, const char *, char *path, size_t size) {
     return NODE_HOME_NO_VIEW;
 }
 
-const NODE_QUERIES noView = {
+NODE_QUERIES noView = {
+    .layout = NODE_QUERIES_LAYOUT,
+    .reserved = 0,
     .context = nullptr,
     .find_home = NoHome,
     .get_status = NoStatus,
-    .list_local_lus = NoList<NODE_LOCAL_LU>,
-    .list_partner_lus = NoList<NODE_PARTNER_LU>,
+    .list_local_lus = NoList<NODE_LOCAL_LU_FN>,
+    .list_partner_lus = NoList<NODE_PARTNER_LU_FN>,
     .get_dropped_alt_aliases = NoDropped,
     .init_home = NoInit,
     .reset = NoReset,
@@ -97,11 +106,13 @@ const NODE_QUERIES noView = {
     .delete_partner_lu = NoDelete,
     .describe_result = NoViewText,
     .describe_query_result = NoQueryText,
-    .find_local_lu = NoFind<NODE_LOCAL_LU>,
-    .find_local_lu_by_alias = NoFind<NODE_LOCAL_LU>,
-    .find_partner_lu = NoFind<NODE_PARTNER_LU>,
-    .find_partner_lu_by_alias = NoFind<NODE_PARTNER_LU>,
+    .describe_verb_result = NoVerbText,
+    .find_local_lu = NoFindLocal,
+    .find_local_lu_by_alias = NoFindLocal,
+    .find_partner_lu = NoFindPartner,
+    .find_partner_lu_by_alias = NoFindPartner,
     .trial_lu_steps = NoTrial,
+    .commit_lu_steps = NoTrial,
     .delete_lus = NoDeleteMany,
     .hold_home = NoHold,
     .release_home = NoRelease,
@@ -110,12 +121,26 @@ const NODE_QUERIES noView = {
 
 // --- finding the node's own ---
 
-const NODE_QUERIES *FromEntry(void *entry) {
+// A record of another layout is not used: the view of no view answers in
+// its place (NODE_HOME_LAYOUT), its text naming both layouts.
+int LayoutHome(void *, char *home, size_t homeSize) {
+    if (homeSize) home[0] = '\0';
+    return NODE_HOME_LAYOUT;
+}
+
+const NODE_QUERIES *FromEntry(void *entry, const char *where) {
     if (!entry) return nullptr;
     NODE_QUERIES_ENTRY_FN fn;
     static_assert(sizeof fn == sizeof entry, "an entry is a code address");
     memcpy(&fn, &entry, sizeof fn);
-    return fn(sizeof(NODE_QUERIES));
+    const NODE_QUERIES *q = fn(NODE_QUERIES_LAYOUT);
+    if (!q || q->layout == NODE_QUERIES_LAYOUT) return q;
+    refusedLayout = std::string("the node's view (") + where + ") has layout " +
+                    std::to_string(q->layout) + ", this tool was built for layout " +
+                    std::to_string(NODE_QUERIES_LAYOUT) +
+                    ": the tool and the node are of different releases";
+    noView.find_home = LayoutHome;
+    return &noView;
 }
 
 // The profile's text, as much as a profile may hold.
@@ -199,14 +224,15 @@ const NODE_QUERIES *FromProfilePlugin() {
     while (len && (value[len - 1] == ' ' || value[len - 1] == '\t'))
         value[--len] = '\0';
     void *plugin = LoadTrustedPlugin(value);
-    return plugin ? FromEntry(dlsym(plugin, NODE_QUERIES_ENTRY)) : nullptr;
+    return plugin ? FromEntry(dlsym(plugin, NODE_QUERIES_ENTRY), value) : nullptr;
 }
 
 } // namespace
 
 const NODE_QUERIES *GetDefaultNodeQueries(void) {
     static const NODE_QUERIES *bound = [] {
-        const NODE_QUERIES *q = FromEntry(dlsym(RTLD_DEFAULT, NODE_QUERIES_ENTRY));
+        const NODE_QUERIES *q =
+            FromEntry(dlsym(RTLD_DEFAULT, NODE_QUERIES_ENTRY), "the node's library");
         if (!q) q = FromProfilePlugin();
         return q ? q : &noView;
     }();

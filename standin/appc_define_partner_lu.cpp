@@ -16,7 +16,7 @@
 APPC_RESULT DefinePartnerLuVerb(const unsigned char *block) {
     DEFINE_PARTNER_LU vcb;
     memcpy(&vcb, block, sizeof vcb);
-    NODE_PARTNER_LU lu{};
+    NodePartnerLu lu{};
 
     unsigned char name[17], netId[8], luName[8];
     Bcd2Asc(name, vcb.fqplu_name, sizeof name);

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "api/ZEPHAPI.h"
+#include "node/node_values.h"
 
 /* The node's return codes for a verb (APPCCFG.h). */
 typedef struct appc_result {
@@ -29,5 +30,10 @@ APPC_RESULT DefinePartnerLuVerb(const unsigned char *block);
 int TakeAlias(const unsigned char *field, size_t width, char *text, int mayBeEmpty);
 /* The result for a NODE_HOME_* code of the definition store. */
 APPC_RESULT GetStoreResult(int rc);
+/* The verbs' checks of a definition's names and aliases, on a definition
+   handed to the node as a step (names as text): what the verb would
+   return for them, QVN_PRC_OK when they pass. */
+APPC_RESULT CheckLocalLuFields(const NODE_LOCAL_LU &lu);
+APPC_RESULT CheckPartnerLuFields(const NodePartnerLu &lu);
 
 #endif /* ZEPH_STANDIN_APPC_VERBS_H */

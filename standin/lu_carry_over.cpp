@@ -125,8 +125,8 @@ void RemoveCarriedLuFiles(const char *dir) {
     for (const char *file : {NODE_LOCAL_LUS_FILE, NODE_PARTNER_LUS_FILE}) {
         char path[NODE_PATH_LEN];
         struct stat st;
-        if (FormStatePath(path, sizeof path, dir, file) == NODE_HOME_OK &&
-            lstat(path, &st) == 0 && S_ISREG(st.st_mode))
+        if (FormStatePath(path, sizeof path, dir, file) == NODE_HOME_OK && lstat(path, &st) == 0 &&
+            S_ISREG(st.st_mode))
             unlink(path);
     }
 }

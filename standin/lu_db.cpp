@@ -47,6 +47,14 @@ const char schema[] = "CREATE TABLE local_lu (seq INTEGER PRIMARY KEY, name TEXT
                       "CREATE INDEX partner_alt_alias ON partner_alt (alias);"
                       "CREATE INDEX partner_alt_owner ON partner_alt (owner);";
 
+// The WAL's size kept past a checkpoint (512 KiB): room for the pages
+// between two checkpoints (a frame is a 1 KiB page and its 24-byte
+// header), with as much again to spare.
+const char walLimitPragma[] = "PRAGMA journal_size_limit=524288";
+static_assert(524288 >= 2 * NODE_LU_STORE_WAL_PAGES * (1024 + 24));
+// The frames that fit in it.
+#define NODE_LU_STORE_WAL_LIMIT_FRAMES (524288 / (1024 + 24))
+
 int Exec(sqlite3 *db, const char *sql) {
     return LuStoreResult(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
 }
@@ -219,16 +227,29 @@ int RecogniseStore(LU_DB *store, int *version, int *applicationId) {
     return rc;
 }
 
-// Every verb opens the store anew, and an opening reads the whole WAL
-// again to index it: left to grow, the WAL would make every verb cost as
-// much as all the changes since the last checkpoint, and the checkpoint
-// would copy them all again each time. Emptied once it holds a few dozen
-// pages, it keeps that cost small and the same whatever the store holds;
-// a checkpoint that cannot run now (a reader on an older snapshot) is
-// left to a later commit.
+// A process's first verb opens the store and rebuilds the WAL's index from
+// the WAL, and a checkpoint copies what the WAL holds: left to grow, the
+// WAL would make both cost as much as all the changes since the last
+// checkpoint. Checkpointed once it holds a few dozen pages, it keeps that
+// cost small and the same whatever the store holds. The checkpoint
+// RESTARTs the WAL rather than truncating it: the next commits overwrite
+// it from its start, so the file keeps its size and each commit's sync
+// writes the frames alone, not the file's size too (what truncating, then
+// growing the file again, cost every commit). journal_size_limit cuts back
+// a WAL that one large transaction grew. A checkpoint that cannot run now
+// (a reader on an older snapshot) is left to a later commit.
+//
+// A WAL that one large transaction grew past the limit is TRUNCATEd
+// instead: its frames, all still valid after a restart until the next
+// commit, would otherwise be read again by every process that opens the
+// store meanwhile.
 int KeepWalShort(void *, sqlite3 *db, const char *, int frames) {
     if (frames >= NODE_LU_STORE_WAL_PAGES)
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db, nullptr,
+                                  frames > NODE_LU_STORE_WAL_LIMIT_FRAMES
+                                      ? SQLITE_CHECKPOINT_TRUNCATE
+                                      : SQLITE_CHECKPOINT_RESTART,
+                                  nullptr, nullptr);
     return SQLITE_OK;
 }
 
@@ -454,6 +475,7 @@ int OpenLuStore(const char *dir, LU_DB *store, int use) {
     sqlite3_wal_hook(store->db, KeepWalShort, nullptr);
     int version = 0, applicationId = 0;
     rc = Exec(store->db, "PRAGMA synchronous=FULL");
+    if (rc == NODE_HOME_OK && !readOnly) rc = Exec(store->db, walLimitPragma);
     if (rc == NODE_HOME_OK) rc = RecogniseStore(store, &version, &applicationId);
     store->version = version;
     // An earlier layout brought up to date; one that cannot be written (a

@@ -39,8 +39,8 @@ int TakeLocal(const LuStatement &st, NODE_LOCAL_LU *lu) {
 }
 
 // Column 0 is the row's seq, which *seq receives when asked.
-int TakePartner(const LuStatement &st, NODE_PARTNER_LU *lu, long long *seq = nullptr) {
-    *lu = NODE_PARTNER_LU{};
+int TakePartner(const LuStatement &st, NodePartnerLu *lu, long long *seq = nullptr) {
+    *lu = NodePartnerLu{};
     long long routing = st.ColumnInt(3);
     if (seq) *seq = st.ColumnInt(0);
     if (CopyString(lu->fqplu_name, sizeof lu->fqplu_name, st.ColumnText(1)) != 0 ||
@@ -77,22 +77,20 @@ int FindLocalIn(LU_DB *store, const char *column, const std::string &key, NODE_L
                    TakeLocal);
 }
 
-int FindPartnerByNameIn(LU_DB *store, const std::string &name, NODE_PARTNER_LU *lu, long long *seq,
+int FindPartnerByNameIn(LU_DB *store, const std::string &name, NodePartnerLu *lu, long long *seq,
                         int *found) {
     return FindOne(
         store, PartnerColumns(store) + " WHERE name = ?1", name, lu, found,
-        [seq](const LuStatement &st, NODE_PARTNER_LU *p) { return TakePartner(st, p, seq); });
+        [seq](const LuStatement &st, NodePartnerLu *p) { return TakePartner(st, p, seq); });
 }
 
 // The partner LU whose alias, or else one of whose alternate aliases, is
 // alias; an empty alias names none.
-int FindPartnerByAliasIn(LU_DB *store, const std::string &alias, NODE_PARTNER_LU *lu,
-                         long long *seq, int *found) {
+int FindPartnerByAliasIn(LU_DB *store, const std::string &alias, NodePartnerLu *lu, long long *seq,
+                         int *found) {
     *found = 0;
     if (alias.empty()) return NODE_HOME_OK;
-    auto take = [seq](const LuStatement &st, NODE_PARTNER_LU *p) {
-        return TakePartner(st, p, seq);
-    };
+    auto take = [seq](const LuStatement &st, NodePartnerLu *p) { return TakePartner(st, p, seq); };
     int rc =
         FindOne(store, PartnerColumns(store) + " WHERE alias = ?1 LIMIT 1", alias, lu, found, take);
     if (rc != NODE_HOME_OK || *found) return rc;
@@ -133,8 +131,8 @@ int DefineLocalIn(LU_DB *store, const NODE_LOCAL_LU &lu) {
 }
 
 // Among partner LUs an alias or alternate alias names one LU.
-int CheckPartnerAliases(LU_DB *store, const NODE_PARTNER_LU &lu, long long self) {
-    NODE_PARTNER_LU other;
+int CheckPartnerAliases(LU_DB *store, const NodePartnerLu &lu, long long self) {
+    NodePartnerLu other;
     long long otherSeq = 0;
     int found;
     int rc = FindPartnerByAliasIn(store, lu.plu_alias, &other, &otherSeq, &found);
@@ -154,11 +152,11 @@ int CheckPartnerAliases(LU_DB *store, const NODE_PARTNER_LU &lu, long long self)
     return NODE_HOME_OK;
 }
 
-int DefinePartnerIn(LU_DB *store, const NODE_PARTNER_LU &lu) {
+int DefinePartnerIn(LU_DB *store, const NodePartnerLu &lu) {
     if (lu.alt_aliases.size() > NODE_MAX_ALT_ALIASES) return NODE_HOME_BAD_ARGUMENT;
     for (const std::string &alt : lu.alt_aliases)
         if (alt == lu.plu_alias) return NODE_HOME_ALT_ALIAS_IS_ALIAS;
-    NODE_PARTNER_LU previous;
+    NodePartnerLu previous;
     long long self = 0;
     int found;
     int rc = FindPartnerByNameIn(store, lu.fqplu_name, &previous, &self, &found);
@@ -273,7 +271,7 @@ int DefineLocalLu(const char *home, const NODE_LOCAL_LU *lu) {
     return InWriteTransaction(home, true, [lu](LU_DB *s) { return DefineLocalIn(s, *lu); });
 }
 
-int DefinePartnerLu(const char *home, const NODE_PARTNER_LU *lu) {
+int DefinePartnerLu(const char *home, const NodePartnerLu *lu) {
     return InWriteTransaction(home, true, [lu](LU_DB *s) { return DefinePartnerIn(s, *lu); });
 }
 
@@ -312,13 +310,17 @@ int DeleteLus(const char *dir, const std::vector<std::string> &localNames,
     return rc;
 }
 
-int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vector<int> *results,
-               bool keep) {
+int RunLuStepsFrom(const char *dir, size_t count, const LuStepSource &source,
+                   std::vector<int> *results, bool keep, bool allOrNone) {
     if (!dir || !results) return NODE_HOME_BAD_ARGUMENT;
     results->clear();
     std::vector<int> codes;
+    codes.reserve(count);
+    bool refused = false;
     int rc = InWriteTransaction(dir, keep, [&](LU_DB *s) {
-        for (const NODE_LU_STEP &step : steps) {
+        NodeLuStep step;
+        for (size_t i = 0; i < count; i++) {
+            source(i, &step);
             int code, deleted;
             switch (step.action) {
             case NODE_STEP_DEFINE_LOCAL:
@@ -341,15 +343,29 @@ int RunLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps, std::vec
             if (code == NODE_HOME_IO_ERROR || code == NODE_HOME_CORRUPT || code == NODE_HOME_BUSY)
                 return code;
             codes.push_back(code);
+            refused = refused || code != NODE_HOME_OK;
         }
-        return NODE_HOME_OK;
+        return allOrNone && refused ? NODE_HOME_REFUSED : NODE_HOME_OK;
     });
-    if (rc == NODE_HOME_OK) *results = codes;
+    if (rc == NODE_HOME_OK || rc == NODE_HOME_REFUSED) *results = std::move(codes);
     return rc;
 }
 
-int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
-                 std::vector<int> *results) {
+int RunLuSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results,
+               bool keep) {
+    return RunLuStepsFrom(
+        dir, steps.size(), [&](size_t i, NodeLuStep *step) { *step = steps[i]; }, results, keep,
+        false);
+}
+
+int CommitLuSteps(const char *dir, const std::vector<NodeLuStep> &steps,
+                  std::vector<int> *results) {
+    return RunLuStepsFrom(
+        dir, steps.size(), [&](size_t i, NodeLuStep *step) { *step = steps[i]; }, results, true,
+        true);
+}
+
+int TrialLuSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results) {
     return RunLuSteps(dir, steps, results, false);
 }
 
@@ -381,7 +397,7 @@ int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus) {
     return rc;
 }
 
-int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus) {
+int ListPartnerLus(const char *dir, std::vector<NodePartnerLu> *lus) {
     if (!dir || !lus) return NODE_HOME_BAD_ARGUMENT;
     lus->clear();
     int rc = Reading(dir, [lus](LU_DB *s) {
@@ -410,14 +426,14 @@ int FindLocalLuByAlias(const char *dir, const char *alias, NODE_LOCAL_LU *lu, in
     return Reading(dir, [&](LU_DB *s) { return FindLocalIn(s, "alias", alias, lu, found); });
 }
 
-int FindPartnerLu(const char *dir, const char *fqpluName, NODE_PARTNER_LU *lu, int *found) {
+int FindPartnerLu(const char *dir, const char *fqpluName, NodePartnerLu *lu, int *found) {
     if (!dir || !fqpluName || !lu || !found) return NODE_HOME_BAD_ARGUMENT;
     *found = 0;
     return Reading(dir,
                    [&](LU_DB *s) { return FindPartnerByNameIn(s, fqpluName, lu, nullptr, found); });
 }
 
-int FindPartnerLuByAlias(const char *dir, const char *alias, NODE_PARTNER_LU *lu, int *found) {
+int FindPartnerLuByAlias(const char *dir, const char *alias, NodePartnerLu *lu, int *found) {
     if (!dir || !alias || !lu || !found) return NODE_HOME_BAD_ARGUMENT;
     *found = 0;
     return Reading(dir,

@@ -32,7 +32,7 @@
 
 /* The result codes, sizes, phases and records are the node seam's
    (node/node_queries.h): zephctl sees them through it. */
-#include "node/node_queries.h"
+#include "node/node_values.h"
 
 /* The home along DPATH: the first directory holding QV.INI, made absolute,
    searched as the library searches (base/path_list.h): an entry too long
@@ -66,7 +66,7 @@ int GetNodeStatus(const char *dir, NODE_STATUS *status);
 
 /* The definitions, in the order they were made. */
 int ListLocalLus(const char *dir, std::vector<NODE_LOCAL_LU> *lus);
-int ListPartnerLus(const char *dir, std::vector<NODE_PARTNER_LU> *lus);
+int ListPartnerLus(const char *dir, std::vector<NodePartnerLu> *lus);
 
 /* Removes the definition of a local LU (its name, as listed) or of a
    partner LU (NETID.NAME, as listed), in one transaction. *deleted is 1
@@ -82,14 +82,13 @@ int DeleteLus(const char *dir, const std::vector<std::string> &localNames,
    each one indexed query: *found 1 and lu the definition, or *found 0. */
 int FindLocalLu(const char *dir, const char *luName, NODE_LOCAL_LU *lu, int *found);
 int FindLocalLuByAlias(const char *dir, const char *alias, NODE_LOCAL_LU *lu, int *found);
-int FindPartnerLu(const char *dir, const char *fqpluName, NODE_PARTNER_LU *lu, int *found);
-int FindPartnerLuByAlias(const char *dir, const char *alias, NODE_PARTNER_LU *lu, int *found);
+int FindPartnerLu(const char *dir, const char *fqpluName, NodePartnerLu *lu, int *found);
+int FindPartnerLuByAlias(const char *dir, const char *alias, NodePartnerLu *lu, int *found);
 
 /* The steps as the node's definition verbs and deletes would take them,
    in one transaction rolled back at the end: one NODE_HOME_* code a step
    (see trial_lu_steps in node/node_queries.h). */
-int TrialLuSteps(const char *dir, const std::vector<NODE_LU_STEP> &steps,
-                 std::vector<int> *results);
+int TrialLuSteps(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results);
 
 /* The alternate aliases that the last definition of the partner LU
    fqpluName dropped from the definition it replaced; empty when it

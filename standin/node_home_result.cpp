@@ -29,6 +29,10 @@ const char *DescribeNodeHomeResult(int rc) {
         return "an alternate alias is an alias of another partner LU";
     case NODE_HOME_NO_VIEW:
         return "the node offers no view of its state";
+    case NODE_HOME_REFUSED:
+        return "the node refused a step, so none was made";
+    case NODE_HOME_LAYOUT:
+        return "the node's view is of another layout than the tool's";
     default:
         return "unknown result";
     }

@@ -39,4 +39,19 @@ void TraceLookStart(const char *verb);
 /* Closes it with the codes the verb would report, as TraceVerbEnd does. */
 void TraceLookEnd(uint16_t primaryRc, uint32_t secondaryRc);
 
+/* The account of a transaction of LU steps that a tool hands the node
+   through its view (a tool's apply): a bracket of its own, verb
+   "LU_TRANSACTION", to the caller's targets and the sink alike. The start
+   writes "transaction_start" with the steps by kind; the end writes
+   "transaction_end" with "outcome" ("committed" or "rolled_back"), and a
+   rollback's "failure" (its cause, and failedStep: the step, from 1, the
+   node refused, 0 for none), then "verb_end" with the codes given (0 for a
+   commit). */
+typedef struct trace_lu_steps {
+    size_t steps, localDeletes, partnerDeletes, localDefines, partnerDefines;
+} TRACE_LU_STEPS;
+void TraceTransactionStart(const TRACE_LU_STEPS *steps);
+void TraceTransactionEnd(int committed, const char *cause, size_t failedStep, uint16_t primaryRc,
+                         uint32_t secondaryRc);
+
 #endif /* ZEPH_TRACE_SINK_H */

@@ -128,6 +128,32 @@ void TraceLookEnd(uint16_t primaryRc, uint32_t secondaryRc) {
     TraceVerbEnd(primaryRc, secondaryRc);
 }
 
+void TraceTransactionStart(const TRACE_LU_STEPS *steps) {
+    StartBracket("LU_TRANSACTION", true);
+    TRACE_EVENT ev;
+    TraceBegin(&ev, "transaction_start");
+    TraceInt(&ev, "steps", (int64_t)steps->steps);
+    TraceInt(&ev, "local_deletes", (int64_t)steps->localDeletes);
+    TraceInt(&ev, "partner_deletes", (int64_t)steps->partnerDeletes);
+    TraceInt(&ev, "local_defines", (int64_t)steps->localDefines);
+    TraceInt(&ev, "partner_defines", (int64_t)steps->partnerDefines);
+    TraceEmit(&ev);
+}
+
+void TraceTransactionEnd(int committed, const char *cause, size_t failedStep, uint16_t primaryRc,
+                         uint32_t secondaryRc) {
+    TRACE_EVENT ev;
+    TraceBegin(&ev, "transaction_end");
+    TraceStr(&ev, "outcome", committed ? "committed" : "rolled_back");
+    TraceVerbMs(&ev);
+    TraceEmit(&ev);
+    if (!committed && TraceFailureBegin(&ev, cause ? cause : "the node rolled the steps back")) {
+        if (failedStep) TraceInt(&ev, "step", (int64_t)failedStep);
+        TraceEmit(&ev);
+    }
+    TraceVerbEnd(primaryRc, secondaryRc);
+}
+
 void SetTraceSink(TRACE_SINK newSink, void *context) {
     sink = newSink;
     sinkContext = newSink ? context : nullptr;

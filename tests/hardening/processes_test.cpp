@@ -297,13 +297,13 @@ TEST_F(Processes, StartsAndDefinitionsAtOnceLoseAndDoubleNothing) {
 
     // Every definition exactly once.
     std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     ASSERT_EQ(ListLocalLus(home.c_str(), &locals), NODE_HOME_OK);
     ASSERT_EQ(ListPartnerLus(home.c_str(), &partners), NODE_HOME_OK);
     std::map<std::string, int> localCount, partnerCount;
     for (const NODE_LOCAL_LU &l : locals)
         localCount[l.lu_name]++;
-    for (const NODE_PARTNER_LU &p : partners)
+    for (const NodePartnerLu &p : partners)
         partnerCount[p.fqplu_name]++;
     std::map<std::string, int> wantLocal, wantPartner;
     for (int d = -1; d < definers; ++d)

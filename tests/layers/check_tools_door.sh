@@ -26,7 +26,7 @@ cxx=$1
 source=$(realpath -- "$2")
 tools_root=$(realpath -- "${3:-$2}")
 jobs=${4:-6}
-door="api/ZEPHAPI.h api/return_codes.def api/tool_door.h node/node_queries.h node/QVNCODES.h"
+door="api/ZEPHAPI.h api/return_codes.def api/tool_door.h node/node_queries.h node/node_values.h node/QVNCODES.h"
 closed="base/profile_value.h"
 
 work=$(mktemp -d)

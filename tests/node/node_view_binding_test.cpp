@@ -40,7 +40,8 @@ struct Home {
 
 // In a child with DPATH at home: 0 when the view is the stand-in's (it
 // finds the home), 1 when it is the view of no view and says so, 2 else;
-// 3 when another user's plugin was loaded (foreign_view.c).
+// 3 when another user's plugin was loaded (foreign_view.c); 4 when it
+// refuses a view of another layout and says so.
 int BoundView(const Home &home) {
     fflush(nullptr);
     pid_t pid = fork();
@@ -50,12 +51,19 @@ int BoundView(const Home &home) {
         char found[NODE_PATH_LEN];
         int rc = q->find_home(q->context, found, sizeof found);
         if (rc == NODE_HOME_OK && home.dir == found) _exit(0);
-        std::vector<NODE_LOCAL_LU> lus;
-        const char *text = q->describe_result(q->context, NODE_HOME_NO_VIEW);
+        const char *text = q->describe_result(q->context, rc);
+        auto none = [](void *, const NODE_LOCAL_LU *) { return 0; };
         if (rc == NODE_HOME_NO_VIEW &&
-            q->list_local_lus(q->context, home.dir.c_str(), &lus) == NODE_HOME_NO_VIEW &&
+            q->list_local_lus(q->context, home.dir.c_str(), none, nullptr) == NODE_HOME_NO_VIEW &&
             strstr(text, "no view") && strstr(text, NODE_VIEW_PROFILE_KEY))
             _exit(1);
+        const std::string layouts = "has layout " + std::to_string(NODE_QUERIES_LAYOUT - 1) +
+                                    ", this tool was built for layout " +
+                                    std::to_string(NODE_QUERIES_LAYOUT);
+        if (rc == NODE_HOME_LAYOUT && strstr(text, layouts.c_str()) &&
+            strstr(text, OTHER_LAYOUT_VIEW) &&
+            q->list_local_lus(q->context, home.dir.c_str(), none, nullptr) != NODE_HOME_OK)
+            _exit(4);
         _exit(2);
     }
     int status = 0;
@@ -84,6 +92,7 @@ TEST(NodeViewBinding, APluginNamedByTheProfileOrNoView) {
         {"a library without the entry", "QVNODEVIEW=" + noEntry + "\r\n", 1},
         {"a file that is not there", "QVNODEVIEW=" + home.dir + "/none.so\r\n", 1},
         {"a directory", "QVNODEVIEW=" + home.dir + "\r\n", 1},
+        {"a view of another layout", "QVNODEVIEW=" OTHER_LAYOUT_VIEW "\r\n", 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

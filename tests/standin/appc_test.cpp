@@ -72,7 +72,7 @@ std::vector<std::string> LocalList(const TempNodeHome &home) {
 }
 
 std::vector<std::string> PartnerList(const TempNodeHome &home) {
-    std::vector<NODE_PARTNER_LU> lus;
+    std::vector<NodePartnerLu> lus;
     EXPECT_EQ(ListPartnerLus(home.dir.c_str(), &lus), NODE_HOME_OK);
     std::vector<std::string> out;
     for (const auto &lu : lus)
@@ -120,7 +120,7 @@ TEST(Appc, RecordsPartnerLuWithAlternateAliasesBehindTheFixedPart) {
     memset(block.data() + offsetof(DEFINE_PARTNER_LU, plu_alias) + 6, 0, 2);
     ASSERT_EQ(DefinePartner(block), ok);
 
-    std::vector<NODE_PARTNER_LU> lus;
+    std::vector<NodePartnerLu> lus;
     ASSERT_EQ(ListPartnerLus(home.dir.c_str(), &lus), NODE_HOME_OK);
     ASSERT_EQ(lus.size(), 1u);
     EXPECT_STREQ(lus[0].fqplu_name, "NETA.PLU1");
@@ -167,7 +167,7 @@ TEST(Appc, KeepsThePartnersAddressOfTheOverlay) {
         memcpy(o.partner_hostname, c.hostName.data(), c.hostName.size());
         memcpy(overlay, &o, sizeof o);
         ASSERT_EQ(DefinePartner(block), ok);
-        std::vector<NODE_PARTNER_LU> lus;
+        std::vector<NodePartnerLu> lus;
         ASSERT_EQ(ListPartnerLus(home.dir.c_str(), &lus), NODE_HOME_OK);
         ASSERT_EQ(lus.size(), 1u);
         EXPECT_EQ(lus[0].address_known, 1);

@@ -20,8 +20,8 @@
 
 namespace {
 
-NODE_PARTNER_LU Partner(const char *name, const char *alias, std::vector<std::string> alts = {}) {
-    NODE_PARTNER_LU lu{};
+NodePartnerLu Partner(const char *name, const char *alias, std::vector<std::string> alts = {}) {
+    NodePartnerLu lu{};
     strcpy(lu.fqplu_name, name);
     strcpy(lu.plu_alias, alias);
     lu.alt_aliases = alts;
@@ -29,10 +29,10 @@ NODE_PARTNER_LU Partner(const char *name, const char *alias, std::vector<std::st
 }
 
 std::vector<std::string> PartnerNames(const std::string &home) {
-    std::vector<NODE_PARTNER_LU> lus;
+    std::vector<NodePartnerLu> lus;
     EXPECT_EQ(ListPartnerLus(home.c_str(), &lus), NODE_HOME_OK);
     std::vector<std::string> names;
-    for (const NODE_PARTNER_LU &lu : lus)
+    for (const NodePartnerLu &lu : lus)
         names.push_back(lu.fqplu_name);
     return names;
 }
@@ -40,7 +40,7 @@ std::vector<std::string> PartnerNames(const std::string &home) {
 TEST(LuAdmin, AnAliasOrAlternateAliasNamesOnePartnerLu) {
     struct Case {
         const char *what;
-        NODE_PARTNER_LU second;
+        NodePartnerLu second;
         int expected;
     };
     const Case cases[] = {
@@ -58,7 +58,7 @@ TEST(LuAdmin, AnAliasOrAlternateAliasNamesOnePartnerLu) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempNodeHome home;
-        NODE_PARTNER_LU first = Partner("NETA.A", "A", {"AX1", "", "AX2"});
+        NodePartnerLu first = Partner("NETA.A", "A", {"AX1", "", "AX2"});
         ASSERT_EQ(DefinePartnerLu(home.dir.c_str(), &first), NODE_HOME_OK);
         EXPECT_EQ(DefinePartnerLu(home.dir.c_str(), &c.second), c.expected);
         size_t want = c.expected == NODE_HOME_OK && strcmp(c.second.fqplu_name, "NETA.A") ? 2 : 1;
@@ -101,19 +101,19 @@ TEST(LuAdmin, ARedefinitionRecordsTheAlternateAliasesItDropped) {
         {{"", "A4"}, {"A3", "A1"}}, {{}, {"A4"}}, // an empty alternate alias is no alias to drop
     };
     for (const Step &s : steps) {
-        NODE_PARTNER_LU lu = Partner("NETA.PLU1", "P1", s.alts);
+        NodePartnerLu lu = Partner("NETA.PLU1", "P1", s.alts);
         ASSERT_EQ(DefinePartnerLu(dir, &lu), NODE_HOME_OK);
         std::vector<std::string> dropped = {"stale"};
         ASSERT_EQ(GetDroppedAltAliases(dir, "NETA.PLU1", &dropped), NODE_HOME_OK);
         EXPECT_EQ(dropped, s.dropped);
     }
     // Another LU's record is its own; a name not defined dropped nothing.
-    NODE_PARTNER_LU other = Partner("NETA.PLU2", "P2", {"A1"});
+    NodePartnerLu other = Partner("NETA.PLU2", "P2", {"A1"});
     ASSERT_EQ(DefinePartnerLu(dir, &other), NODE_HOME_OK);
     std::vector<std::string> dropped;
     ASSERT_EQ(GetDroppedAltAliases(dir, "NETA.NONE", &dropped), NODE_HOME_OK);
     EXPECT_TRUE(dropped.empty());
-    std::vector<NODE_PARTNER_LU> lus;
+    std::vector<NodePartnerLu> lus;
     ASSERT_EQ(ListPartnerLus(dir, &lus), NODE_HOME_OK);
     EXPECT_EQ(lus.size(), 2u);
 }
@@ -128,7 +128,7 @@ TEST(LuAdmin, DeleteRemovesOneDefinitionAndTellsWhetherThereWasOne) {
     strcpy(lu2.lu_alias, "ALIAS2");
     ASSERT_EQ(DefineLocalLu(dir, &lu1), NODE_HOME_OK);
     ASSERT_EQ(DefineLocalLu(dir, &lu2), NODE_HOME_OK);
-    NODE_PARTNER_LU p = Partner("NETA.PLU1", "P1", {"ALT1"});
+    NodePartnerLu p = Partner("NETA.PLU1", "P1", {"ALT1"});
     ASSERT_EQ(DefinePartnerLu(dir, &p), NODE_HOME_OK);
 
     int deleted = -1;
@@ -147,7 +147,7 @@ TEST(LuAdmin, DeleteRemovesOneDefinitionAndTellsWhetherThereWasOne) {
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(PartnerNames(home.dir).empty());
     // Its alias and alternate alias are free again.
-    NODE_PARTNER_LU taker = Partner("NETB.OTHER", "ALT1", {"P1"});
+    NodePartnerLu taker = Partner("NETB.OTHER", "ALT1", {"P1"});
     EXPECT_EQ(DefinePartnerLu(dir, &taker), NODE_HOME_OK);
 
     std::string none = home.dir + "/config";

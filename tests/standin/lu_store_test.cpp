@@ -73,7 +73,7 @@ TEST(LuStore, AnOlderHomeIsCarriedOverOnce) {
     EXPECT_EQ(memcmp(locals[0].host_link_name, "LINK1   ", 8), 0);
     EXPECT_EQ(memcmp(locals[0].lu_model_name, "MODEL  ", 7), 0);
 
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
     ASSERT_EQ(partners.size(), 2u);
     EXPECT_STREQ(partners[0].fqplu_name, "NETA.P2") << "in the order they were made";
@@ -88,7 +88,7 @@ TEST(LuStore, AnOlderHomeIsCarriedOverOnce) {
     // The old files are gone, and the carried definitions keep their rules.
     EXPECT_FALSE(fs::exists(StatePath(home, NODE_LOCAL_LUS_FILE)));
     EXPECT_FALSE(fs::exists(StatePath(home, NODE_PARTNER_LUS_FILE)));
-    NODE_PARTNER_LU taker{};
+    NodePartnerLu taker{};
     strcpy(taker.fqplu_name, "NETB.P9");
     strcpy(taker.plu_alias, "P9");
     taker.alt_aliases = {"X1"};
@@ -135,7 +135,7 @@ TEST(LuStore, AnOlderHomeThatCannotBeReadIsRefusedAndKept) {
 // A store as the first layout made it, holding partner NETA.OLD: no
 // address column, user_version 1.
 void MakeFirstLayoutStore(const TempNodeHome &home) {
-    NODE_PARTNER_LU old{};
+    NodePartnerLu old{};
     strcpy(old.fqplu_name, "NETA.OLD");
     strcpy(old.plu_alias, "OLD");
     ASSERT_EQ(DefinePartnerLu(home.dir.c_str(), &old), NODE_HOME_OK);
@@ -147,8 +147,8 @@ void MakeFirstLayoutStore(const TempNodeHome &home) {
     CloseLuStore(&db);
 }
 
-NODE_PARTNER_LU PartnerWithAddress(const char *name, const char *alias, const char *address) {
-    NODE_PARTNER_LU lu{};
+NodePartnerLu PartnerWithAddress(const char *name, const char *alias, const char *address) {
+    NodePartnerLu lu{};
     strcpy(lu.fqplu_name, name);
     strcpy(lu.plu_alias, alias);
     lu.address = address;
@@ -161,7 +161,7 @@ TEST(LuStore, AStoreOfTheFirstLayoutGainsTheAddressInPlace) {
     const char *dir = home.dir.c_str();
     MakeFirstLayoutStore(home);
 
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
     ASSERT_EQ(partners.size(), 1u);
     EXPECT_STREQ(partners[0].fqplu_name, "NETA.OLD");
@@ -179,11 +179,11 @@ TEST(LuStore, AStoreOfTheFirstLayoutGainsTheAddressInPlace) {
         CloseLuStore(&db);
     }
 
-    NODE_PARTNER_LU fresh = PartnerWithAddress("NETA.NEW", "NEW", "10.1.200.37");
+    NodePartnerLu fresh = PartnerWithAddress("NETA.NEW", "NEW", "10.1.200.37");
     ASSERT_EQ(DefinePartnerLu(dir, &fresh), NODE_HOME_OK);
-    NODE_PARTNER_LU again = PartnerWithAddress("NETA.OLD", "OLD", "old.example.org");
+    NodePartnerLu again = PartnerWithAddress("NETA.OLD", "OLD", "old.example.org");
     ASSERT_EQ(DefinePartnerLu(dir, &again), NODE_HOME_OK);
-    NODE_PARTNER_LU got;
+    NodePartnerLu got;
     int found = 0;
     ASSERT_EQ(FindPartnerLu(dir, "NETA.NEW", &got, &found), NODE_HOME_OK);
     ASSERT_EQ(found, 1);
@@ -218,10 +218,10 @@ TEST(LuStore, AReaderWhoMayNotWriteAFirstLayoutStoreReadsAndTriesIt) {
     if (pid == 0) {
         // The child's own checks, as exit codes: gtest's are the parent's.
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-        std::vector<NODE_PARTNER_LU> partners;
+        std::vector<NodePartnerLu> partners;
         if (ListPartnerLus(dir, &partners) != NODE_HOME_OK) _exit(11);
         if (partners.size() != 1 || partners[0].address_known) _exit(12);
-        std::vector<NODE_LU_STEP> steps(2);
+        std::vector<NodeLuStep> steps(2);
         steps[0].action = NODE_STEP_DEFINE_PARTNER;
         steps[0].partner = PartnerWithAddress("NETA.NEW", "NEW", "10.0.0.1");
         steps[1].action = NODE_STEP_DEFINE_PARTNER;
@@ -248,7 +248,7 @@ TEST(LuStore, ProcessesThatMeetAFirstLayoutStoreLoseNothing) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             std::string name = "NETA.P" + std::to_string(i), alias = "P" + std::to_string(i);
-            NODE_PARTNER_LU lu = PartnerWithAddress(name.c_str(), alias.c_str(), "10.0.0.1");
+            NodePartnerLu lu = PartnerWithAddress(name.c_str(), alias.c_str(), "10.0.0.1");
             _exit(DefinePartnerLu(home.dir.c_str(), &lu));
         }
         pids.push_back(pid);
@@ -258,10 +258,10 @@ TEST(LuStore, ProcessesThatMeetAFirstLayoutStoreLoseNothing) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == NODE_HOME_OK) << status;
     }
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     ASSERT_EQ(ListPartnerLus(home.dir.c_str(), &partners), NODE_HOME_OK);
     ASSERT_EQ(partners.size(), (size_t)writers + 1);
-    for (const NODE_PARTNER_LU &p : partners)
+    for (const NodePartnerLu &p : partners)
         EXPECT_EQ(p.address_known, strcmp(p.fqplu_name, "NETA.OLD") != 0) << p.fqplu_name;
 }
 
@@ -431,7 +431,7 @@ TEST(LuStore, AWriterKilledAnyMomentLeavesAWholeStoreAndNoDebris) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0;; ++i) {
-                NODE_PARTNER_LU lu{};
+                NodePartnerLu lu{};
                 snprintf(lu.fqplu_name, sizeof lu.fqplu_name, "NET%d.P%05d", round % 10,
                          i % 100000);
                 snprintf(lu.plu_alias, sizeof lu.plu_alias, "A%d%05d", round % 10, i % 100000);
@@ -446,10 +446,10 @@ TEST(LuStore, AWriterKilledAnyMomentLeavesAWholeStoreAndNoDebris) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
 
         // Every definition whole: its alternate alias finds it.
-        std::vector<NODE_PARTNER_LU> partners;
+        std::vector<NodePartnerLu> partners;
         ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
-        for (const NODE_PARTNER_LU &p : partners) {
-            NODE_PARTNER_LU byAlt;
+        for (const NodePartnerLu &p : partners) {
+            NodePartnerLu byAlt;
             int found = 0;
             ASSERT_EQ(FindPartnerLuByAlias(dir, p.alt_aliases.at(0).c_str(), &byAlt, &found),
                       NODE_HOME_OK);
@@ -485,7 +485,7 @@ TEST(LuStore, AReaderWhoMayNotWriteReadsAndTriesOnACopy) {
         std::vector<NODE_LOCAL_LU> locals;
         if (ListLocalLus(dir, &locals) != NODE_HOME_OK) _exit(11);
         if (locals.size() != 1 || strcmp(locals[0].lu_name, "LU1") != 0) _exit(12);
-        std::vector<NODE_LU_STEP> steps(2);
+        std::vector<NodeLuStep> steps(2);
         steps[0].action = NODE_STEP_DEFINE_LOCAL;
         strcpy(steps[0].local.lu_name, "LU2");
         strcpy(steps[0].local.lu_alias, "A2");
@@ -548,7 +548,7 @@ TEST(LuStore, AReaderWhoMayNotWriteReadsAStoreWithoutItsWalAndShm) {
         std::vector<NODE_LOCAL_LU> locals;
         if (ListLocalLus(dir, &locals) != NODE_HOME_OK) _exit(11);
         if (locals.size() != 1 || strcmp(locals[0].lu_name, "LU1") != 0) _exit(12);
-        std::vector<NODE_LU_STEP> steps(1);
+        std::vector<NodeLuStep> steps(1);
         steps[0].action = NODE_STEP_DEFINE_LOCAL;
         strcpy(steps[0].local.lu_name, "LU3");
         strcpy(steps[0].local.lu_alias, "A1"); // LU1's alias

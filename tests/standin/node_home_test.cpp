@@ -103,7 +103,7 @@ TEST(NodeHome, QueriesOnADirectoryThatIsNoHome) {
     std::string none = home.dir + "/config";
     NODE_STATUS s;
     std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     EXPECT_EQ(GetNodeStatus(none.c_str(), &s), NODE_HOME_NOT_FOUND);
     EXPECT_EQ(ListLocalLus(none.c_str(), &locals), NODE_HOME_NOT_FOUND);
     EXPECT_EQ(ListPartnerLus(none.c_str(), &partners), NODE_HOME_NOT_FOUND);

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "node/node_queries.h"
+#include "node/node_values.h"
 #include "standin/lu_store.h"
 #include "standin/node_home.h"
 #include "tests/standin/standin_support.h"
@@ -30,6 +30,65 @@ const NODE_QUERIES &Q() {
     return *GetDefaultNodeQueries();
 }
 
+// The record's calls with values, as a tool makes them (C records over
+// values in, callbacks out).
+int PushLocal(void *arg, const NODE_LOCAL_LU *lu) {
+    static_cast<std::vector<NODE_LOCAL_LU> *>(arg)->push_back(*lu);
+    return 0;
+}
+int PushPartner(void *arg, const NODE_PARTNER_LU *lu) {
+    static_cast<std::vector<NodePartnerLu> *>(arg)->push_back(PartnerLuValue(*lu));
+    return 0;
+}
+int PushText(void *arg, const char *text) {
+    static_cast<std::vector<std::string> *>(arg)->push_back(text);
+    return 0;
+}
+int ListLocals(const char *dir, std::vector<NODE_LOCAL_LU> *lus) {
+    lus->clear();
+    return Q().list_local_lus(Q().context, dir, PushLocal, lus);
+}
+int ListPartners(const char *dir, std::vector<NodePartnerLu> *lus) {
+    lus->clear();
+    return Q().list_partner_lus(Q().context, dir, PushPartner, lus);
+}
+int FindPartner(const char *dir, const char *key, bool byAlias, NodePartnerLu *lu, int *found) {
+    std::vector<NodePartnerLu> one;
+    int rc = (byAlias ? Q().find_partner_lu_by_alias
+                      : Q().find_partner_lu)(Q().context, dir, key, PushPartner, &one, found);
+    if (*found && one.size() == 1) *lu = one[0];
+    return rc;
+}
+int Dropped(const char *dir, const char *name, std::vector<std::string> *dropped) {
+    dropped->clear();
+    return Q().get_dropped_alt_aliases(Q().context, dir, name, PushText, dropped);
+}
+using StepCall = int (*)(void *, const char *, const NODE_LU_STEP *, size_t, NODE_STEP_RESULT *);
+int Steps(StepCall call, const char *dir, const std::vector<NodeLuStep> &steps,
+          std::vector<int> *results, std::vector<NODE_STEP_RESULT> *full = nullptr) {
+    LuRecords records(steps);
+    std::vector<NODE_STEP_RESULT> r(steps.size(), NODE_STEP_RESULT{-1, 0, 0, 0});
+    int rc = call(Q().context, dir, records.Steps(), records.Count(), r.data());
+    results->clear();
+    if (rc == NODE_HOME_OK || rc == NODE_HOME_REFUSED)
+        for (const NODE_STEP_RESULT &one : r)
+            results->push_back(one.result);
+    if (full) *full = r;
+    return rc;
+}
+int Trial(const char *dir, const std::vector<NodeLuStep> &steps, std::vector<int> *results) {
+    return Steps(Q().trial_lu_steps, dir, steps, results);
+}
+int DeleteMany(const char *dir, const std::vector<std::string> &locals,
+               const std::vector<std::string> &partners, int *deleted) {
+    std::vector<const char *> l, p;
+    for (const std::string &n : locals)
+        l.push_back(n.c_str());
+    for (const std::string &n : partners)
+        p.push_back(n.c_str());
+    return Q().delete_lus(Q().context, dir, l.data(), l.size(), p.data(), p.size(), deleted);
+}
+
 NODE_LOCAL_LU Local(const char *name, const char *alias) {
     NODE_LOCAL_LU lu{};
     strcpy(lu.lu_name, name);
@@ -37,35 +96,34 @@ NODE_LOCAL_LU Local(const char *name, const char *alias) {
     return lu;
 }
 
-NODE_PARTNER_LU Partner(const char *name, const char *alias, std::vector<std::string> alts = {}) {
-    NODE_PARTNER_LU lu{};
+NodePartnerLu Partner(const char *name, const char *alias, std::vector<std::string> alts = {}) {
+    NodePartnerLu lu{};
     strcpy(lu.fqplu_name, name);
     strcpy(lu.plu_alias, alias);
     lu.alt_aliases = std::move(alts);
     return lu;
 }
 
-NODE_LU_STEP DefineLocal(const char *name, const char *alias) {
-    NODE_LU_STEP s{};
+NodeLuStep DefineLocal(const char *name, const char *alias) {
+    NodeLuStep s{};
     s.action = NODE_STEP_DEFINE_LOCAL;
     s.local = Local(name, alias);
     return s;
 }
-NODE_LU_STEP DefinePartner(const char *name, const char *alias,
-                           std::vector<std::string> alts = {}) {
-    NODE_LU_STEP s{};
+NodeLuStep DefinePartner(const char *name, const char *alias, std::vector<std::string> alts = {}) {
+    NodeLuStep s{};
     s.action = NODE_STEP_DEFINE_PARTNER;
     s.partner = Partner(name, alias, std::move(alts));
     return s;
 }
-NODE_LU_STEP DeleteLocal(const char *name) {
-    NODE_LU_STEP s{};
+NodeLuStep DeleteLocal(const char *name) {
+    NodeLuStep s{};
     s.action = NODE_STEP_DELETE_LOCAL;
     strcpy(s.local.lu_name, name);
     return s;
 }
-NODE_LU_STEP DeletePartner(const char *name) {
-    NODE_LU_STEP s{};
+NodeLuStep DeletePartner(const char *name) {
+    NodeLuStep s{};
     s.action = NODE_STEP_DELETE_PARTNER;
     strcpy(s.partner.fqplu_name, name);
     return s;
@@ -76,7 +134,7 @@ NODE_LU_STEP DeletePartner(const char *name) {
 void DefineStartingNode(const char *dir) {
     for (const NODE_LOCAL_LU &lu : {Local("LU1", "A1"), Local("LU2", "A2")})
         ASSERT_EQ(DefineLocalLu(dir, &lu), NODE_HOME_OK);
-    for (const NODE_PARTNER_LU &lu :
+    for (const NodePartnerLu &lu :
          {Partner("NETA.P1", "P1", {"X1", "X2"}), Partner("NETA.P2", "P2")})
         ASSERT_EQ(DefinePartnerLu(dir, &lu), NODE_HOME_OK);
 }
@@ -84,13 +142,13 @@ void DefineStartingNode(const char *dir) {
 // Everything the node holds, as text, to compare before and after.
 std::string Dump(const char *dir) {
     std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
-    EXPECT_EQ(Q().list_local_lus(Q().context, dir, &locals), NODE_HOME_OK);
-    EXPECT_EQ(Q().list_partner_lus(Q().context, dir, &partners), NODE_HOME_OK);
+    std::vector<NodePartnerLu> partners;
+    EXPECT_EQ(ListLocals(dir, &locals), NODE_HOME_OK);
+    EXPECT_EQ(ListPartners(dir, &partners), NODE_HOME_OK);
     std::string s;
     for (const NODE_LOCAL_LU &l : locals)
         s += std::string("L ") + l.lu_name + " " + l.lu_alias + ";";
-    for (const NODE_PARTNER_LU &p : partners) {
+    for (const NodePartnerLu &p : partners) {
         s += std::string("P ") + p.fqplu_name + " " + p.plu_alias;
         for (const std::string &a : p.alt_aliases)
             s += " " + a;
@@ -133,14 +191,14 @@ TEST(NodeQueries, LookupsByNameAndAlias) {
         return rc;
     };
     auto partnerByName = [](const char *d, const char *k, std::string *f) {
-        NODE_PARTNER_LU lu;
-        int found = -1, rc = Q().find_partner_lu(Q().context, d, k, &lu, &found);
+        NodePartnerLu lu;
+        int found = -1, rc = FindPartner(d, k, false, &lu, &found);
         *f = found ? lu.fqplu_name : "";
         return rc;
     };
     auto partnerByAlias = [](const char *d, const char *k, std::string *f) {
-        NODE_PARTNER_LU lu;
-        int found = -1, rc = Q().find_partner_lu_by_alias(Q().context, d, k, &lu, &found);
+        NodePartnerLu lu;
+        int found = -1, rc = FindPartner(d, k, true, &lu, &found);
         *f = found ? lu.fqplu_name : "";
         return rc;
     };
@@ -154,9 +212,9 @@ TEST(NodeQueries, LookupsByNameAndAlias) {
         EXPECT_EQ(found, cases[i].expected);
     }
     // The whole definition comes back, alternate aliases included.
-    NODE_PARTNER_LU p;
+    NodePartnerLu p;
     int found = 0;
-    ASSERT_EQ(Q().find_partner_lu_by_alias(Q().context, dir, "X1", &p, &found), NODE_HOME_OK);
+    ASSERT_EQ(FindPartner(dir, "X1", true, &p, &found), NODE_HOME_OK);
     EXPECT_EQ(p.alt_aliases, (std::vector<std::string>{"X1", "X2"}));
     // A directory that is no node home is said to be one.
     std::string none = home.dir + "/config", name;
@@ -167,7 +225,7 @@ TEST(NodeQueries, TrialGivesTheNodesReasonsAndChangesNothing) {
     const std::vector<std::string> tooMany(NODE_MAX_ALT_ALIASES + 1, "Y");
     const struct {
         const char *what;
-        std::vector<NODE_LU_STEP> steps;
+        std::vector<NodeLuStep> steps;
         std::vector<int> expected;
     } cases[] = {
         {"a new local LU", {DefineLocal("LU3", "A3")}, {NODE_HOME_OK}},
@@ -218,7 +276,7 @@ TEST(NodeQueries, TrialGivesTheNodesReasonsAndChangesNothing) {
         {"more alternate aliases than a block holds",
          {DefinePartner("NETA.P3", "P3", tooMany)},
          {NODE_HOME_BAD_ARGUMENT}},
-        {"an action the node has not", {NODE_LU_STEP{}}, {NODE_HOME_BAD_ARGUMENT}},
+        {"an action the node has not", {NodeLuStep{}}, {NODE_HOME_BAD_ARGUMENT}},
         {"no steps", {}, {}},
     };
     TempNodeHome home;
@@ -228,14 +286,13 @@ TEST(NodeQueries, TrialGivesTheNodesReasonsAndChangesNothing) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<int> results = {-1};
-        EXPECT_EQ(Q().trial_lu_steps(Q().context, dir, c.steps, &results), NODE_HOME_OK);
+        EXPECT_EQ(Trial(dir, c.steps, &results), NODE_HOME_OK);
         EXPECT_EQ(results, c.expected);
         EXPECT_EQ(Dump(dir), before);
     }
     std::vector<int> results;
     std::string none = home.dir + "/config";
-    EXPECT_EQ(Q().trial_lu_steps(Q().context, none.c_str(), {DefineLocal("LU3", "A3")}, &results),
-              NODE_HOME_NOT_FOUND);
+    EXPECT_EQ(Trial(none.c_str(), {DefineLocal("LU3", "A3")}, &results), NODE_HOME_NOT_FOUND);
     EXPECT_TRUE(results.empty());
 }
 
@@ -243,10 +300,9 @@ TEST(NodeQueries, ATrialInAHomeWithoutDefinitionsMakesNoStore) {
     TempNodeHome home;
     const char *dir = home.dir.c_str();
     std::vector<int> results;
-    EXPECT_EQ(Q().trial_lu_steps(
-                  Q().context, dir,
-                  {DefineLocal("LU1", "A1"), DefineLocal("LU2", "A1"), DeletePartner("NETA.P1")},
-                  &results),
+    EXPECT_EQ(Trial(dir,
+                    {DefineLocal("LU1", "A1"), DefineLocal("LU2", "A1"), DeletePartner("NETA.P1")},
+                    &results),
               NODE_HOME_OK);
     EXPECT_EQ(results, (std::vector<int>{NODE_HOME_OK, NODE_HOME_ALIAS_IN_USE, NODE_HOME_OK}));
     std::vector<std::string> state;
@@ -279,7 +335,7 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
                 char name[9], alias[9];
                 snprintf(name, sizeof name, "%c%03d", c ? 'B' : 'A', i);
                 snprintf(alias, sizeof alias, "S%03d", i);
-                NODE_PARTNER_LU p = Partner((std::string("NET.") + name).c_str(), alias);
+                NodePartnerLu p = Partner((std::string("NET.") + name).c_str(), alias);
                 int rc = DefinePartnerLu(dir, &p);
                 if (rc == NODE_HOME_OK)
                     ++won;
@@ -300,11 +356,11 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
         won += WEXITSTATUS(status);
     }
     EXPECT_EQ(won, count);
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     ASSERT_EQ(ListPartnerLus(dir, &partners), NODE_HOME_OK);
     EXPECT_EQ(partners.size(), (size_t)count);
     std::set<std::string> aliases;
-    for (const NODE_PARTNER_LU &p : partners)
+    for (const NodePartnerLu &p : partners)
         aliases.insert(p.plu_alias);
     EXPECT_EQ(aliases.size(), (size_t)count);
 }
@@ -312,22 +368,22 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
 // The real verbs, one after another on a fresh node, give what the trial
 // said for the same steps.
 TEST(NodeQueries, TrialAgreesWithTheRealVerbs) {
-    const std::vector<NODE_LU_STEP> steps = {DefineLocal("LU1", "NEW"),
-                                             DeleteLocal("LU1"),
-                                             DefineLocal("LU1", "NEW"),
-                                             DefineLocal("LU3", "A2"),
-                                             DefinePartner("NETA.P3", "P3", {"X1"}),
-                                             DeletePartner("NETA.P1"),
-                                             DefinePartner("NETA.P3", "P3", {"X1"}),
-                                             DefinePartner("NETA.P2", "P2", {"P3"}),
-                                             DefinePartner("NETA.P2", "P2", {"X2"})};
+    const std::vector<NodeLuStep> steps = {DefineLocal("LU1", "NEW"),
+                                           DeleteLocal("LU1"),
+                                           DefineLocal("LU1", "NEW"),
+                                           DefineLocal("LU3", "A2"),
+                                           DefinePartner("NETA.P3", "P3", {"X1"}),
+                                           DeletePartner("NETA.P1"),
+                                           DefinePartner("NETA.P3", "P3", {"X1"}),
+                                           DefinePartner("NETA.P2", "P2", {"P3"}),
+                                           DefinePartner("NETA.P2", "P2", {"X2"})};
     TempNodeHome home;
     const char *dir = home.dir.c_str();
     DefineStartingNode(dir);
     std::vector<int> trial;
-    ASSERT_EQ(Q().trial_lu_steps(Q().context, dir, steps, &trial), NODE_HOME_OK);
+    ASSERT_EQ(Trial(dir, steps, &trial), NODE_HOME_OK);
     std::vector<int> real;
-    for (const NODE_LU_STEP &s : steps) {
+    for (const NodeLuStep &s : steps) {
         int deleted = 0;
         switch (s.action) {
         case NODE_STEP_DEFINE_LOCAL:
@@ -364,7 +420,7 @@ TEST(NodeQueries, ABatchDeleteIsSeenWholeOrNotAtAll) {
         locals.push_back(name);
         snprintf(name, sizeof name, "NETA.P%05d", i);
         snprintf(alias, sizeof alias, "P%05d", i);
-        NODE_PARTNER_LU p = Partner(name, alias, {std::string("X") + (alias + 1)});
+        NodePartnerLu p = Partner(name, alias, {std::string("X") + (alias + 1)});
         ASSERT_EQ(DefinePartnerLu(dir, &p), NODE_HOME_OK);
         partners.push_back(name);
     }
@@ -373,13 +429,12 @@ TEST(NodeQueries, ABatchDeleteIsSeenWholeOrNotAtAll) {
     std::vector<size_t> seen;
     std::thread reader([&] {
         while (!done) {
-            std::vector<NODE_PARTNER_LU> lus;
-            if (Q().list_partner_lus(Q().context, dir, &lus) == NODE_HOME_OK)
-                seen.push_back(lus.size());
+            std::vector<NodePartnerLu> lus;
+            if (ListPartners(dir, &lus) == NODE_HOME_OK) seen.push_back(lus.size());
         }
     });
     int deleted = -1;
-    EXPECT_EQ(Q().delete_lus(Q().context, dir, locals, partners, &deleted), NODE_HOME_OK);
+    EXPECT_EQ(DeleteMany(dir, locals, partners, &deleted), NODE_HOME_OK);
     done = true;
     reader.join();
     EXPECT_EQ(deleted, 2 * n) << "names not defined are passed over";
@@ -389,7 +444,7 @@ TEST(NodeQueries, ABatchDeleteIsSeenWholeOrNotAtAll) {
     // The aliases are free again.
     NODE_LOCAL_LU again = Local("NEW", "P00001");
     EXPECT_EQ(DefineLocalLu(dir, &again), NODE_HOME_OK);
-    NODE_PARTNER_LU p = Partner("NETB.NEW", "X00001");
+    NodePartnerLu p = Partner("NETB.NEW", "X00001");
     EXPECT_EQ(DefinePartnerLu(dir, &p), NODE_HOME_OK);
 }
 
@@ -407,14 +462,14 @@ TEST(NodeQueries, DroppedAlternateAliasesOfTheLastDefinition) {
         {{"X1"}, {}},
     };
     for (const auto &s : steps) {
-        NODE_PARTNER_LU p = Partner("NETA.P1", "P1", s.alts);
+        NodePartnerLu p = Partner("NETA.P1", "P1", s.alts);
         ASSERT_EQ(DefinePartnerLu(dir, &p), NODE_HOME_OK);
         std::vector<std::string> dropped = {"?"};
-        EXPECT_EQ(Q().get_dropped_alt_aliases(Q().context, dir, "NETA.P1", &dropped), NODE_HOME_OK);
+        EXPECT_EQ(Dropped(dir, "NETA.P1", &dropped), NODE_HOME_OK);
         EXPECT_EQ(dropped, s.dropped);
     }
     std::vector<std::string> dropped = {"?"};
-    EXPECT_EQ(Q().get_dropped_alt_aliases(Q().context, dir, "NETA.NONE", &dropped), NODE_HOME_OK);
+    EXPECT_EQ(Dropped(dir, "NETA.NONE", &dropped), NODE_HOME_OK);
     EXPECT_TRUE(dropped.empty());
 }
 

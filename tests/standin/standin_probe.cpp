@@ -58,13 +58,13 @@ static int List() {
     char home[NODE_PATH_LEN];
     if (FindNodeHome(home, sizeof home) != NODE_HOME_OK) return 1;
     std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     if (ListLocalLus(home, &locals) != NODE_HOME_OK ||
         ListPartnerLus(home, &partners) != NODE_HOME_OK)
         return 1;
     for (const NODE_LOCAL_LU &lu : locals)
         printf("L %s %s\n", lu.lu_name, lu.lu_alias);
-    for (const NODE_PARTNER_LU &lu : partners) {
+    for (const NodePartnerLu &lu : partners) {
         std::string alts;
         for (size_t i = 0; i < lu.alt_aliases.size(); ++i)
             alts += (i ? "," : "") + lu.alt_aliases[i];

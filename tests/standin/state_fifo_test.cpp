@@ -56,7 +56,7 @@ int RunBounded(const std::function<int()> &body) {
 int NodeStatus(const char *home) {
     NODE_STATUS s;
     std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
     return GetNodeStatus(home, &s) == NODE_HOME_OK && ListLocalLus(home, &locals) == NODE_HOME_OK &&
                    ListPartnerLus(home, &partners) == NODE_HOME_OK
                ? 0

@@ -41,7 +41,7 @@ const Operation operations[] = {
      }},
     {"define a partner LU",
      [](const TempNodeHome &h) {
-         NODE_PARTNER_LU lu{};
+         NodePartnerLu lu{};
          strcpy(lu.fqplu_name, "NETA.PART1");
          strcpy(lu.plu_alias, "PALIAS1");
          return DefinePartnerLu(h.dir.c_str(), &lu);

@@ -220,6 +220,7 @@ TEST_F(ApplyTest, YamlAndJsonOfOneStateAreTheSame) {
     nlohmann::json ra = Apply({"--home", a, yaml}), rb = Apply({"--home", b, json});
     for (nlohmann::json *r : {&ra, &rb}) {
         r->erase("file");
+        (*r)["lu_changes"].erase("events");
         // The line and the library's events (times, pids) are the run's own.
         for (const char *list : {"local_lus", "partner_lus"})
             for (nlohmann::json &item : (*r)[list]) {

@@ -464,8 +464,8 @@ TEST_F(NodeHomeTest, NodeLogShowsWhatTheNodeDid) {
     EXPECT_NE(follow.out.find("defined local LU LOGLU4"), std::string::npos) << follow.out;
 }
 
-// A batch of deletions (apply --prune) is one log line in plain words: how
-// many LUs of which kind, then their names.
+// A batch of deletions (apply --prune, in apply's one transaction) is one
+// log line in plain words: how many LUs of which kind, then their names.
 TEST_F(NodeHomeTest, NodeLogSaysABatchInPlainWords) {
     const std::string keep = Write("keep.yml", "local_lus:\n  - lu_name: LUKEEP\n");
     struct Case {
@@ -473,11 +473,17 @@ TEST_F(NodeHomeTest, NodeLogSaysABatchInPlainWords) {
         const char *line;
     };
     const Case cases[] = {
-        {{}, {"NETA.PB1"}, "deleted 1 partner LU in one batch: NETA.PB1"},
-        {{"LUB1", "LUB2"}, {}, "deleted 2 local LUs in one batch: LUB1 LUB2"},
+        {{},
+         {"NETA.PB1"},
+         "committed one transaction of 2 steps: deleted 1 partner LU: NETA.PB1; defined 1 "
+         "local LU: LUKEEP"},
+        {{"LUB1", "LUB2"},
+         {},
+         "committed one transaction of 2 steps: deleted 2 local LUs: LUB1 LUB2"},
         {{"LUB1", "LUB2"},
          {"NETA.PB1"},
-         "deleted 3 LUs in one batch: local LUs LUB1 LUB2; partner LU NETA.PB1"},
+         "committed one transaction of 3 steps: deleted 3 LUs: local LUs LUB1 LUB2, partner LU "
+         "NETA.PB1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);

@@ -105,7 +105,7 @@ TEST_F(LuThroughNode, DefinitionsAreRecordedConflictsRefusedAndSeenByAnotherProc
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::vector<NODE_LOCAL_LU> locals;
-        std::vector<NODE_PARTNER_LU> partners;
+        std::vector<NodePartnerLu> partners;
         std::string out;
         if (ListLocalLus(home.c_str(), &locals) == NODE_HOME_OK &&
             ListPartnerLus(home.c_str(), &partners) == NODE_HOME_OK) {

@@ -50,7 +50,8 @@ function(zephctl_add_library name core)
   add_library(${name} STATIC ${ZEPHCTL_LIB_SOURCES})
   # Headers are spelt from the repository root ("tools/zephctl/cli/context.h");
   # of the library only its door (api/ZEPHAPI.h, api/tool_door.h) and the
-  # node seam (node/node_queries.h), as cmake/tools_seam.cmake enforces.
+  # node seam (node/node_queries.h, node/node_values.h), as
+  # tests/layers/check_tools_door.sh enforces.
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   # Where the installed node programs are, seen from zephctl's installed bin/.
   file(RELATIVE_PATH reldir ${CMAKE_INSTALL_FULL_BINDIR}

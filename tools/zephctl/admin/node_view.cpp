@@ -13,11 +13,52 @@ const NODE_QUERIES *Q() {
     return GetNodeQueries();
 }
 
+// What the node lists, taken into values. Nothing thrown crosses into the
+// node: a failure to keep an item ends the listing as the node's failure.
+template <typename T, typename Take> int Keep(void *arg, Take take) {
+    try {
+        take(static_cast<T *>(arg));
+        return NODE_HOME_OK;
+    } catch (...) {
+        return NODE_HOME_IO_ERROR;
+    }
+}
+int KeepText(void *arg, const char *text) {
+    return Keep<std::vector<std::string>>(arg, [text](auto *v) { v->emplace_back(text); });
+}
+int KeepLocal(void *arg, const NODE_LOCAL_LU *lu) {
+    return Keep<std::vector<NODE_LOCAL_LU>>(arg, [lu](auto *v) { v->push_back(*lu); });
+}
+int KeepPartner(void *arg, const NODE_PARTNER_LU *lu) {
+    return Keep<std::vector<NodePartnerLu>>(arg,
+                                            [lu](auto *v) { v->push_back(PartnerLuValue(*lu)); });
+}
+int TakePartner(void *arg, const NODE_PARTNER_LU *lu) {
+    return Keep<NodePartnerLu>(arg, [lu](auto *v) { *v = PartnerLuValue(*lu); });
+}
+
+// Steps handed to the node, and its answers taken back.
+template <typename Call>
+int RunSteps(const std::vector<NodeLuStep> &steps, std::vector<NODE_STEP_RESULT> *answers,
+             Call call) {
+    LuRecords records(steps);
+    // Every answer set by the node, or the store's failure in it.
+    answers->assign(steps.size(), NODE_STEP_RESULT{NODE_HOME_IO_ERROR, 0, 0, 0});
+    return call(records.Steps(), records.Count(), answers->data());
+}
+
 } // namespace
 
 int NodeInitHome(const char *dir, const char *defaultConfigName,
                  std::vector<std::string> *created) {
-    return Q()->init_home(Q()->context, dir, defaultConfigName, created);
+    if (created) created->clear();
+    return Q()->init_home(Q()->context, dir, defaultConfigName, created ? KeepText : nullptr,
+                          created);
+}
+
+bool NodeVerbCodeText(uint16_t primaryRc, uint32_t secondaryRc, NODE_CODE_TEXT *text) {
+    return Q()->describe_verb_result &&
+           Q()->describe_verb_result(Q()->context, primaryRc, secondaryRc, text) == 1;
 }
 
 int NodeStatus(const char *home, NODE_STATUS *status) {
@@ -52,8 +93,11 @@ int NodeHome::Status(NODE_STATUS *status) const {
 
 int NodeHome::ReadLus(NodeLus *lus) const {
     if (!Found()) return rc_;
-    int rc = Q()->list_local_lus(Q()->context, path_.c_str(), &lus->locals);
-    if (rc == NODE_HOME_OK) rc = Q()->list_partner_lus(Q()->context, path_.c_str(), &lus->partners);
+    lus->locals.clear();
+    lus->partners.clear();
+    int rc = Q()->list_local_lus(Q()->context, path_.c_str(), KeepLocal, &lus->locals);
+    if (rc == NODE_HOME_OK)
+        rc = Q()->list_partner_lus(Q()->context, path_.c_str(), KeepPartner, &lus->partners);
     return rc;
 }
 
@@ -63,8 +107,10 @@ int NodeHome::Reset() const {
 
 int NodeHome::DroppedAltAliases(const std::string &fqpluName,
                                 std::vector<std::string> *dropped) const {
+    dropped->clear();
     if (!Found()) return rc_;
-    return Q()->get_dropped_alt_aliases(Q()->context, path_.c_str(), fqpluName.c_str(), dropped);
+    return Q()->get_dropped_alt_aliases(Q()->context, path_.c_str(), fqpluName.c_str(), KeepText,
+                                        dropped);
 }
 
 int NodeHome::FindLocal(const std::string &luName, NODE_LOCAL_LU *lu, bool *found) const {
@@ -76,11 +122,12 @@ int NodeHome::FindLocal(const std::string &luName, NODE_LOCAL_LU *lu, bool *foun
     return rc;
 }
 
-int NodeHome::FindPartner(const std::string &fqpluName, NODE_PARTNER_LU *lu, bool *found) const {
+int NodeHome::FindPartner(const std::string &fqpluName, NodePartnerLu *lu, bool *found) const {
     *found = false;
     if (!Found()) return rc_;
     int f = 0;
-    int rc = Q()->find_partner_lu(Q()->context, path_.c_str(), fqpluName.c_str(), lu, &f);
+    int rc =
+        Q()->find_partner_lu(Q()->context, path_.c_str(), fqpluName.c_str(), TakePartner, lu, &f);
     *found = rc == NODE_HOME_OK && f;
     return rc;
 }
@@ -89,16 +136,35 @@ int NodeHome::DeleteLus(const std::vector<std::string> &localNames,
                         const std::vector<std::string> &partnerNames, int *deleted) const {
     *deleted = 0;
     if (!Found()) return rc_;
-    return Q()->delete_lus(Q()->context, path_.c_str(), localNames, partnerNames, deleted);
+    std::vector<const char *> names[2];
+    for (int k = 0; k < 2; k++)
+        for (const std::string &n : k ? partnerNames : localNames)
+            names[k].push_back(n.c_str());
+    return Q()->delete_lus(Q()->context, path_.c_str(), names[0].data(), names[0].size(),
+                           names[1].data(), names[1].size(), deleted);
 }
 
-int NodeHome::TrySteps(const std::vector<NODE_LU_STEP> &steps, std::vector<int> *answers) const {
+int NodeHome::TrySteps(const std::vector<NodeLuStep> &steps,
+                       std::vector<NODE_STEP_RESULT> *answers) const {
     answers->clear();
     if (!Found()) return rc_;
-    int rc = Q()->trial_lu_steps(Q()->context, path_.c_str(), steps, answers);
-    // A node that answers for fewer steps than asked has not answered.
-    if (rc == NODE_HOME_OK && answers->size() != steps.size()) rc = NODE_HOME_IO_ERROR;
-    return rc;
+    return RunSteps(steps, answers, [&](const NODE_LU_STEP *s, size_t n, NODE_STEP_RESULT *r) {
+        return Q()->trial_lu_steps(Q()->context, path_.c_str(), s, n, r);
+    });
+}
+
+bool NodeHome::CanCommit() const {
+    return Q()->commit_lu_steps != nullptr;
+}
+
+int NodeHome::CommitSteps(const std::vector<NodeLuStep> &steps,
+                          std::vector<NODE_STEP_RESULT> *answers) const {
+    answers->clear();
+    if (!Found()) return rc_;
+    if (!CanCommit()) return NODE_HOME_NO_VIEW;
+    return RunSteps(steps, answers, [&](const NODE_LU_STEP *s, size_t n, NODE_STEP_RESULT *r) {
+        return Q()->commit_lu_steps(Q()->context, path_.c_str(), s, n, r);
+    });
 }
 
 int NodeHome::TakeHold(int waitMs, Hold *hold) const {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "node/node_queries.h"
+#include "node/node_values.h"
 
 namespace zephctl {
 
@@ -19,6 +19,9 @@ namespace zephctl {
 int NodeInitHome(const char *dir, const char *defaultConfigName, std::vector<std::string> *created);
 int NodeStatus(const char *home, NODE_STATUS *status);
 const char *NodeResultMeaning(int rc);
+// The node's names for a pair of return codes its APPC verbs give: false
+// when the node does not know the pair (or names none).
+bool NodeVerbCodeText(uint16_t primaryRc, uint32_t secondaryRc, NODE_CODE_TEXT *text);
 // The node's text for a failed kernel query, or null when it has none.
 const char *NodeQueryResultText(uint32_t rc);
 // Where the node's log is: its file, or "" for the system journal.
@@ -28,7 +31,7 @@ int NodeLogPath(const char *home, char *path, size_t size);
 // The LU definitions of a node home.
 struct NodeLus {
     std::vector<NODE_LOCAL_LU> locals;
-    std::vector<NODE_PARTNER_LU> partners;
+    std::vector<NodePartnerLu> partners;
 };
 
 // The node home along DPATH (which main has set from --home), found once.
@@ -49,7 +52,7 @@ class NodeHome {
     // One LU by name, asked of the node (not a read of every LU): *found
     // false when the node holds none.
     int FindLocal(const std::string &luName, NODE_LOCAL_LU *lu, bool *found) const;
-    int FindPartner(const std::string &fqpluName, NODE_PARTNER_LU *lu, bool *found) const;
+    int FindPartner(const std::string &fqpluName, NodePartnerLu *lu, bool *found) const;
     // Deletes one definition; *deleted false when there was none.
     int DeleteLu(bool partner, const std::string &name, bool *deleted) const;
     // Deletes these definitions all at once or none; *deleted the number
@@ -57,8 +60,17 @@ class NodeHome {
     int DeleteLus(const std::vector<std::string> &localNames,
                   const std::vector<std::string> &partnerNames, int *deleted) const;
     // The node's answer to each step, the steps before it made, nothing
-    // changed: (*answers)[i] a NODE_HOME_* code for steps[i].
-    int TrySteps(const std::vector<NODE_LU_STEP> &steps, std::vector<int> *answers) const;
+    // changed: (*answers)[i] the answer for steps[i].
+    int TrySteps(const std::vector<NodeLuStep> &steps,
+                 std::vector<NODE_STEP_RESULT> *answers) const;
+    // Whether the node runs a list of steps as one transaction; if not,
+    // its tools issue them one by one.
+    bool CanCommit() const;
+    // The steps as one transaction of the node's: all of them made,
+    // durable (NODE_HOME_OK), or none (NODE_HOME_REFUSED when the node
+    // refused one, else the store's failure); an answer a step.
+    int CommitSteps(const std::vector<NodeLuStep> &steps,
+                    std::vector<NODE_STEP_RESULT> *answers) const;
 
     // An administrator's hold on the home, kept until the HomeHold ends:
     // two holders (two applies, an apply and an "lu delete") never

@@ -163,7 +163,7 @@ std::vector<std::string> AliasesOf(const ItemPlan &p) {
     return out;
 }
 
-std::vector<std::string> Dropped(const NODE_PARTNER_LU &node, const NODE_PARTNER_LU &requested) {
+std::vector<std::string> Dropped(const NodePartnerLu &node, const NodePartnerLu &requested) {
     std::unordered_set<std::string> kept(requested.alt_aliases.begin(),
                                          requested.alt_aliases.end());
     std::vector<std::string> out;
@@ -180,7 +180,7 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
     // while the maps live: no name is copied.
     using Name = std::string_view;
     std::unordered_map<Name, const NODE_LOCAL_LU *> locals(now.locals.size());
-    std::unordered_map<Name, const NODE_PARTNER_LU *> partners(now.partners.size());
+    std::unordered_map<Name, const NodePartnerLu *> partners(now.partners.size());
     std::unordered_map<Name, Name> aliasOwner[2] = {
         std::unordered_map<Name, Name>(now.locals.size()),
         std::unordered_map<Name, Name>(now.partners.size())};
@@ -188,7 +188,7 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
         locals.emplace(d.lu_name, &d);
         if (d.lu_alias[0]) aliasOwner[0].emplace(d.lu_alias, d.lu_name);
     }
-    for (const NODE_PARTNER_LU &d : now.partners) {
+    for (const NodePartnerLu &d : now.partners) {
         partners.emplace(d.fqplu_name, &d);
         if (d.plu_alias[0]) aliasOwner[1].emplace(d.plu_alias, d.fqplu_name);
         for (const std::string &a : d.alt_aliases)
@@ -239,7 +239,7 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
                 prunedAt[0].emplace(d.lu_name, plan->pruned.size());
                 plan->pruned.push_back({false, d.lu_name, false});
             }
-        for (const NODE_PARTNER_LU &d : now.partners)
+        for (const NodePartnerLu &d : now.partners)
             if (!named[1].count(d.fqplu_name)) {
                 prunedAt[1].emplace(d.fqplu_name, plan->pruned.size());
                 plan->pruned.push_back({true, d.fqplu_name, false});
@@ -267,19 +267,14 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan) {
 namespace {
 
 // Who a step is for: an item (index into the items), or a prune.
-struct StepOwner {
-    bool prune = false;
-    size_t index = 0;
-};
-
 // A completed name into the seam's record (it fits: the library checked it).
 void PutName(char *dst, size_t size, const std::string &name) {
     snprintf(dst, size, "%s", name.c_str());
 }
 
 void AddDelete(bool partner, const std::string &name, StepOwner owner,
-               std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
-    NODE_LU_STEP s{};
+               std::vector<NodeLuStep> *steps, std::vector<StepOwner> *owners) {
+    NodeLuStep s{};
     s.action = partner ? NODE_STEP_DELETE_PARTNER : NODE_STEP_DELETE_LOCAL;
     if (partner)
         PutName(s.partner.fqplu_name, sizeof s.partner.fqplu_name, name);
@@ -290,7 +285,7 @@ void AddDelete(bool partner, const std::string &name, StepOwner owner,
 }
 
 void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPrune,
-                std::vector<NODE_LU_STEP> *steps, std::vector<StepOwner> *owners) {
+                std::vector<NodeLuStep> *steps, std::vector<StepOwner> *owners) {
     steps->clear();
     owners->clear();
     // Room for every step at once: a step is over a hundred bytes, and a
@@ -310,7 +305,7 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
     for (size_t i = 0; i < plan.items.size(); i++) {
         if (!active[i]) continue;
         const ItemPlan &p = plan.items[i];
-        NODE_LU_STEP s{};
+        NodeLuStep s{};
         s.action = p.partner ? NODE_STEP_DEFINE_PARTNER : NODE_STEP_DEFINE_LOCAL;
         s.local = p.local;
         s.partner = p.partnerLu;
@@ -325,6 +320,14 @@ void BuildSteps(const LuPlan &plan, const std::vector<bool> &active, bool withPr
 
 } // namespace
 
+void ChangeSteps(const LuPlan &plan, std::vector<NodeLuStep> *steps,
+                 std::vector<StepOwner> *owners) {
+    std::vector<bool> active(plan.items.size());
+    for (size_t i = 0; i < plan.items.size(); i++)
+        active[i] = Defines(plan.items[i]);
+    BuildSteps(plan, active, plan.prune, steps, owners);
+}
+
 int TryPlan(const NodeHome &home, LuPlan *plan) {
     std::vector<bool> active(plan->items.size());
     for (size_t i = 0; i < plan->items.size(); i++) {
@@ -333,9 +336,9 @@ int TryPlan(const NodeHome &home, LuPlan *plan) {
         active[i] = Completed(p) && p.action != ItemAction::Unchanged;
     }
     bool withPrune = plan->prune;
-    std::vector<NODE_LU_STEP> steps;
+    std::vector<NodeLuStep> steps;
     std::vector<StepOwner> owners;
-    std::vector<int> answers;
+    std::vector<NODE_STEP_RESULT> answers;
     // Each round takes at least one refused item out, so it ends; mostly
     // one round answers all.
     for (;;) {
@@ -344,11 +347,11 @@ int TryPlan(const NodeHome &home, LuPlan *plan) {
         if (int rc = home.TrySteps(steps, &answers); rc != NODE_HOME_OK) return rc;
         bool refused = false;
         for (size_t s = 0; s < steps.size(); s++) {
-            if (answers[s] == NODE_HOME_OK) continue;
+            if (answers[s].result == NODE_HOME_OK) continue;
             refused = true;
             if (owners[s].prune) continue; // a prune the node refuses: prune does not run
             ItemPlan &p = plan->items[owners[s].index];
-            if (active[owners[s].index]) p.nodeAnswer = answers[s];
+            if (active[owners[s].index]) p.nodeAnswer = answers[s].result;
             active[owners[s].index] = false;
         }
         if (!refused) return NODE_HOME_OK;

@@ -39,7 +39,7 @@ struct ItemPlan {
     ItemAction action = ItemAction::Create;
     int nodeAnswer = NODE_HOME_OK; // the node's answer to the item's steps in the trial
     NODE_LOCAL_LU local{};         // the definition the completed block makes
-    NODE_PARTNER_LU partnerLu{};
+    NodePartnerLu partnerLu{};
     std::unique_ptr<ItemDetail> detail; // when any of it is not empty
     const char *Name() const { return partner ? partnerLu.fqplu_name : local.lu_name; }
     const char *Alias() const { return partner ? partnerLu.plu_alias : local.lu_alias; }
@@ -91,5 +91,17 @@ void DecideActions(const NodeLus &now, bool prune, LuPlan *plan);
 // answer and no step; the others are asked again without it, and prune
 // does not run. A NODE_HOME_* code: NODE_HOME_OK when the node answered.
 int TryPlan(const NodeHome &home, LuPlan *plan);
+
+// Whose a step is: an item's (its delete first, or its definition) or a
+// prune's, by its index in the plan.
+struct StepOwner {
+    bool prune = false;
+    size_t index = 0;
+};
+// The plan's changes once tried, as the node's steps in TryPlan's order:
+// the items that the node accepted and change it, with prune the
+// definitions to prune. owners[i] is steps[i]'s.
+void ChangeSteps(const LuPlan &plan, std::vector<NodeLuStep> *steps,
+                 std::vector<StepOwner> *owners);
 
 } // namespace zephctl

@@ -108,6 +108,72 @@ std::string ItemLine(const ItemOutcome &o, bool dryRun) {
     return head;
 }
 
+const char *PathName(LuChanges::Path p) {
+    switch (p) {
+    case LuChanges::Path::Transaction:
+        return "transaction";
+    case LuChanges::Path::OneByOne:
+        return "one_by_one";
+    default:
+        return "none";
+    }
+}
+
+// What the node holds of the LU changes: "new" every one made, "old" none
+// made, "mixed" some (one by one, a failure after changes).
+const char *NodeHolds(const ApplyReport &rep, bool failed) {
+    const LuChanges &c = rep.luChanges;
+    if (rep.dryRun || c.path == LuChanges::Path::None) return "old";
+    if (c.path == LuChanges::Path::Transaction) return c.committed ? "new" : "old";
+    bool any = false;
+    for (const auto *list : {&rep.locals, &rep.partners})
+        for (const ItemOutcome &o : *list)
+            any = any || o.changed;
+    for (const PruneOutcome &o : rep.pruned)
+        any = any || o.deleted;
+    return !failed ? "new" : any ? "mixed" : "old";
+}
+
+nlohmann::ordered_json LuChangesJson(const ApplyReport &rep, bool failed) {
+    const LuChanges &c = rep.luChanges;
+    const bool tx = c.path == LuChanges::Path::Transaction;
+    nlohmann::ordered_json j;
+    j["path"] = PathName(c.path);
+    j["steps"] = c.steps;
+    j["outcome"] = c.path == LuChanges::Path::None ? "none"
+                   : rep.dryRun                    ? "planned"
+                   : !tx                           ? "issued"
+                   : c.committed                   ? "committed"
+                                                   : "rolled_back";
+    j["node_holds"] = NodeHolds(rep, failed);
+    j["cause"] = c.cause.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(c.cause);
+    j["events"] = c.events;
+    return j;
+}
+
+std::string LuChangesLine(const ApplyReport &rep, bool failed) {
+    const LuChanges &c = rep.luChanges;
+    const std::string n = std::to_string(c.steps) + (c.steps == 1 ? " step" : " steps");
+    switch (c.path) {
+    case LuChanges::Path::None:
+        return "";
+    case LuChanges::Path::Transaction:
+        if (rep.dryRun)
+            return "LU changes: " + n + ", would be made as one transaction of the node's";
+        if (c.committed)
+            return "LU changes: " + n + " made as one transaction of the node's, committed";
+        return "LU changes FAILED: the transaction of " + n + " was rolled back: " + c.cause +
+               "; the node holds its LU definitions as before, none of the steps was made";
+    case LuChanges::Path::OneByOne:
+        return "LU changes: " + n + (rep.dryRun ? " would be" : "") +
+               " issued one by one (the node's view has no transaction call)" +
+               (std::string(NodeHolds(rep, failed)) == "mixed"
+                    ? "; the node holds those that succeeded, not the others"
+                    : "");
+    }
+    return "";
+}
+
 } // namespace
 
 ApplyTally TallyApplyReport(const ApplyReport &rep) {
@@ -176,6 +242,7 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
         });
         nlohmann::ordered_json tail;
         if (!rep.pruneSkipped.empty()) tail["prune_skipped"] = rep.pruneSkipped;
+        tail["lu_changes"] = LuChangesJson(rep, failed);
         if (rep.extra.is_object()) tail.update(rep.extra);
         tail["exit_code"] = exitCode;
         for (const auto &[k, v] : tail.items())
@@ -201,6 +268,8 @@ int PrintApplyReport(const ApplyReport &rep, bool json) {
                   << "\n";
     if (!rep.pruneSkipped.empty())
         std::cout << "--prune FAILED: it did not run: " << rep.pruneSkipped << "\n";
+    if (const std::string line = LuChangesLine(rep, failed); !line.empty())
+        std::cout << line << "\n";
     const std::string as = "the node is as " + Printable(rep.file) + " says";
     failures += !rep.pruneSkipped.empty();
     size_t skipped = 0;

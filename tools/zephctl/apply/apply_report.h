@@ -53,6 +53,18 @@ struct PruneOutcome {
     std::string failure;  // why it could not be deleted
 };
 
+// How the LU changes reached the node and what it holds after them.
+struct LuChanges {
+    // None: there was none to make (or the LU part did not run);
+    // Transaction: as one transaction of the node's; OneByOne: a verb or
+    // batch at a time (a node without the transaction call).
+    enum class Path { None, Transaction, OneByOne } path = Path::None;
+    size_t steps = 0;       // the transaction's steps
+    bool committed = false; // they all landed (else none did)
+    std::string cause;      // a rollback's cause
+    nlohmann::ordered_json events = nlohmann::ordered_json::array(); // its account
+};
+
 struct ApplyReport {
     LuPlan plan; // what the outcomes point into
     // The issued verbs' code descriptions, each once (most verbs of a file
@@ -69,6 +81,7 @@ struct ApplyReport {
     NodeOutcome node;
     std::vector<ItemOutcome> locals, partners;
     std::vector<PruneOutcome> pruned;
+    LuChanges luChanges;
 };
 
 // The parts that changed (or would) and those that failed.

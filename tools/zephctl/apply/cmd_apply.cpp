@@ -4,6 +4,7 @@
 // process. The file is checked whole before anything is done; then the node
 // is started (or compared with), each LU that is missing or different is
 // defined, and with --prune the definitions the file lacks are deleted.
+#include <ctime>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -13,7 +14,9 @@
 #endif
 
 #include "api/ZEPHAPI.h"
+#include "api/tool_door.h"
 #include "tools/zephctl/admin/apply_record.h"
+#include "tools/zephctl/admin/verb_record.h"
 #include "tools/zephctl/apply/apply_plan.h"
 #include "tools/zephctl/apply/apply_report.h"
 #include "tools/zephctl/apply/apply_run.h"
@@ -24,6 +27,8 @@
 #include "tools/zephctl/cli/exit_codes.h"
 #include "tools/zephctl/vocabulary/verb_options.h"
 #include "tools/zephctl/cli/home_choice.h"
+#include "tools/zephctl/report/verb_events.h"
+#include "tools/zephctl/report/verb_report.h"
 
 namespace zephctl {
 
@@ -87,6 +92,9 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
         o.message = call.verb + " " + CodePairName(r.codes) + (r.codes.fromNode ? " [node]" : "") +
                     ": " + r.codes.meaning;
         if (r.trace.failure.is_object()) o.message += "; cause: " + CauseSummary(r.trace.failure);
+        // Its old definition went in the batch before: say the LU is gone.
+        if (deletedFirst)
+            o.message += "; its definition was deleted before, so the node holds none for it";
         o.message += Where(p);
     }
     // The text report needs no more than the outcome and its message.
@@ -101,6 +109,139 @@ ItemOutcome ApplyItemPlan(const ItemPlan &p, bool dryRun, bool deletedFirst, boo
     o.events = nlohmann::ordered_json::to_cbor(r.trace.events);
     if (p.partner) o.issuedBlock = PackBlock(call.block);
     return o;
+}
+
+// The transaction's steps by kind, for its account.
+LU_TRANSACTION_STEPS CountSteps(const std::vector<NodeLuStep> &steps) {
+    LU_TRANSACTION_STEPS c{};
+    c.steps = steps.size();
+    for (const NodeLuStep &s : steps) {
+        c.localDeletes += s.action == NODE_STEP_DELETE_LOCAL;
+        c.partnerDeletes += s.action == NODE_STEP_DELETE_PARTNER;
+        c.localDefines += s.action == NODE_STEP_DEFINE_LOCAL;
+        c.partnerDefines += s.action == NODE_STEP_DEFINE_PARTNER;
+    }
+    return c;
+}
+
+// The plan's changes as one transaction of the node's: every item the
+// node accepted and the prune land together, durable, or none does. The
+// items it does not hold (refused by the trial, unchanged, or not
+// completed by the library, whose verb is issued for its cause and never
+// reaches the node) are reported as in the one-by-one path.
+void ApplyInOneTransaction(const NodeHome &home, bool json, ApplyReport *rep) {
+    LuPlan &plan = rep->plan;
+    std::vector<NodeLuStep> steps;
+    std::vector<StepOwner> owners;
+    ChangeSteps(plan, &steps, &owners);
+    LuChanges &tx = rep->luChanges;
+    std::vector<NODE_STEP_RESULT> answers;
+    int rc = NODE_HOME_OK;
+    size_t refused = steps.size(); // the first step the node refused
+    if (!steps.empty()) {
+        tx.path = LuChanges::Path::Transaction;
+        tx.steps = steps.size();
+        const LU_TRANSACTION_STEPS counts = CountSteps(steps);
+        VerbEvents ev = CollectVerbEvents([&] {
+            LuTransactionStart(&counts);
+            rc = home.CommitSteps(steps, &answers);
+            for (size_t i = 0; rc == NODE_HOME_REFUSED && i < answers.size(); i++)
+                if (answers[i].result != NODE_HOME_OK) {
+                    refused = i;
+                    break;
+                }
+            tx.committed = rc == NODE_HOME_OK;
+            if (!tx.committed)
+                tx.cause = refused < steps.size()
+                               ? "the node refused step " + std::to_string(refused + 1) + " (" +
+                                     NodeResultMeaning(answers[refused].result) + ")"
+                               : std::string("the node could not make the steps: ") +
+                                     NodeResultMeaning(rc);
+            const NODE_STEP_RESULT end =
+                tx.committed ? NODE_STEP_RESULT{}
+                : refused < answers.size()
+                    ? answers[refused]
+                    : NODE_STEP_RESULT{rc, QVN_SRC_STATE_ERROR, QVN_PRC_NODE_FAILURE, 0};
+            LuTransactionEnd(tx.committed, tx.cause.c_str(),
+                             refused < steps.size() ? refused + 1 : 0, end.primary_rc,
+                             end.secondary_rc);
+        });
+        tx.events = std::move(ev.events);
+    }
+    // Each item's step: its definition (the last of its steps).
+    std::vector<size_t> stepOf(plan.items.size(), steps.size());
+    for (size_t i = 0; i < owners.size(); i++)
+        if (!owners[i].prune) stepOf[owners[i].index] = i;
+    const std::string rolledBack = "not applied: the node's transaction was rolled back (" +
+                                   tx.cause + "), so the node holds its LU definitions as before";
+    size_t partners = 0;
+    for (const ItemPlan &p : plan.items)
+        partners += p.partner;
+    rep->locals.reserve(plan.items.size() - partners);
+    rep->partners.reserve(partners);
+    size_t lastIssued[2] = {plan.items.size(), plan.items.size()}; // local, partner
+    for (size_t i = 0; i < plan.items.size(); i++) {
+        const ItemPlan &p = plan.items[i];
+        auto &list = p.partner ? rep->partners : rep->locals;
+        if (!Defines(p)) {
+            // Refused by the trial, unchanged, or not completed.
+            list.push_back(ApplyItemPlan(p, false, false, json, &rep->issuedCodes));
+            continue;
+        }
+        ItemOutcome o;
+        o.plan = &p;
+        o.issued = true;
+        o.changed = tx.committed;
+        o.deletedFirst = tx.committed && p.deleteFirst;
+        const size_t s = stepOf[i];
+        const NODE_STEP_RESULT a = s < answers.size() ? answers[s] : NODE_STEP_RESULT{rc, 0, 0, 0};
+        if (!tx.committed) {
+            o.failed = true;
+            o.message = s == refused || (p.deleteFirst && s == refused + 1)
+                            ? std::string(p.item->verb) + ": the node refuses the definition: " +
+                                  NodeResultMeaning(a.result) + "; " + rolledBack
+                            : rolledBack;
+            o.message += Where(p);
+        }
+        lastIssued[p.partner] = i;
+        if (json) {
+            const std::vector<unsigned char> block = p.item->Block();
+            const auto *h = reinterpret_cast<const ZEPH_HDR *>(block.data());
+            const CodeDescription c = DescribeVerbCodes(h->opcode, a.primary_rc, a.secondary_rc);
+            const std::string key = c.primaryName + '\n' + c.secondaryName + '\n' + c.meaning +
+                                    '\n' + std::to_string(c.fromNode) +
+                                    std::to_string(int(c.exitCode));
+            o.codes = &rep->issuedCodes.emplace(key, c).first->second;
+            o.primaryRc = a.primary_rc;
+            o.secondaryRc = a.secondary_rc;
+            o.events = nlohmann::ordered_json::to_cbor(nlohmann::ordered_json::array());
+            if (p.partner)
+                o.issuedBlock = PackBlock(p.CompletedBlock().empty() ? block : p.CompletedBlock());
+        }
+        list.push_back(std::move(o));
+    }
+    // The node's answer to a step is the answer its verb gives: each verb's
+    // last result, as the verbs issued one by one note it. Of a rolled-back
+    // transaction only the refused step's answer is a result.
+    if (!tx.committed) {
+        lastIssued[0] = lastIssued[1] = plan.items.size();
+        if (refused < owners.size() && !owners[refused].prune)
+            lastIssued[0] = owners[refused].index;
+    }
+    for (size_t i : lastIssued) {
+        if (i >= plan.items.size()) continue;
+        const ItemPlan &p = plan.items[i];
+        const size_t s = stepOf[i];
+        const NODE_STEP_RESULT a = s < answers.size() ? answers[s] : NODE_STEP_RESULT{rc, 0, 0, 0};
+        const std::vector<unsigned char> block = p.item->Block();
+        const auto *h = reinterpret_cast<const ZEPH_HDR *>(block.data());
+        const CodeDescription c = DescribeVerbCodes(h->opcode, a.primary_rc, a.secondary_rc);
+        NoteVerbResult(p.item->verb, {static_cast<int64_t>(time(nullptr)), a.primary_rc,
+                                      a.secondary_rc, c.primaryName, c.secondaryName});
+    }
+    if (!plan.prune) return;
+    for (const PruneItem &item : plan.pruned)
+        rep->pruned.push_back({item, tx.committed, tx.committed ? "" : rolledBack});
 }
 
 bool AnyFailed(const ApplyReport &rep) {
@@ -143,6 +284,16 @@ void ApplyLus(const NodeHome &home, const ApplyOptions &o, bool json, ApplyRepor
         return;
     }
     if (o.prune && !plan.prune && rep->pruneSkipped.empty()) rep->pruneSkipped = plan.pruneSkipped;
+    if (home.CanCommit() && !o.dryRun) return ApplyInOneTransaction(home, json, rep);
+    // Else the steps one by one; a dry run shows the path a real run takes.
+    size_t steps = plan.prune ? plan.pruned.size() : 0;
+    for (const ItemPlan &p : plan.items)
+        steps += Defines(p) ? 1 + p.deleteFirst : 0;
+    if (steps) {
+        rep->luChanges.path =
+            home.CanCommit() ? LuChanges::Path::Transaction : LuChanges::Path::OneByOne;
+        rep->luChanges.steps = steps;
+    }
 
     // Names and aliases that move are freed first, in one batch.
     std::vector<std::string> first[2];
@@ -308,8 +459,9 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
         "when it differs), then DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU for each LU that\n"
         "the node lacks or holds with other values, in an order the node accepts (an LU\n"
         "whose alias changes is deleted and defined again), once the node has said it takes\n"
-        "them. A second apply of the same file changes nothing. --prune also deletes the LUs\n"
-        "the file does not hold, once every other part succeeded. The node home is held from\n"
+        "them, as one transaction of the node's: all of them or, should anything fail,\n"
+        "none. A second apply of the same file changes nothing. --prune also deletes the\n"
+        "LUs the file does not hold, once every other part succeeded. The node home is held from\n"
         "the first look to the last change: another apply waits. --dry-run shows the plan\n"
         "(each part: create, unchanged, differs with the fields) and the ZEPH.RSP START_ZEPH\n"
         "would write, with the real run's exit status, and changes nothing. Keys: zephctl(1),\n"

@@ -128,7 +128,7 @@ int RunDelete(LuDeleteOptions &o, const Context &ctx) {
     bool deleted = false;
     if (o.dryRun) {
         NODE_LOCAL_LU local;
-        NODE_PARTNER_LU other;
+        NodePartnerLu other;
         rc = partner ? home.FindPartner(name, &other, &deleted)
                      : home.FindLocal(name, &local, &deleted);
     } else {

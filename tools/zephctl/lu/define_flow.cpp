@@ -20,15 +20,15 @@ namespace {
 // The node's answer to the definition (*answer a NODE_HOME_* code),
 // nothing changed; the trial's own failure as the result.
 int TryDefinition(const NodeHome &home, const LuDefinition &def, int *answer) {
-    NODE_LU_STEP step{};
+    NodeLuStep step{};
     step.action = def.partner ? NODE_STEP_DEFINE_PARTNER : NODE_STEP_DEFINE_LOCAL;
     if (def.partner)
         step.partner = def.partnerLu;
     else
         step.local = def.localLu;
-    std::vector<int> answers;
+    std::vector<NODE_STEP_RESULT> answers;
     const int rc = home.TrySteps({step}, &answers);
-    if (rc == NODE_HOME_OK) *answer = answers.empty() ? NODE_HOME_OK : answers[0];
+    if (rc == NODE_HOME_OK) *answer = answers.empty() ? NODE_HOME_OK : answers[0].result;
     return rc;
 }
 
@@ -128,7 +128,7 @@ int CompareWithNode(const NodeHome &home, const LuDefinition &def, bool *defined
     differences->clear();
     int rc;
     if (def.partner) {
-        NODE_PARTNER_LU now;
+        NodePartnerLu now;
         rc = home.FindPartner(def.Name(), &now, defined);
         if (rc == NODE_HOME_OK && *defined) *differences = LuDifferences(now, def.partnerLu);
     } else {

@@ -26,7 +26,7 @@ namespace zephctl {
 struct LuDefinition {
     bool partner = false;
     NODE_LOCAL_LU localLu{};
-    NODE_PARTNER_LU partnerLu{};
+    NodePartnerLu partnerLu{};
     std::string Name() const;
     std::string Alias() const;
     std::string Describe() const; // "local LU LU02D (alias LU02D)"

@@ -16,7 +16,7 @@ std::string RawText(const unsigned char *p, size_t n) {
     return "";
 }
 
-std::string AliasList(const NODE_PARTNER_LU &lu) {
+std::string AliasList(const NodePartnerLu &lu) {
     std::string s;
     for (const std::string &a : AltAliasesOf(lu))
         s += (s.empty() ? "" : " ") + Printable(a);
@@ -30,7 +30,7 @@ void Differ(std::vector<FieldDifference> *out, const char *field, const std::str
 
 } // namespace
 
-std::vector<std::string> AltAliasesOf(const NODE_PARTNER_LU &lu) {
+std::vector<std::string> AltAliasesOf(const NodePartnerLu &lu) {
     return lu.alt_aliases;
 }
 
@@ -52,8 +52,8 @@ std::vector<FieldDifference> LuDifferences(const NODE_LOCAL_LU &node,
     return d;
 }
 
-std::vector<FieldDifference> LuDifferences(const NODE_PARTNER_LU &node,
-                                           const NODE_PARTNER_LU &requested) {
+std::vector<FieldDifference> LuDifferences(const NodePartnerLu &node,
+                                           const NodePartnerLu &requested) {
     std::vector<FieldDifference> d;
     Differ(&d, "fqplu_name", Printable(node.fqplu_name), Printable(requested.fqplu_name));
     Differ(&d, "plu_alias", Printable(node.plu_alias), Printable(requested.plu_alias));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "node/node_queries.h"
+#include "node/node_values.h"
 
 namespace zephctl {
 
@@ -19,10 +19,10 @@ struct FieldDifference {
 
 std::vector<FieldDifference> LuDifferences(const NODE_LOCAL_LU &node,
                                            const NODE_LOCAL_LU &requested);
-std::vector<FieldDifference> LuDifferences(const NODE_PARTNER_LU &node,
-                                           const NODE_PARTNER_LU &requested);
+std::vector<FieldDifference> LuDifferences(const NodePartnerLu &node,
+                                           const NodePartnerLu &requested);
 
 // The alternate aliases of a partner definition, in their order.
-std::vector<std::string> AltAliasesOf(const NODE_PARTNER_LU &lu);
+std::vector<std::string> AltAliasesOf(const NodePartnerLu &lu);
 
 } // namespace zephctl

@@ -56,8 +56,8 @@ NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &b) {
     return lu;
 }
 
-NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *b) {
-    NODE_PARTNER_LU lu{};
+NodePartnerLu PartnerLuOfBlock(const DEFINE_PARTNER_LU *b) {
+    NodePartnerLu lu{};
     CopyText(lu.fqplu_name, sizeof lu.fqplu_name, GetEbcdic(b->fqplu_name, sizeof b->fqplu_name));
     CopyText(lu.plu_alias, sizeof lu.plu_alias, GetAscii(b->plu_alias, sizeof b->plu_alias));
     lu.default_routing_preference = b->default_routing_preference;

@@ -20,6 +20,6 @@ VerbEvents CompletePartnerLuBlock(DEFINE_PARTNER_LU *block);
 
 // The definition the node would keep for a completed block.
 NODE_LOCAL_LU LocalLuOfBlock(const DEFINE_LOCAL_LU_ZEPH &block);
-NODE_PARTNER_LU PartnerLuOfBlock(const DEFINE_PARTNER_LU *block);
+NodePartnerLu PartnerLuOfBlock(const DEFINE_PARTNER_LU *block);
 
 } // namespace zephctl

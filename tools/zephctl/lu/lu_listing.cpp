@@ -19,7 +19,7 @@ std::string Bytes(const unsigned char *p, size_t n) {
 
 // "none given" when the definition gave no address; "not known" when the
 // node did not keep it.
-std::string PartnerAddressText(const NODE_PARTNER_LU &lu) {
+std::string PartnerAddressText(const NodePartnerLu &lu) {
     if (!lu.address_known) return "not known";
     return lu.address.empty() ? "none given" : Printable(lu.address);
 }
@@ -36,7 +36,7 @@ nlohmann::ordered_json LocalLuJson(const NODE_LOCAL_LU &lu) {
             {"register_to_dns", lu.register_to_dns}};
 }
 
-nlohmann::ordered_json PartnerLuJson(const NODE_PARTNER_LU &lu) {
+nlohmann::ordered_json PartnerLuJson(const NodePartnerLu &lu) {
     nlohmann::ordered_json alt = nlohmann::ordered_json::array();
     for (const std::string &a : lu.alt_aliases)
         alt.push_back(a);
@@ -81,7 +81,7 @@ void PrintLusText(std::ostream &out, const NodeLus &lus) {
     for (const NODE_LOCAL_LU &lu : lus.locals)
         out << "  " << Printable(lu.lu_name) << "  alias " << Printable(lu.lu_alias) << "\n";
     out << "partner LUs      " << lus.partners.size() << "\n";
-    for (const NODE_PARTNER_LU &lu : lus.partners) {
+    for (const NodePartnerLu &lu : lus.partners) {
         out << "  " << Printable(lu.fqplu_name) << "  alias " << Printable(lu.plu_alias);
         if (!lu.alt_aliases.empty()) {
             out << "  alternate:";

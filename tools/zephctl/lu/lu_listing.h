@@ -16,7 +16,7 @@ namespace zephctl {
 
 // One entry of {"local_lus": [...], "partner_lus": [...]}.
 nlohmann::ordered_json LocalLuJson(const NODE_LOCAL_LU &lu);
-nlohmann::ordered_json PartnerLuJson(const NODE_PARTNER_LU &lu);
+nlohmann::ordered_json PartnerLuJson(const NodePartnerLu &lu);
 
 // head's keys, then "local_lus" and "partner_lus", printed as PrintJson
 // prints one object, an LU at a time.

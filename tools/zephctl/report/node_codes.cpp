@@ -1,23 +1,21 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// The node's definition-verb codes by name, from the one list of return
-// codes (return_codes.def). They are the node's choice (APPCCFG.h); the
-// library passes them on untouched.
+// The node's definition-verb codes by name, as the node itself names them
+// through its view: they are the node's choice (APPCCFG.h), the library
+// passes them on untouched, and zephctl keeps no table of them.
 #include "tools/zephctl/report/node_codes.h"
 
-#include <vector>
-
-#include "tools/code_table.h"
+#include "tools/zephctl/admin/node_view.h"
 
 namespace zephctl {
 
 namespace {
 
-ExitCode ExitFor(CodeExit e) {
-    switch (e) {
-    case CodeExit::Ok:
+ExitCode ExitFor(uint32_t kind) {
+    switch (kind) {
+    case NODE_CODE_OK:
         return ExitOk;
-    case CodeExit::ParameterCheck:
+    case NODE_CODE_PARAMETER_CHECK:
         return ExitParameterCheck;
     default:
         return ExitFailure;
@@ -26,18 +24,14 @@ ExitCode ExitFor(CodeExit e) {
 
 } // namespace
 
-const NodeCode *FindNodeCode(uint16_t primaryRc, uint32_t secondaryRc) {
-    // Made once from the code table, in its order.
-    static const std::vector<NodeCode> codes = [] {
-        std::vector<NodeCode> v;
-        for (const CodeRow &r : nodeCodeRows)
-            v.push_back({r.primary, r.secondary, r.primaryName, r.secondaryName, r.meaning,
-                         ExitFor(r.exit)});
-        return v;
-    }();
-    for (const NodeCode &c : codes)
-        if (c.primary == primaryRc && c.secondary == secondaryRc) return &c;
-    return nullptr;
+bool FindNodeCode(uint16_t primaryRc, uint32_t secondaryRc, NodeCode *code) {
+    NODE_CODE_TEXT text{};
+    if (!NodeVerbCodeText(primaryRc, secondaryRc, &text) || !text.primary_name || !text.meaning)
+        return false;
+    *code = {primaryRc,         secondaryRc,
+             text.primary_name, text.secondary_name ? text.secondary_name : "",
+             text.meaning,      ExitFor(text.kind)};
+    return true;
 }
 
 } // namespace zephctl

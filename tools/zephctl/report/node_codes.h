@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
 // node_codes.h - names of the codes that the node's APPC entry reports for
-// the definition verbs, as its header APPCCFG.h declares them.
+// the definition verbs, as the node names them through its view.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct NodeCode {
     ExitCode exitCode;
 };
 
-// The node's code for the pair, or null when zephctl does not know it.
-const NodeCode *FindNodeCode(uint16_t primaryRc, uint32_t secondaryRc);
+// The node's names for the pair: false when the node does not know it.
+bool FindNodeCode(uint16_t primaryRc, uint32_t secondaryRc, NodeCode *code);
 
 } // namespace zephctl

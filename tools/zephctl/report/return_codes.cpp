@@ -71,8 +71,8 @@ CodeDescription DescribeCodes(uint16_t opcode, uint16_t primaryRc, uint32_t seco
     }
     if (IsLuVerb(opcode)) {
         // Past the library's checks the codes are whatever the node wrote.
-        if (const NodeCode *n = FindNodeCode(primaryRc, secondaryRc))
-            return {n->primaryName, n->secondaryName, n->meaning, true, n->exitCode};
+        if (NodeCode n; FindNodeCode(primaryRc, secondaryRc, &n))
+            return {n.primaryName, n.secondaryName, n.meaning, true, n.exitCode};
         const char *p = PrimaryName(primaryRc);
         return {p ? p : Hex16(primaryRc), secondaryRc ? Hex32(secondaryRc) : "",
                 "reported by the node's APPC entry (a code zephctl does not know)", true,

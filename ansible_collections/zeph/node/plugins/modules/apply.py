@@ -131,6 +131,17 @@ pruned:
   returned: always
   type: list
   elements: dict
+lu_changes:
+  description:
+    - How the LU changes reached the node and what it holds after them - C(path)
+      (transaction, one_by_one, none), C(steps), C(outcome) (committed, rolled_back, issued,
+      planned, none), C(node_holds) (new, old, mixed) and a rollback's C(cause). A node
+      whose view runs a list of steps as one transaction gets all of them or none; one
+      without is given them one at a time.
+  returned: always
+  type: dict
+  sample: {"path": "transaction", "steps": 4, "outcome": "committed", "node_holds": "new",
+           "cause": null}
 zeph_events:
   description:
     - The library's own account of the start and of each part that failed, in order,
@@ -315,7 +326,16 @@ def outcome(report, changed):
     return dict(changed=changed, node=short_node(report.get('node')),
                 local_lus=short_items(report.get('local_lus'), 'lu_name', 'lu_alias'),
                 partner_lus=short_items(report.get('partner_lus'), 'fqplu_name', 'plu_alias'),
-                pruned=report.get('pruned') or [])
+                pruned=report.get('pruned') or [],
+                lu_changes=short_lu_changes(report.get('lu_changes')))
+
+
+def short_lu_changes(changes):
+    """How the LU changes were made, without the transaction's events."""
+    if not changes:
+        return None
+    return dict((k, changes[k]) for k in ('path', 'steps', 'outcome', 'node_holds', 'cause')
+                if k in changes)
 
 
 if __name__ == '__main__':

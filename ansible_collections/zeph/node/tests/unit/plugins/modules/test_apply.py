@@ -220,6 +220,21 @@ class ApplyTest(ModuleCase):
             self.assertEqual(result['pruned'], pruned if not check else [])
             self.assertEqual(result['failures'], ['local_lus LU2: refused'])
 
+    def test_the_result_says_how_the_lu_changes_were_made(self):
+        for changes in (
+                dict(path='transaction', steps=2, outcome='committed', node_holds='new',
+                     cause=None),
+                dict(path='transaction', steps=2, outcome='rolled_back', node_holds='old',
+                     cause='the node could not make the steps: a node file could not be '
+                           'created, read or written'),
+                dict(path='one_by_one', steps=2, outcome='issued', node_holds='mixed',
+                     cause=None)):
+            report = dict(apply_report(local=[LOCAL]),
+                          lu_changes=dict(changes, events=[dict(event='verb_start')]))
+            result = self.run_module(dict(state=STATE), {'apply': (0, report)})[0]
+            # The transaction's events are zephctl's to show, not the result's.
+            self.assertEqual(result['lu_changes'], changes)
+
     def test_src_bytes_reach_zephctl_as_they_are(self):
         raw = b'local_lus:\n  - lu_name: LU1  # caf\xe9 in Latin-1\n'
         result, fake = self.assert_ok(self.run_module(
