@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The zeph authors
 // SPDX-License-Identifier: Apache-2.0
-// The account of the last action: the library's events from zephctl's
-// report, with the cause when it failed; and the node's own log on request.
+// The activity of the last action: the library's events from zephctl's
+// JSON report, with the cause when it failed and what the programs wrote on
+// standard error; and the node's own log on request.
 import { h, replace } from "./dom.js";
 import { alert, button, card, causeBlock, eventsList } from "./ui.js";
 import * as zephctl from "./zephctl.js";
@@ -31,7 +32,7 @@ export function makeEventsView(app) {
             : h("p", {}, _("The node's log is empty.")));
     }
 
-    const element = card(_("Account"), body,
+    const element = card(_("Last action"), body,
                          h("div", { class: "zeph-actions" }, button(_("Show the node's log"), { id: "show-log", onclick: showLog })),
                          log);
     return {
@@ -47,6 +48,7 @@ export function makeEventsView(app) {
                       cockpit.format(_("$0, $1"), a.title, a.when.toLocaleString()), " — ",
                       a.ok ? _("succeeded") : _("failed")),
                     a.ok ? null : alert("danger", a.message || _("It failed"), causeBlock(a.cause)),
+                    a.stderr && a.stderr.length ? h("pre", { class: "zeph-stderr", id: "account-stderr", "aria-label": _("What the programs wrote") }, a.stderr.join("\n")) : null,
                     eventsList(a.events, { id: "account-events" }));
         },
     };

@@ -3,7 +3,7 @@
 // A table of LUs: a filter, sortable columns (buttons in the headers, the
 // order announced through aria-sort) and pages.
 import { h, replace } from "./dom.js";
-import { button } from "./ui.js";
+import { button, EMPTY } from "./ui.js";
 import { viewRows } from "./lu_rows.js";
 
 const _ = cockpit.gettext;
@@ -21,7 +21,7 @@ function markFirstPaint() {
 // looks like a fault.
 function cellText(v) {
     const s = Array.isArray(v) ? v.join(", ") : String(v ?? "");
-    return s === "" ? "—" : s;
+    return s === "" ? EMPTY : s;
 }
 
 // makeLuTable: columns are [{key, title}]; actions(row) gives the row's

@@ -3,11 +3,16 @@
 // The desired state: the node's state file in an editor, its plan (what
 // "zephctl apply --dry-run" would do, item by item, with the ZEPH.RSP
 // diff), its apply, and the problems of a file that is not valid at their
-// line and key.
+// line and key. Apply shows its plan first and asks before it starts or
+// restarts the node or prunes; every action of the page waits while it
+// runs. Where zeph-node.service runs the node, the service applies the
+// service's file (started, or reloaded when it runs); a prune follows.
 import { h, replace } from "./dom.js";
-import { alert, button, card, causeBlock, diffBlock, differencesTable, field } from "./ui.js";
-import { STATE_FILE } from "./node_home.js";
+import { alert, button, card, causeBlock, confirm, diffBlock, differencesTable, field } from "./ui.js";
+import { UNIT, installed } from "./service_unit.js";
 import * as zephctl from "./zephctl.js";
+
+const STATE_FILE = "/etc/zeph/node.yml";
 
 const _ = cockpit.gettext;
 
@@ -128,7 +133,7 @@ export function makeStateView(app) {
                                   : h("p", {}, error.message)));
     }
 
-    function showReport(r, dryRun) {
+    function showReport(r, dryRun, lead) {
         if (r.error) {
             if (r.error.problems.length || !r.report || r.report.error) return showProblems(r.error);
         }
@@ -144,32 +149,88 @@ export function makeStateView(app) {
                        h("ul", { id: "plan-pruned" }, a.pruned.map(p => h("li", {}, p.kind + " " + p.name + (p.deleted ? "" : " " + _("(not deleted)"))))));
         }
         if (a.pruneSkipped) parts.push(h("p", {}, a.pruneSkipped));
-        replace(report, h("div", { id: dryRun ? "plan-report" : "apply-report" }, ...parts));
+        replace(report, lead || null, h("div", { id: dryRun ? "plan-report" : "apply-report" }, ...parts));
     }
+
+    const pruneBox = h("input", { type: "checkbox", id: "state-prune", class: "pf-v6-c-check__input" });
+    const pruneField = h("div", { class: "pf-v6-c-check" }, pruneBox,
+                         h("label", { class: "pf-v6-c-check__label", for: "state-prune" },
+                           _("Prune: also delete the LUs the node holds and the file does not")));
 
     async function plan() {
         replace(report, h("p", {}, _("Planning…")));
-        const r = await app.call(() => zephctl.applyPlan(app.home, editor.value));
+        const r = await app.call(() => zephctl.applyPlan(app.home, editor.value, { prune: pruneBox.checked }));
         showReport(r, true);
+        return r;
+    }
+
+    // askFirst: the plan, and a confirmation when it starts, restarts or
+    // prunes; true to go on.
+    async function askFirst(planned, viaUnit) {
+        if (planned.error && (planned.error.problems.length || !planned.report || planned.report.error)) return false;
+        const a = zephctl.applyOf(planned.report);
+        const acts = [];
+        if (a.node && a.node.branch === "start") acts.push(_("start the node with the file's values"));
+        if (a.node && a.node.branch === "restart") acts.push(_("stop the node and start it with the file's values"));
+        const creates = a.items.filter(it => it.action !== "unchanged").length;
+        if (creates) acts.push(cockpit.format(cockpit.ngettext("define $0 LU", "define $0 LUs", creates), creates));
+        if (a.pruned.length) acts.push(cockpit.format(cockpit.ngettext("delete $0 LU the file does not name", "delete $0 LUs the file does not name", a.pruned.length), a.pruned.length));
+        const risky = a.node && (a.node.branch === "start" || a.node.branch === "restart");
+        if (!risky && !a.pruned.length && !viaUnit) return true;
+        const how = viaUnit ? cockpit.format(_("$0 applies the file."), UNIT) + " " : "";
+        return confirm(_("Apply the desired state?"),
+                       h("div", { id: "apply-confirm" },
+                         h("p", {}, how + (acts.length ? cockpit.format(_("This will $0."), acts.join(", ")) : _("Nothing needs changing."))),
+                         a.pruned.length ? h("ul", {}, a.pruned.slice(0, 20).map(p => h("li", {}, p.kind + " " + p.name))) : null),
+                       _("Apply"), a.pruned.length || (a.node && a.node.branch === "restart") ? "danger" : "primary");
     }
 
     async function applyFile() {
-        if (editor.value !== saved && !(await save())) return;
-        const began = Date.now();
-        const note = h("p", { id: "apply-elapsed" });
-        const tick = () => { note.textContent = cockpit.format(_("Applying… $0 s (a start of the node takes 15 s or more)"), Math.round((Date.now() - began) / 1000)) };
-        tick();
-        const timer = setInterval(tick, 1000);
-        replace(report, note);
-        applyButton.disabled = true;
-        const key = keyField.input.value;
-        keyField.input.value = "";
-        const r = await app.call(() => zephctl.apply(app.home, path, key));
-        clearInterval(timer);
-        applyButton.disabled = !app.admin;
-        app.record(_("Apply"), r, r.report && r.report.node ? zephctl.verbOf(r.report.node) : null);
-        showReport(r, false);
-        app.refresh();
+        await app.exclusive(async () => {
+            if (editor.value !== saved && !(await save())) return;
+            const u = app.unit.state();
+            // The service applies its own file; another file goes through zephctl.
+            const viaUnit = installed(u) && path === STATE_FILE;
+            const planned = await plan();
+            if (!(await askFirst(planned, viaUnit))) return;
+            const began = Date.now();
+            const note = h("p", { id: "apply-elapsed" });
+            const tick = () => { note.textContent = cockpit.format(_("Applying… $0 s"), Math.round((Date.now() - began) / 1000)) };
+            tick();
+            const timer = setInterval(tick, 1000);
+            replace(report, note);
+            const key = keyField.input.value;
+            keyField.input.value = "";
+            let r;
+            if (viaUnit) {
+                const up = u.activeState === "active" || u.activeState === "reloading";
+                const result = await app.unit[up ? "reload" : "start"]().catch(ex => "error: " + cockpit.message(ex));
+                clearInterval(timer);
+                if (result !== "done") {
+                    replace(report, alert("danger", cockpit.format(_("$0 failed to apply the file ($1); its journal says why."), UNIT, result)));
+                    app.lastAction = { title: _("Apply"), when: new Date(), ok: false, message: result, cause: null, stderr: [], events: [] };
+                    await app.refresh();
+                    return;
+                }
+                if (pruneBox.checked) {
+                    r = await app.call(() => zephctl.apply(app.home, path, key, { prune: true }));
+                } else {
+                    // What the service did, as the plan of the file now shows it.
+                    r = await app.call(() => zephctl.applyPlan(app.home, null, { path }));
+                    replace(report, alert("success", cockpit.format(_("$0 applied the file."), UNIT)));
+                    showReport(r, true, report.firstChild);
+                    app.lastAction = { title: _("Apply"), when: new Date(), ok: true, message: cockpit.format(_("$0 applied the file."), UNIT), cause: null, stderr: [], events: [] };
+                    await app.refresh();
+                    return;
+                }
+            } else {
+                r = await app.call(() => zephctl.apply(app.home, path, key, { prune: pruneBox.checked }));
+            }
+            clearInterval(timer);
+            app.record(_("Apply"), r, r.report && r.report.node ? zephctl.verbOf(r.report.node) : null);
+            showReport(r, false);
+            await app.refresh();
+        });
     }
 
     const openButton = button(_("Open"), { id: "state-open", onclick: open });
@@ -182,7 +243,7 @@ export function makeStateView(app) {
                            pathField.group,
                            h("div", { class: "pf-v6-c-form__actions" }, openButton)),
                          editor, fileNote,
-                         h("div", { class: "pf-v6-c-form zeph-form" }, keyField.group),
+                         h("div", { class: "pf-v6-c-form zeph-form" }, keyField.group, pruneField),
                          h("div", { class: "zeph-actions" }, planButton, saveButton, applyButton),
                          report);
     open();
@@ -190,8 +251,10 @@ export function makeStateView(app) {
     return {
         element,
         render() {
-            saveButton.disabled = !app.admin;
-            applyButton.disabled = !app.admin;
+            saveButton.disabled = !app.mayAct();
+            applyButton.disabled = !app.mayAct();
+            planButton.disabled = app.busy;
+            openButton.disabled = app.busy;
         },
     };
 }

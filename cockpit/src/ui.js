@@ -15,15 +15,54 @@ export function button(label, { variant = "secondary", onclick, disabled, type =
     }, h("span", { class: "pf-v6-c-button__text" }, label));
 }
 
+// The one empty value of the page: facts and cells the node does not have.
+export const EMPTY = "—";
+
+const SVG = "http://www.w3.org/2000/svg";
+
+function svg(tag, attrs, ...children) {
+    const el = document.createElementNS(SVG, tag);
+    for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+    for (const c of children) el.append(c);
+    return el;
+}
+
+// The alerts' icons, drawn here: a circle with a tick, an exclamation mark
+// or an "i", and a triangle with an exclamation mark for a warning.
+function alertIcon(variant) {
+    const mark = { fill: "none", stroke: "var(--pf-t--global--background--color--primary--default, #fff)", "stroke-width": "2.2", "stroke-linecap": "round", "stroke-linejoin": "round" };
+    let shape;
+    if (variant === "warning") {
+        shape = [svg("path", { d: "M10 1.5 L19 18 L1 18 Z", fill: "currentColor" }),
+            svg("path", { ...mark, d: "M10 7 V11.5 M10 14.6 V14.7" })];
+    } else {
+        const glyph = { success: "M5.8 10.3 L8.8 13.2 L14.2 7.2", danger: "M10 5.5 V11 M10 14.3 V14.4", info: "M10 9 V14.5 M10 5.7 V5.8" }[variant] || "M10 9 V14.5 M10 5.7 V5.8";
+        shape = [svg("circle", { cx: "10", cy: "10", r: "9", fill: "currentColor" }), svg("path", { ...mark, d: glyph })];
+    }
+    return h("div", { class: "pf-v6-c-alert__icon" },
+             svg("svg", { viewBox: "0 0 20 20", width: "1em", height: "1em", "aria-hidden": "true", class: "zeph-alert-icon" }, ...shape));
+}
+
 // alert: variant is "success", "danger", "warning", "info" or "custom".
 export function alert(variant, title, ...body) {
     return h("div", {
         class: "pf-v6-c-alert pf-m-inline pf-m-" + variant,
         role: variant === "danger" ? "alert" : "status",
     },
+    alertIcon(variant),
     h("p", { class: "pf-v6-c-alert__title" },
       h("span", { class: "pf-v6-screen-reader" }, variantName(variant) + ": "), title),
     body.length ? h("div", { class: "pf-v6-c-alert__description" }, ...body) : null);
+}
+
+// emptyState: what stands in a view's place when there is nothing to show.
+export function emptyState(id, title, ...lines) {
+    return h("div", { class: "pf-v6-c-empty-state", id },
+             h("div", { class: "pf-v6-c-empty-state__content" },
+               h("div", { class: "pf-v6-c-empty-state__header" },
+                 h("div", { class: "pf-v6-c-empty-state__title" },
+                   h("h2", { class: "pf-v6-c-empty-state__title-text" }, title))),
+               h("div", { class: "pf-v6-c-empty-state__body" }, lines.filter(l => l).map(l => h("p", {}, l)))));
 }
 
 function variantName(variant) {
@@ -37,8 +76,11 @@ export function card(title, ...body) {
              h("div", { class: "pf-v6-c-card__body" }, ...body));
 }
 
-export function descriptionList(rows, { id } = {}) {
-    return h("dl", { class: "pf-v6-c-description-list pf-m-horizontal pf-m-compact", id },
+// descriptionList: [term, value, key] rows; in two columns on a wide
+// screen, each term beside its value.
+export function descriptionList(rows, { id, columns = 1 } = {}) {
+    const cls = "pf-v6-c-description-list pf-m-horizontal pf-m-compact zeph-facts" + (columns === 2 ? " pf-m-2-col-on-lg" : "");
+    return h("dl", { class: cls, id },
              rows.map(([term, value, key]) => h("div", { class: "pf-v6-c-description-list__group", "data-key": key },
                                                 h("dt", { class: "pf-v6-c-description-list__term" },
                                                   h("span", { class: "pf-v6-c-description-list__text" }, term)),
@@ -145,6 +187,13 @@ export function confirm(title, body, confirmLabel, variant = "danger") {
     });
 }
 
+// shortTime: an event's RFC 3339 time as the clock time it was, to the
+// millisecond; the date is the action's.
+export function shortTime(t) {
+    const m = /T(\d\d:\d\d:\d\d(?:\.\d{1,3})?)/.exec(t || "");
+    return m ? m[1] : t;
+}
+
 export function eventsList(events, { id } = {}) {
     if (!events || events.length === 0) return h("p", { id }, _("The library wrote no events."));
     return h("table", { class: "pf-v6-c-table pf-m-compact zeph-events", id, "aria-label": _("The library's events") },
@@ -153,7 +202,7 @@ export function eventsList(events, { id } = {}) {
                  [_("Time"), _("Verb"), _("Event"), _("Details")].map(t => h("th", { class: "pf-v6-c-table__th", scope: "col" }, t)))),
              h("tbody", { class: "pf-v6-c-table__tbody" },
                events.map(e => h("tr", { class: "pf-v6-c-table__tr" + (e.event === "failure" ? " zeph-failure" : "") },
-                                 h("td", { class: "pf-v6-c-table__td" }, e.time),
+                                 h("td", { class: "pf-v6-c-table__td zeph-time" }, h("time", { datetime: e.time }, shortTime(e.time))),
                                  h("td", { class: "pf-v6-c-table__td" }, e.verb),
                                  h("td", { class: "pf-v6-c-table__td" }, e.event),
                                  h("td", { class: "pf-v6-c-table__td" },

@@ -3,11 +3,9 @@
 // Every call of zephctl the page makes, and every key of its JSON reports
 // that the page reads. The rest of the page sees only the plain records
 // made here, so a change in zephctl's reports is mended in this file alone.
-//
-// zephctl's reports are growing: the differing-field entries move from
-// {field, from, to} / {field, node, file} to {field, node, requested}, and
-// "node status" gains the control point, the domain suffix and the
-// addresses. Both shapes are read where that is cheap.
+// zephctl's standard output is its one JSON report; its standard error
+// (its own messages, the library's trace, the node programs' words) is
+// kept apart and never parsed as the report.
 
 export const ZEPHCTL = "zephctl";
 
@@ -15,22 +13,15 @@ export const ZEPHCTL = "zephctl";
 // standard error: "<RFC 3339 time> zeph[<pid>] <VERB> <event> <fields>".
 const TRACE_LINE = /^(\d{4}-\d\d-\d\dT[0-9:.]+Z) zeph\[(\d+)\] (\S+) (\S+)(?: (.*))?$/;
 
-function first(obj, ...keys) {
-    if (!obj) return undefined;
-    for (const k of keys) {
-        if (obj[k] !== undefined && obj[k] !== null) return obj[k];
-    }
-    return undefined;
-}
-
 function text(v) {
     return v === undefined || v === null ? "" : String(v);
 }
 
-// The environment of every call: the node home, and the key only when one
-// is given (never on the command line, where other users could read it).
+// The environment of every call: the node home (none for the question of
+// which home it is), and the key only when one is given (never on the
+// command line, where other users could read it).
 function environment(home, key) {
-    const env = ["DPATH=" + home];
+    const env = home ? ["DPATH=" + home] : [];
     if (key) env.push("ZEPH_KEY=" + key);
     return env;
 }
@@ -48,7 +39,7 @@ export function parseTraceLine(line) {
         let v = f[2];
         try {
             v = JSON.parse(v);
-        } catch (e) {
+        } catch {
             // a bare word that is not JSON stays as it is
         }
         fields[f[1]] = v;
@@ -56,18 +47,25 @@ export function parseTraceLine(line) {
     return { time: m[1], pid: Number(m[2]), verb: m[3], event: m[4], ...fields };
 }
 
-// splitOutput: with standard error merged into standard output, the trace
-// lines and zephctl's own "zephctl: ..." messages apart from the one JSON
-// object.
-export function splitOutput(output) {
-    const json = [];
-    const trace = [];
-    for (const line of output.split("\n")) {
-        const t = parseTraceLine(line);
-        if (t) trace.push(t);
-        else if (!line.startsWith("zephctl: ")) json.push(line);
-    }
-    return { json: json.join("\n"), trace };
+// A command whose standard error is read as it comes: the shell sends
+// zephctl's standard error down the stream at once and its standard output,
+// kept in a file meanwhile, after one record separator (0x1E), which a
+// JSON text never holds unescaped.
+const REPORT_SEPARATOR = "\x1e";
+export const STREAM_SCRIPT = 'f=$(mktemp) || exit 125\ntrap \'rm -f "$f"\' EXIT\n"$@" 2>&1 >"$f"\nrc=$?\nprintf \'\\036\'\ncat "$f"\nexit $rc\n';
+
+// splitStream: what the shell above sent, as {stdout, stderr}; everything
+// before the last separator is standard error.
+export function splitStream(all) {
+    const at = all.lastIndexOf(REPORT_SEPARATOR);
+    if (at < 0) return { stdout: "", stderr: all };
+    return { stdout: all.slice(at + 1), stderr: all.slice(0, at) };
+}
+
+// errorLines: standard error without the library's trace lines: the words
+// of zephctl and of the programs it ran.
+export function errorLines(stderr) {
+    return (stderr || "").split("\n").filter(l => l.trim() !== "" && !parseTraceLine(l));
 }
 
 // parseReport: zephctl's JSON object, or a report of what went wrong.
@@ -126,7 +124,7 @@ export function eventOf(e) {
 // {field, node, requested}, from any of the shapes zephctl has used.
 export function differenceOf(d) {
     if (d.node !== undefined || d.requested !== undefined) {
-        return { field: text(d.field), node: text(d.node), requested: text(first(d, "requested", "file")) };
+        return { field: text(d.field), node: text(d.node), requested: text(d.requested ?? d.file) };
     }
     if (d.from !== undefined || d.to !== undefined) {
         // start --dry-run, comparison branch: from = the request, to = the
@@ -158,14 +156,25 @@ export function partnerLuOf(lu) {
         name: text(lu.fqplu_name),
         alias: text(lu.plu_alias),
         altAliases: (lu.alt_aliases || []).map(text),
-        address: text(first(lu, "partner_ip_addr", "partner_address", "address")),
+        address: text(lu.partner_ip_addr),
         hostname: text(lu.partner_hostname),
+    };
+}
+
+// driftOf: whether the node is as its state file says, and since when not.
+export function driftOf(d) {
+    if (!d) return null;
+    return {
+        state: text(d.state),
+        stateFile: text(d.state_file),
+        since: d.since ? new Date(d.since) : null,
+        checked: d.checked ? new Date(d.checked) : null,
+        changes: Number.isInteger(d.changes) ? d.changes : null,
     };
 }
 
 // statusOf: "zephctl node status" as the overview shows it.
 export function statusOf(r) {
-    const cp = first(r, "control_point", "cp") || {};
     return {
         home: text(r.home),
         configDir: text(r.config_dir),
@@ -177,17 +186,13 @@ export function statusOf(r) {
         preparedConfig: text(r.prepared_config),
         activeConfig: text(r.active_config),
         activeFile: text(r.active_file),
-        cpName: text(first(cp, "name", "fqcp_name") ?? first(r, "fqcp_name", "cp_name")),
-        cpAlias: text(first(cp, "alias", "cp_alias") ?? first(r, "cp_alias")),
-        suffix: text(first(r, "domain_name_suffix", "domain_suffix", "suffix")),
-        localAddress: text(first(r, "local_address", "local_ip_addr", "local_ip")),
+        cpName: text(r.fqcp_name),
+        cpAlias: text(r.cp_alias),
+        suffix: text(r.domain_name_suffix),
+        localAddress: text(r.local_address),
         localHost: text(r.local_host),
         activeConfigError: text(r.active_config_error),
-        reported: {
-            controlPoint: first(r, "control_point", "cp", "fqcp_name", "cp_name") !== undefined,
-            suffix: first(r, "domain_name_suffix", "domain_suffix", "suffix") !== undefined,
-            localAddress: first(r, "local_address", "local_ip_addr", "local_ip") !== undefined,
-        },
+        drift: driftOf(r.drift),
         localLus: (r.local_lus || []).map(localLuOf),
         partnerLus: (r.partner_lus || []).map(partnerLuOf),
     };
@@ -250,51 +255,77 @@ export function applyOf(r) {
     };
 }
 
-// The arguments of the verbs' forms; empty fields are left to the
-// library's defaults.
-const START_OPTIONS = [
-    ["fqcp_name", "--fqcp-name"], ["cp_alias", "--cp-alias"], ["ip_address_mask", "--mask"],
-    ["domain_name_suffix", "--suffix"], ["connection_retry_secs", "--connection-retry-secs"],
-    ["unacked_dg_retry_secs", "--unacked-dg-retry-secs"], ["unsent_dg_retry_secs", "--unsent-dg-retry-secs"],
-    ["inactivity_timer_secs", "--inactivity-timer-secs"], ["conwait_secs", "--conwait-secs"],
-];
-const LOCAL_OPTIONS = [["lu_name", "--lu-name"], ["lu_alias", "--lu-alias"], ["ip_address_mask", "--mask"]];
-const PARTNER_OPTIONS = [
-    ["fqplu_name", "--fqplu-name"], ["plu_alias", "--plu-alias"], ["ip_address_mask", "--mask"],
-    ["partner_hostname", "--partner-host"], ["partner_ip_addr", "--partner-ip"],
-];
+// vocabularyOf: "zephctl vocabulary": each verb's fields as the forms
+// show them, keyed by verb.
+export function vocabularyOf(r) {
+    const blocks = {};
+    for (const b of (r && r.blocks) || []) {
+        blocks[b.verb] = {
+            verb: text(b.verb),
+            command: text(b.command),
+            fields: (b.fields || []).map(f => ({
+                name: text(f.name),
+                kind: text(f.kind),
+                width: Number.isInteger(f.width) ? f.width : null,
+                min: typeof f.min === "number" ? f.min : null,
+                max: typeof f.max === "number" ? f.max : null,
+                mask: !!f.mask,
+                defaultValue: f.default === undefined || f.default === null ? "" : text(f.default),
+                defaultText: text(f.default_text),
+                option: text(f.option),
+                stateKey: text(f.state_key),
+                required: !!f.required,
+                help: text(f.help),
+            })),
+        };
+    }
+    return { blocks, stateKeys: ((r && r.state_file && r.state_file.keys) || []).map(text) };
+}
 
-// Values go as separate arguments after "--opt=", never through a shell.
-export function optionArgs(table, values) {
+// optionArgs: a form's values as the verb's options, each "--opt=value" in
+// one argument (never through a shell), so that a value that looks like an
+// option stays a value. Empty fields are left to the library's defaults;
+// the key never goes on the command line; a list field repeats its option.
+export function optionArgs(fields, values) {
     const args = [];
-    for (const [field, opt] of table) {
-        const v = values[field];
-        if (v !== undefined && v !== null && String(v).trim() !== "") args.push(opt + "=" + String(v).trim());
+    for (const f of fields) {
+        if (f.kind === "secret" || !f.option) continue;
+        const opt = f.option.startsWith("-") ? f.option : "--" + f.option;
+        const v = values[f.name];
+        const list = Array.isArray(v) ? v : [v];
+        for (const one of list) {
+            if (one !== undefined && one !== null && String(one).trim() !== "") args.push(opt + "=" + String(one).trim());
+        }
     }
     return args;
 }
 
-export const START_FIELDS = START_OPTIONS.map(o => o[0]);
-
 // run: one zephctl command; resolves with {exitStatus, report, error,
-// trace}, and rejects only when zephctl could not be run at all.
+// stderr, trace}, and rejects only when zephctl could not be run at all.
+// With onTrace the library's trace lines are handed over as they come.
 export function run(args, { home, key, admin, input, onTrace } = {}) {
     const options = {
         environ: environment(home, key),
         superuser: admin ? "require" : "try",
         err: onTrace ? "out" : "message",
     };
+    const argv = [ZEPHCTL, "--json", ...args];
     if (onTrace) options.environ.push("ZEPH_TRACE=1");
     return new Promise((resolve, reject) => {
+        // A streamed command's output is not buffered for its end: kept here.
         let buffered = "";
         let pending = "";
-        const proc = cockpit.spawn([ZEPHCTL, "--json", ...args], options);
+        const proc = onTrace
+            ? cockpit.spawn(["/bin/sh", "-c", STREAM_SCRIPT, "sh", ...argv], options)
+            : cockpit.spawn(argv, options);
         if (onTrace) {
             proc.stream(chunk => {
                 buffered += chunk;
                 pending += chunk;
-                const lines = pending.split("\n");
-                pending = lines.pop();
+                const at = pending.indexOf(REPORT_SEPARATOR);
+                const done = at >= 0 ? pending.slice(0, at) : pending;
+                const lines = done.split("\n");
+                pending = at >= 0 ? "" : lines.pop();
                 for (const line of lines) {
                     const t = parseTraceLine(line);
                     if (t) onTrace(t);
@@ -302,45 +333,62 @@ export function run(args, { home, key, admin, input, onTrace } = {}) {
             });
         }
         if (input !== undefined) proc.input(input);
-        const finish = (out, exitStatus) => {
-            const all = onTrace ? buffered : out;
-            const { json, trace } = splitOutput(all || "");
-            resolve({ ...parseReport(json, exitStatus), trace });
+        const finish = (out, exitStatus, errText) => {
+            const { stdout, stderr } = onTrace ? splitStream(buffered) : { stdout: out || "", stderr: errText || "" };
+            const trace = stderr.split("\n").map(parseTraceLine).filter(t => t);
+            resolve({ ...parseReport(stdout, exitStatus), stderr: errorLines(stderr), trace });
         };
         // A problem (not found, access denied) or no real exit status
         // (the bridge gives -1 for a program it could not start): zephctl
-        // did not run.
-        proc.then(out => finish(out, 0)).catch((ex, out) => {
-            if (!ex.problem && Number.isInteger(ex.exit_status) && ex.exit_status >= 0) finish(out, ex.exit_status);
-            else reject(ex);
+        // did not run. With the shell between, 127 and 126 say the same.
+        proc.then(out => finish(out, 0, "")).catch((ex, out) => {
+            const status = ex.exit_status;
+            if (ex.problem || !Number.isInteger(status) || status < 0) return reject(ex);
+            if (onTrace && (status === 127 || status === 126) && !(out || "").includes(REPORT_SEPARATOR)) return reject(ex);
+            finish(out, status, ex.message);
         });
     });
 }
+
+export const vocabulary = () => run(["vocabulary"]).then(r => ({ ...r, vocabulary: r.report && !r.report.error ? vocabularyOf(r.report) : null }));
+
+// nodeHome: the home zephctl itself would use, and how it found it.
+export const nodeHome = () => run(["node", "home"]).then(r => ({
+    ...r,
+    home: r.report && !r.report.error && r.report.home ? text(r.report.home) : null,
+    foundBy: r.report ? text(r.report.found_by) : "",
+    lookedAt: ((r.report && r.report.looked_at) || (r.error && r.report && r.report.error && r.report.error.looked_at) || []).map(text),
+}));
+
+// changes: the node's change token; the node is read again only when it
+// differs.
+export const changes = home => run(["node", "changes"], { home }).then(r => ({ ...r, token: r.report && r.report.token ? text(r.report.token) : null }));
 
 export const nodeStatus = home => run(["node", "status"], { home }).then(r => ({
     ...r,
     status: r.report && !r.report.error ? statusOf(r.report) : null,
 }));
 
-export const startDryRun = (home, values) => run(["start", ...optionArgs(START_OPTIONS, values), "--dry-run"], { home });
-export const start = (home, values, key, onTrace) =>
-    run(["start", ...optionArgs(START_OPTIONS, values)], { home, key, admin: true, onTrace });
+export const startDryRun = (home, fields, values) => run(["start", ...optionArgs(fields, values), "--dry-run"], { home });
+export const start = (home, fields, values, key, onTrace) =>
+    run(["start", ...optionArgs(fields, values)], { home, key, admin: true, onTrace });
 export const stop = home => run(["stop"], { home, admin: true });
 
-function defineArgs(kind, values) {
-    if (kind === "local") return ["define-local-lu", ...optionArgs(LOCAL_OPTIONS, values)];
-    const args = ["define-partner-lu", ...optionArgs(PARTNER_OPTIONS, values)];
-    for (const a of values.alt_aliases || []) args.push("--alt-alias=" + a);
-    return args;
-}
-export const defineDryRun = (home, kind, values) => run([...defineArgs(kind, values), "--dry-run"], { home });
-export const define = (home, kind, values, key) => run(defineArgs(kind, values), { home, key, admin: true });
+const DEFINE_COMMANDS = { local: "define-local-lu", partner: "define-partner-lu" };
+export const defineDryRun = (home, kind, fields, values) =>
+    run([DEFINE_COMMANDS[kind], ...optionArgs(fields, values), "--dry-run"], { home });
+export const define = (home, kind, fields, values, key) =>
+    run([DEFINE_COMMANDS[kind], ...optionArgs(fields, values)], { home, key, admin: true });
 export const deleteLu = (home, name) => run(["lu", "delete", "--", name], { home, admin: true });
 
 // The state file's text goes on standard input ("-"): the plan shows the
 // editor's text, saved or not.
-export const applyPlan = (home, textIn) => run(["apply", "--dry-run", "-"], { home, input: textIn });
-export const apply = (home, path, key) => run(["apply", "--", path], { home, key, admin: true });
+// With a path (and no text), the plan of that file.
+export const applyPlan = (home, textIn, { prune, path } = {}) =>
+    run(["apply", "--dry-run", ...(prune ? ["--prune"] : []), "--", path && textIn === null ? path : "-"],
+        textIn === null ? { home } : { home, input: textIn });
+export const apply = (home, path, key, { prune } = {}) =>
+    run(["apply", ...(prune ? ["--prune"] : []), "--", path], { home, key, admin: true });
 
-// The node's own log, where this zephctl has "node log".
+// The node's own log.
 export const nodeLog = (home, lines) => run(["node", "log", "-n", String(lines)], { home });

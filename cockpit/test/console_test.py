@@ -9,11 +9,14 @@ test's node home, /etc/zeph/node.yml is the test's state file and
 from; nothing of the real /etc changes. Cockpit's web server runs on
 loopback with a local session (as root, and as nobody for the read-only
 session), the page found through XDG_DATA_HOME; the browser is Debian's
-chromium, headless, kept from every host but loopback.
+chromium, headless, kept from every host but loopback. The last scenarios
+run a third session on a private system bus where a stand-in systemd
+(systemd_standin.py) runs zeph-node.service as its unit file gives it.
 """
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -24,6 +27,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import Env, Failure, Page, expect, wait_for
+
+UNIT_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "service", "zeph-node.service")
 BIG_LUS = 5000  # local and partner each: 10 000 LUs
 SECRET_KEY = "SeCrEt42"
 
@@ -67,11 +72,18 @@ def overview_stopped(env, p):
     p.open("overview")
     wait_for("stopped", lambda: p.state() == "stopped")
     expect(p.fact("default_config") == "DEFAULT", "default configuration: " + p.fact("default_config"))
-    expect(p.fact("home") == env.home, "home: " + p.fact("home"))
+    expect(p.fact("home").startswith(env.home + " (from /etc/default/zeph)"), "home: " + p.fact("home"))
     expect(p.fact("local_count") == "0", "local LUs: " + p.fact("local_count"))
     expect(p.el("#go-start").is_enabled(), "start is disabled for the administrator")
     expect(not p.el("#stop-node").is_enabled(), "stop is enabled on a stopped node")
     expect(not p.els("#read-only-reason"), "the administrator is told the page is read-only")
+    # One empty value, and the node's actions at the top, beside its name.
+    facts = p.text("#node-facts")
+    expect("(none)" not in facts and "not reported" not in facts, "facts: " + facts)
+    expect(p.fact("pid") == "—" and p.fact("active_config") == "—", "empty facts: %r %r" % (p.fact("pid"), p.fact("active_config")))
+    top = p.el("#node-actions").rect
+    expect(top["y"] < 120, f"the node's actions sit at {top['y']} px")
+    expect("not installed" in p.fact("unit").lower(), "unit without systemd: " + p.fact("unit"))
     p.shot("overview-stopped")
     # The tabs from the keyboard: the arrow keys move the selection and the focus.
     p.el("#tab-overview").send_keys(Keys.ARROW_RIGHT)
@@ -103,12 +115,13 @@ def no_home(env, p):
     if elsewhere:
         print(f"     (not without zephctl: {elsewhere} is there too)")
         return
-    os.unlink(os.path.join(env.bin, "zephctl"))
+    zephctl = os.path.join(env.bin, "zephctl")
+    os.rename(zephctl, zephctl + ".away")
     try:
         p.open("overview")
         wait_for("the no-zephctl message", lambda: p.els("#no-zephctl"))
     finally:
-        os.symlink(os.path.join(env.args.bin, "zephctl"), os.path.join(env.bin, "zephctl"))
+        os.rename(zephctl + ".away", zephctl)
 
 
 def plan_with_diff(env, p):
@@ -144,8 +157,30 @@ def fill_start(p):
     wait_for("the completed name", lambda: "NETA.CP" in p.text("#start-completed") and "*" not in p.text("#start-completed"))
 
 
+REFUSING_SETUP = """#!/bin/sh
+echo "QVSETUP.EXE: $2: line 3: the response file is refused" >&2
+exit 1
+"""
+
+
+def refuse_setup(env):
+    """A setup tool that refuses every response file, with its words on
+    standard error."""
+    path = os.path.join(env.bin, "QVSETUP.EXE")
+    os.unlink(path)
+    with open(path, "w") as f:
+        f.write(REFUSING_SETUP)
+    os.chmod(path, 0o755)
+
+
+def restore_setup(env):
+    path = os.path.join(env.bin, "QVSETUP.EXE")
+    os.unlink(path)
+    os.symlink(os.path.join(env.args.bin, "QVSETUP.EXE"), path)
+
+
 def start_fails(env, p):
-    os.unlink(os.path.join(env.bin, "QVSETUP.EXE"))
+    refuse_setup(env)
     try:
         p.open("start")
         # A name the library refuses, shown under its field as typed.
@@ -160,17 +195,29 @@ def start_fails(env, p):
         wait_for("the failure", lambda: p.els("#start-failure"), timeout=60)
         out = p.text("#start-outcome")
         expect("QVSETUP.EXE" in out, "the cause does not name the setup tool: " + out)
+        # The tool's own words, apart from the report the page read.
+        expect("not JSON" not in out, "the report was read with standard error in it: " + out)
+        expect("the response file is refused" in p.text("#start-stderr"), "the tool's words: " + p.text("#start-stderr"))
+        expect(p.text("#start-progress-title") == "The start failed", "progress title: " + p.text("#start-progress-title"))
         p.shot("start-failed", "#start-plan")
         p.tab("events")
         wait_for("the account", lambda: p.els("#account-events tbody tr"))
         expect("failed" in p.text("#account-title"), "account: " + p.text("#account-title"))
         expect(any("failure" in r.text for r in p.els("#account-events tbody tr")), "no failure event in the account")
+        # Readable in its card: no horizontal scrolling, no time cut in two.
+        over = p.d.execute_script("const c = document.querySelector('#panel-events .pf-v6-c-card');"
+                                  "return [c.scrollWidth - c.clientWidth, document.documentElement.scrollWidth - document.documentElement.clientWidth]")
+        expect(over[0] <= 0 and over[1] <= 0, f"the activity overflows by {over} px")
+        lines = p.d.execute_script("return [...document.querySelectorAll('#account-events td.zeph-time time')]"
+                                   ".map(t => t.getClientRects().length)")
+        expect(lines and all(n == 1 for n in lines), f"event times wrap: {lines}")
+        p.shot("activity")
         # The node's own log, on request.
         p.el("#show-log").click()
         wait_for("the node's log", lambda: p.els("#node-log pre") or "empty" in p.text("#node-log"))
         expect("could not" not in p.text("#node-log"), "node log: " + p.text("#node-log"))
     finally:
-        os.symlink(os.path.join(env.args.bin, "QVSETUP.EXE"), os.path.join(env.bin, "QVSETUP.EXE"))
+        restore_setup(env)
     rc, status = env.zephctl(env.home, "node", "status")
     expect(status["state"] == "stopped", "the failed start left the node " + status["state"])
 
@@ -189,6 +236,9 @@ def start_succeeds(env, p):
     wait_for("the outcome", lambda: p.text("#start-outcome"), timeout=90)
     expect("active" in p.text("#start-outcome"), "start outcome: " + p.text("#start-outcome"))
     expect(time.monotonic() - began >= 14, "the start took less than the library's fixed waits")
+    # The plan spoke of a stopped node: gone once the node runs.
+    expect(p.text("#start-plan") == "", "stale plan: " + p.text("#start-plan"))
+    expect("runs no configuration" not in p.text("#panel-start"), "stale words after the start")
     # The key went to the verb, and is nowhere in the page or its storage.
     expect(p.el("#start-key").get_attribute("value") == "", "the key stays in its field")
     kept = p.d.execute_script("return document.documentElement.outerHTML + JSON.stringify(localStorage)"
@@ -236,13 +286,18 @@ def define_and_delete(env, p):
     # The node refuses an alternate alias equal to the LU's own alias: its
     # trial says so in the preview, before anything is defined, and the
     # definition cannot be sent.
-    p.type("#partner-alt_aliases", "PLU1")
-    wait_for("the node's refusal in the preview",
-             lambda: p.el("#partner-preview").get_attribute("data-state") == "refused")
+    alt = "#partner-alt_alias" if p.els("#partner-alt_alias") else "#partner-alt_aliases"
+    p.type(alt, "PLU1")
+    try:
+        wait_for("the node's refusal in the preview",
+                 lambda: p.el("#partner-preview").get_attribute("data-state") == "refused"
+                 and "would refuse" in p.text("#partner-preview"))
+    except Failure as e:
+        raise Failure(f"{e}; the preview says {p.text('#partner-preview')!r}")
     expect("would refuse" in p.text("#partner-preview"), "preview: " + p.text("#partner-preview"))
     expect(not p.el("#partner-define").is_enabled(), "define is enabled for a definition the node refuses")
     expect("NETB.PLU1" not in rows(p, "partner-lus"), "a refused LU is in the table")
-    p.type("#partner-alt_aliases", "ALT1 ALT2")
+    p.type(alt, "ALT1 ALT2")
     wait_for("the completed partner name", lambda: p.el("#partner-define").is_enabled())
     p.el("#partner-define").click()
     wait_for("the new partner LU in the table", lambda: "NETB.PLU1" in rows(p, "partner-lus"))
@@ -258,6 +313,8 @@ def define_and_delete(env, p):
     p.el(f'#local-lus tr[data-name="{name}"] button').click()
     p.confirm()
     wait_for("the deleted LU to leave the table", lambda: name not in rows(p, "local-lus"))
+    # The delete's outcome is above its table, not in the define card.
+    expect("is deleted" in p.text("#local-table-outcome"), "delete outcome: " + p.text("#local-table-outcome"))
     _, lus = env.zephctl(env.home, "lu", "list")
     expect(name not in [x["lu_name"] for x in lus["local_lus"]], "the node still holds " + name)
     # A change made elsewhere reaches the table without a reload.
@@ -285,6 +342,23 @@ def apply_file(env, p):
     p.el("#state-plan").click()
     wait_for("the second plan", lambda: p.els("#plan-report"))
     expect("nothing to change" in p.text("#plan-report"), "second plan: " + p.text("#plan-report")[:300])
+    # A prune asks first and names what it deletes; the page's actions wait
+    # meanwhile.
+    rc, _ = env.zephctl(env.home, "define-local-lu", "-n", "EXTRA1")
+    expect(rc == 0, "zephctl define-local-lu EXTRA1 failed")
+    p.el("#state-prune").click()
+    p.el("#state-apply").click()
+    wait_for("the apply's question", lambda: p.els("#apply-confirm"), timeout=30)
+    expect("EXTRA1" in p.text("#apply-confirm"), "the question: " + p.text("#apply-confirm"))
+    expect(not p.el("#state-plan").is_enabled() and not p.el("#stop-node").is_enabled(),
+           "the page's actions are offered while the apply runs")
+    p.shot("state-prune-confirm")
+    p.confirm()
+    wait_for("the apply report", lambda: p.els("#apply-report"), timeout=90)
+    _, lus = env.zephctl(env.home, "lu", "list")
+    expect("EXTRA1" not in [x["lu_name"] for x in lus["local_lus"]], "the prune left EXTRA1")
+    wait_for("the actions again", lambda: p.el("#stop-node").is_enabled())
+    p.el("#state-prune").click()
 
 
 def stop_node(env, p):
@@ -358,11 +432,161 @@ def ten_thousand(env, p):
     wait_for("all rows", lambda: p.text("#local-lus-count") == f"{BIG_LUS} of {BIG_LUS}")
     p.el('#partner-lus th button[data-sort="name"]').click()
     wait_for("descending order", lambda: rows(p, "partner-lus")[:1] == [f"NETB.P{BIG_LUS - 1:04d}"])
+    # Each header's text starts where its column's cells do.
+    offsets = p.d.execute_script("""
+        const left = e => { const r = document.createRange(); r.selectNodeContents(e); return r.getBoundingClientRect().left; };
+        const heads = [...document.querySelectorAll('#local-lus thead .pf-v6-c-table__text')];
+        const cells = [...document.querySelector('#local-lus tbody tr').children];
+        return heads.map((h, i) => Math.round(left(h) - left(cells[i])));""")
+    expect(all(abs(o) <= 2 for o in offsets), f"headers off their columns by {offsets} px")
     p.shot("lus-10000")
     median = statistics.median(times)
     print(f"console: time to first table paint at {2 * BIG_LUS} LUs: median {median:.0f} ms of {len(times)} "
           f"({', '.join('%.0f' % t for t in times)})")
     env.set_dpath(env.home)
+
+
+def forms_follow_vocabulary(env, p):
+    """Every form holds exactly the fields zephctl publishes for its verb,
+    with zephctl's default named in its help."""
+    vocabulary = env.vocabulary()
+    forms = {"START_ZEPH": ("start", "#start-form"), "DEFINE_LOCAL_LU_ZEPH": ("lus", "#local-form"),
+             "DEFINE_PARTNER_LU": ("lus", "#partner-form")}
+    expect(set(forms) <= {b["verb"] for b in vocabulary["blocks"]}, "verbs: %s" % [b["verb"] for b in vocabulary["blocks"]])
+    for block in vocabulary["blocks"]:
+        if block["verb"] not in forms:
+            continue
+        tab, form = forms[block["verb"]]
+        p.open(tab)
+        wait_for(f"the {block['verb']} form", lambda: p.els(form + " [data-field]"))
+        shown = [e.get_attribute("data-field") for e in p.els(form + " [data-field]")]
+        published = [f["name"] for f in block["fields"] if f["kind"] != "secret" and f.get("option")]
+        expect(sorted(shown) == sorted(published), f"{block['verb']}: the form has {shown}, zephctl publishes {published}")
+        for f in block["fields"]:
+            if f["kind"] != "secret" and f.get("option") and f.get("default_text"):
+                help_text = p.d.execute_script(
+                    "return document.querySelector(arguments[0]).closest('[data-field]').textContent",
+                    form + f' [data-field="{f["name"]}"] input')
+                said = re.sub(r"^Empty( or 0)?: ", "", f["default_text"]).lower()
+                expect(f["default_text"] in help_text or said in help_text.lower(),
+                       f"{f['name']}: the help {help_text!r} does not name the default {f['default_text']!r}")
+
+
+def drift_shown(env, p):
+    """The overview shows what node status says of the state file."""
+    _, status = env.zephctl(env.home, "node", "status")
+    p.open("overview")
+    wait_for("the node", lambda: p.state())
+    drift = status.get("drift")
+    if not drift:
+        expect(p.fact("drift") == "—", "drift without a report: " + p.fact("drift"))
+        print("     (this zephctl reports no drift)")
+        return
+    # After the apply of the state file, the node is as it says.
+    expect(drift["state"] == "in_sync" and drift["state_file"] == "/etc/zeph/node.yml", f"drift: {drift}")
+    wait_for("the drift", lambda: p.el("#drift").get_attribute("data-state") == "in_sync")
+    expect("/etc/zeph/node.yml" in p.fact("drift"), "drift: " + p.fact("drift"))
+
+
+def translated(env, p):
+    """A catalogue changes the page's words: German, as Cockpit's language
+    setting asks for it."""
+    p.open("overview")
+    p.d.add_cookie({"name": "CockpitLang", "value": "de", "path": "/"})
+    try:
+        p.open("overview")
+        wait_for("the German words", lambda: p.text("#tab-overview") == "Übersicht", timeout=15)
+        expect(p.text(".zeph-title") == "SNA-Knoten", "title: " + p.text(".zeph-title"))
+    finally:
+        p.d.delete_cookie("CockpitLang")
+    p.open("overview")
+    expect(p.text("#tab-overview") == "Overview", "the English words did not come back")
+
+
+def agree(env, p, unit_state, node_state):
+    """The unit, the node and the page say the same."""
+    wait_for(f"the unit {unit_state} and the node {node_state}",
+             lambda: env.unit_state() == unit_state and env.zephctl(env.home, "node", "status")[1]["state"] == node_state,
+             timeout=90)
+    wait_for("the page to show both", lambda: p.state() == node_state
+             and p.el("#unit-state").get_attribute("data-state") == unit_state, timeout=30)
+
+
+def through_the_unit(env, p):
+    """With zeph-node.service, Start, Reload, Apply and Stop are the unit's
+    jobs: the unit and the node never disagree."""
+    p.open("overview")
+    agree(env, p, "inactive", "stopped")
+    link = p.el("#unit-link")
+    expect(link.get_attribute("data-target") == "/system/services#/zeph-node.service", "link: " + str(link.get_attribute("data-target")))
+    expect(not p.els("#reload-node") or not p.el("#reload-node").is_enabled(), "reload offered for an inactive unit")
+    p.shot("overview-unit-inactive")
+    # The start form only plans: the unit starts the node from the state file.
+    p.tab("start")
+    wait_for("the unit's note", lambda: "zeph-node.service" in p.text("#start-unit-note"))
+    expect(not p.el("#start-run").is_displayed(), "the form's own start is offered beside the unit")
+    # The form holds what the service would start the node with.
+    wait_for("the form filled from the state file", lambda: "/etc/zeph/node.yml" in p.text("#start-filled"))
+    value = p.el("#start-fqcp_name").get_attribute("value")
+    expect(value.startswith("NETA.CP") and "*" not in value, "the filled name: " + value)
+    expect(p.el("#start-ip_address_mask").get_attribute("value") == "255.255.255.0", "the filled mask: "
+           + p.el("#start-ip_address_mask").get_attribute("value"))
+    # A start the setup tool refuses: the unit fails, the node stays stopped.
+    refuse_setup(env)
+    try:
+        p.tab("overview")
+        p.el("#go-start").click()
+        p.confirm()
+        wait_for("the failed start", lambda: "failed" in p.text("#action-status"), timeout=90)
+        agree(env, p, "failed", "stopped")
+    finally:
+        restore_setup(env)
+    p.el("#go-start").click()
+    p.confirm()
+    wait_for("the unit's start", lambda: "started" in p.text("#action-status"), timeout=120)
+    agree(env, p, "active", "active")
+    p.shot("overview-unit-active")
+    p.el("#reload-node").click()
+    p.confirm()
+    wait_for("the reload", lambda: "reloaded" in p.text("#action-status"), timeout=120)
+    agree(env, p, "active", "active")
+    # Apply goes through the unit too, after its question.
+    p.tab("state")
+    wait_for("the state file", lambda: "APP***" in p.el("#state-text").get_attribute("value"))
+    p.el("#state-apply").click()
+    wait_for("the apply's question", lambda: p.els("#apply-confirm"), timeout=30)
+    expect("zeph-node.service" in p.text("#apply-confirm"), "question: " + p.text("#apply-confirm"))
+    p.confirm()
+    wait_for("the unit's apply", lambda: "applied the file" in p.text("#state-report"), timeout=120)
+    agree(env, p, "active", "active")
+    p.tab("overview")
+    p.el("#stop-node").click()
+    p.confirm()
+    wait_for("the unit's stop", lambda: "stopped" in p.text("#action-status"), timeout=120)
+    agree(env, p, "inactive", "stopped")
+    # In the shell, the unit's link opens it in Cockpit's Services page.
+    p.d.get(p.base + "/zeph")
+    wait_for("the page in the shell", lambda: p.els('iframe[name="cockpit1:localhost/zeph"]'), timeout=30)
+    p.d.switch_to.frame(p.el('iframe[name="cockpit1:localhost/zeph"]'))
+    wait_for("the unit's link", lambda: p.els("#unit-link"), timeout=30)
+    p.el("#unit-link").click()
+    p.d.switch_to.default_content()
+    wait_for("the Services page", lambda: "/system/services#/zeph-node.service" in p.d.current_url, timeout=15)
+    # Cockpit's own Services and Storage pages, for the comparison kept in
+    # docs/console (Storage where cockpit-storaged is installed).
+    if p.shots:
+        p.d.get(p.base + "/system/services#/zeph-node.service")
+        time.sleep(3)
+        p.d.save_screenshot(os.path.join(p.shots, "cockpit-services.png"))
+        p.d.get(p.base + "/cockpit/@localhost/zeph/index.html#/overview")
+        time.sleep(2)
+        p.d.get(p.base + "/zeph")
+        time.sleep(3)
+        p.d.save_screenshot(os.path.join(p.shots, "shell-zeph.png"))
+        if os.path.isdir("/usr/share/cockpit/storaged"):
+            p.d.get(p.base + "/storage")
+            time.sleep(3)
+            p.d.save_screenshot(os.path.join(p.shots, "cockpit-storage.png"))
 
 
 def run_step(env, step, page):
@@ -399,12 +623,21 @@ def main():
         env.make_bin()
         env.make_homes()
         env.set_dpath(env.home)
+        env.start_system_bus(os.path.realpath(UNIT_FILE))
         admin = Page(env.browser(), env.start_cockpit(), args.shots)
         viewer = Page(env.browser(), env.start_cockpit(user="nobody"), args.shots)
-        steps = [(menu, admin), (overview_stopped, admin), (no_home, admin), (plan_with_diff, admin),
-                 (start_fails, admin), (start_succeeds, admin), (define_and_delete, admin), (apply_file, admin),
-                 (stop_node, admin), (dark_theme, admin), (read_only, viewer), (ten_thousand, admin)]
+        with_unit = Page(env.browser(), env.start_cockpit(system_bus=True), args.shots)
+        steps = [(menu, admin), (overview_stopped, admin), (no_home, admin), (forms_follow_vocabulary, admin),
+                 (plan_with_diff, admin), (start_fails, admin), (start_succeeds, admin), (define_and_delete, admin),
+                 (apply_file, admin), (drift_shown, admin), (stop_node, admin), (dark_theme, admin),
+                 (translated, admin), (read_only, viewer), (ten_thousand, admin), (through_the_unit, with_unit)]
+        # ZEPH_CONSOLE_STEPS="a b": only those scenarios (while mending one).
+        only = os.environ.get("ZEPH_CONSOLE_STEPS", "").split()
+        steps = [(step, page) for step, page in steps if not only or step.__name__ in only]
         failed = [step.__name__ for step, page in steps if not run_step(env, step, page)]
+        if "through_the_unit" in failed:
+            with open(env.standin_log) as f:
+                print("     the stand-in systemd's log:\n" + "".join("       " + line for line in f.readlines()[-30:]))
     finally:
         env.stop_all()
     if failed:

@@ -65,6 +65,8 @@ class Env:
         self.big = os.path.join(self.tmp, "big")
         self.overlaid = False
         self.big_apply = None
+        self.bus_address = None
+        self.bus_procs = []
 
     # --- the namespace's /etc ---
     def overlay_etc(self):
@@ -100,6 +102,46 @@ class Env:
                            input=stdin, capture_output=True, text=True, env=self.environ())
         return r.returncode, json.loads(r.stdout) if r.stdout.strip() else None
 
+    def vocabulary(self):
+        r = subprocess.run([os.path.join(self.bin, "zephctl"), "--json", "vocabulary"],
+                           capture_output=True, text=True, env=self.environ())
+        return json.loads(r.stdout)
+
+    # --- a system bus with a stand-in systemd, and zeph-node.service on it ---
+    def start_system_bus(self, unit_file):
+        d = os.path.join(self.tmp, "dbus")
+        os.makedirs(d)
+        sock = os.path.join(d, "system_bus_socket")
+        conf = os.path.join(d, "system.conf")
+        with open(conf, "w") as f:
+            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                    ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                    f"<busconfig><type>system</type><listen>unix:path={sock}</listen><auth>EXTERNAL</auth>"
+                    '<policy context="default"><allow user="*"/><allow own="*"/>'
+                    '<allow send_destination="*" eavesdrop="true"/><allow receive_sender="*"/></policy></busconfig>\n')
+        log = open(os.path.join(d, "dbus.log"), "w")
+        self.bus_procs.append(subprocess.Popen(["dbus-daemon", "--config-file=" + conf, "--nofork"],
+                                               stdout=log, stderr=subprocess.STDOUT, start_new_session=True))
+        wait_for("the system bus", lambda: os.path.exists(sock), timeout=10)
+        self.bus_address = "unix:path=" + sock
+        self.standin_log = os.path.join(d, "systemd-standin.log")
+        here = os.path.dirname(os.path.abspath(__file__))
+        env = self.environ(DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
+        self.bus_procs.append(subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(here, "systemd_standin.py"), "--unit", unit_file,
+             "--map", "/usr/bin/zephctl=" + os.path.join(self.bin, "zephctl"), "--programs", self.bin],
+            stdout=open(self.standin_log, "w"), stderr=subprocess.STDOUT, env=env, start_new_session=True))
+        wait_for("the stand-in systemd", lambda: "ready" in open(self.standin_log).read(), timeout=15)
+
+    def unit_state(self):
+        """ActiveState of zeph-node.service, asked of the bus."""
+        r = subprocess.run(["gdbus", "call", "--system", "-d", "org.freedesktop.systemd1",
+                            "-o", "/org/freedesktop/systemd1/unit/zeph_2dnode_2eservice",
+                            "-m", "org.freedesktop.DBus.Properties.Get", "org.freedesktop.systemd1.Unit",
+                            "ActiveState"], capture_output=True, text=True,
+                           env=self.environ(DBUS_SYSTEM_BUS_ADDRESS=self.bus_address), check=True)
+        return r.stdout.split("'")[1]
+
     def environ(self, **extra):
         env = {"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.tmp,
                "TMPDIR": os.path.join(self.tmp, "scratch")}
@@ -127,7 +169,7 @@ class Env:
                                           start_new_session=True)
 
     # --- Cockpit's web server ---
-    def start_cockpit(self, user=None):
+    def start_cockpit(self, user=None, system_bus=False):
         port = free_port()
         xdg = os.path.join(self.tmp, "xdg")
         if not os.path.exists(xdg):
@@ -143,7 +185,10 @@ class Env:
             shutil.chown(home, user)
             cmd = ["setpriv", "--reuid", user, "--regid", "nogroup", "--clear-groups", "--"] + cmd
         log = open(os.path.join(self.tmp, f"cockpit-ws-{port}.log"), "w")
-        proc = subprocess.Popen(cmd, env=self.environ(XDG_DATA_HOME=xdg, HOME=home), stdout=log,
+        env = self.environ(XDG_DATA_HOME=xdg, HOME=home)
+        if system_bus:
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = self.bus_address
+        proc = subprocess.Popen(cmd, env=env, stdout=log,
                                 stderr=subprocess.STDOUT, start_new_session=True)
         self.servers.append(proc)
         wait_for("cockpit-ws on port %d" % port, lambda: self.port_open(port), timeout=15)
@@ -181,7 +226,7 @@ class Env:
                 d.quit()
             except Exception:  # the browser may be gone already
                 pass
-        for p in self.servers:
+        for p in self.servers + self.bus_procs[::-1]:
             try:
                 os.killpg(p.pid, signal.SIGTERM)
                 p.wait(timeout=10)

@@ -156,3 +156,25 @@ TEST(CliNode, StatusWithoutAHomeFails) {
     EXPECT_NE(bad.err.find("cannot set up the node home"), std::string::npos) << bad.err;
     std::filesystem::remove_all(dir);
 }
+
+// node changes: the token holds while the node is only read, and moves with
+// every change of its definitions.
+TEST_F(NodeHomeTest, ChangesTokenMovesWithTheNodeOnly) {
+    auto token = [&] {
+        CliResult r = Run({"node", "changes", "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.Json()["token"].get<std::string>();
+    };
+    const std::string fresh = token();
+    EXPECT_EQ(fresh.size(), 16u);
+    // Reads (they touch the store's shared-memory index) change nothing.
+    Run({"node", "status", "--json"});
+    Run({"lu", "list", "--json"});
+    Run({"define-local-lu", "-n", "LU1", "--dry-run"});
+    EXPECT_EQ(token(), fresh);
+    ASSERT_EQ(Run({"define-local-lu", "-n", "LU1"}).exitCode, 0);
+    const std::string defined = token();
+    EXPECT_NE(defined, fresh);
+    ASSERT_EQ(Run({"lu", "delete", "LU1"}).exitCode, 0);
+    EXPECT_NE(token(), defined);
+}

@@ -28,7 +28,7 @@ set(ZEPHCTL_LIB_SOURCES
   apply/apply_report.cpp apply/apply_start.cpp apply/cmd_apply.cpp apply/state_tree.cpp
   # the stand-in node's administration
   admin/cmd_node.cpp admin/node_check.cpp admin/node_log_view.cpp admin/node_programs.cpp
-  admin/node_reports.cpp admin/node_view.cpp
+  admin/node_reports.cpp admin/node_view.cpp admin/node_changes.cpp
   # what an operator of a fleet reads: drift, metrics, zephctl's records in the node home
   admin/apply_record.cpp admin/drift.cpp admin/metrics.cpp admin/node_records.cpp
   admin/verb_record.cpp

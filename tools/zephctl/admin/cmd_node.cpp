@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zephctl/admin/node_changes.h"
 #include "tools/zephctl/admin/drift.h"
 #include "tools/zephctl/admin/metrics.h"
 #include "tools/zephctl/vocabulary/block_fields.h"
@@ -429,6 +430,7 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
              "starting, 4 no usable node home.");
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
+    AddNodeChangesCommand(node, ctx);
 
     CLI::App *log = node->add_subcommand("log", "Show the node's log");
     Describe(log,
