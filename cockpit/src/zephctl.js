@@ -120,18 +120,9 @@ export function eventOf(e) {
     return { time: text(e.time), verb: text(e.verb), event: text(e.event), fields };
 }
 
-// differenceOf: one differing field in the shared vocabulary
-// {field, node, requested}, from any of the shapes zephctl has used.
+// differenceOf: one differing field, {field, node, requested}.
 export function differenceOf(d) {
-    if (d.node !== undefined || d.requested !== undefined) {
-        return { field: text(d.field), node: text(d.node), requested: text(d.requested ?? d.file) };
-    }
-    if (d.from !== undefined || d.to !== undefined) {
-        // start --dry-run, comparison branch: from = the request, to = the
-        // running value.
-        return { field: text(d.field), node: text(d.to), requested: text(d.from) };
-    }
-    return { field: text(d.field), node: "", requested: text(d.file) };
+    return { field: text(d.field), node: text(d.node), requested: text(d.requested) };
 }
 
 // The library's completion of a block: {field, before, after}.

@@ -86,11 +86,11 @@ test("zephctl's reports", () => {
     assert.match(parseReport("{not json", 1).error.message, /not JSON/);
     const failed = parseReport(JSON.stringify({ error: { message: "no", exit_status: 2, problems: [{ file: "-", line: 3, key: "node.x", message: "unknown key" }] } }), 2);
     assert.deepEqual(failed.error.problems, [{ file: "-", line: 3, key: "node.x", message: "unknown key" }]);
-    // Every shape of a differing field reads as {field, node, requested}.
+    // A differing field reads as {field, node, requested}; the keys of
+    // releases that never shipped (from/to, file) are not read.
     const want = { field: "cp_alias", node: "RUN", requested: "ASKED" };
     assert.deepEqual(differenceOf({ field: "cp_alias", node: "RUN", requested: "ASKED" }), want);
-    assert.deepEqual(differenceOf({ field: "cp_alias", node: "RUN", file: "ASKED" }), want);
-    assert.deepEqual(differenceOf({ field: "cp_alias", from: "ASKED", to: "RUN" }), want);
+    assert.deepEqual(differenceOf({ field: "cp_alias", from: "ASKED", to: "RUN" }), { field: "cp_alias", node: "", requested: "" });
     const v = verbOf({ verb: "START_ZEPH", exit_code: 1, primary_rc_name: "PRC_ZEPH_FAILURE", secondary_rc_name: "SRC_CONFIG_FAILED", changes: [{ field: "cp_alias", before: "", after: "CP1" }], cause: { message: "QVSETUP.EXE was not found", program: "QVSETUP.EXE" } });
     assert.equal(v.ok, false);
     assert.equal(v.codes, "PRC_ZEPH_FAILURE/SRC_CONFIG_FAILED");

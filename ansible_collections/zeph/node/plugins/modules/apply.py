@@ -191,7 +191,7 @@ def lu_diff(report):
                 after.append('%s: defined' % label)
             for d in item.get('differences') or []:
                 before.append('%s: %s %s' % (label, d.get('field'), d.get('node')))
-                after.append('%s: %s %s' % (label, d.get('field'), d.get('requested', d.get('file'))))
+                after.append('%s: %s %s' % (label, d.get('field'), d.get('requested')))
     for item in report.get('pruned') or []:
         if item.get('deleted'):
             before.append('%s %s: defined' % (item.get('kind'), item.get('name')))

@@ -199,9 +199,9 @@ START_OPTIONS = [
 def differences_of(plan):
     out = []
     for c in plan.get('changes') or []:
-        node = c.get('node', c.get('to'))
+        node = c.get('node')
         out.append(dict(field=c.get('field'), node=node,
-                        requested=c.get('requested', c.get('from')), running=node))
+                        requested=c.get('requested'), running=node))
     return out
 
 
@@ -209,7 +209,7 @@ def running(plan):
     """The running configuration: the request with the differing fields replaced."""
     config = dict(plan.get('block') or {})
     for c in plan.get('changes') or []:
-        config[c.get('field')] = c.get('node', c.get('to'))
+        config[c.get('field')] = c.get('node')
     return config
 
 
