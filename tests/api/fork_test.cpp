@@ -16,21 +16,10 @@
 #include "api/ZEPHAPI.h"
 #include "base/pidfd.h"
 #include "services/services.h"
+#include "tests/support/await_child.h"
 #include "tests/support/services_fixture.h"
 
 namespace {
-
-// Exit code of pid, or -1 when it did not end within ms (it is killed).
-int AwaitChild(pid_t pid, int ms) {
-    int pidfd = PidfdOpen(pid);
-    struct pollfd p = {pidfd, POLLIN, 0};
-    bool ended = pidfd >= 0 && poll(&p, 1, ms) == 1;
-    if (pidfd >= 0) close(pidfd);
-    if (!ended) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The child: one verb (an unknown opcode, answered at once) and one queue.
 [[noreturn]] void ChildIssuesVerbAndQueue() {

@@ -24,6 +24,7 @@
 #include "node/APPCCFG.h"
 #include "standin/node_home.h"
 #include "tests/hardening/hardening_support.h"
+#include "tests/support/await_child.h"
 #include "tests/support/services_fixture.h"
 
 using namespace hardening;
@@ -31,18 +32,6 @@ using namespace hardening;
 namespace {
 
 const char cpName[] = "NETA.CPF";
-
-// The exit code of pid, or -1 when it did not end within ms (then killed).
-int AwaitChild(pid_t pid, int ms) {
-    int pidfd = PidfdOpen(pid);
-    struct pollfd p = {pidfd, POLLIN, 0};
-    bool ended = pidfd >= 0 && poll(&p, 1, ms) == 1;
-    if (pidfd >= 0) close(pidfd);
-    if (!ended) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool DefineLocal(const std::string &name) {
     DEFINE_LOCAL_LU_ZEPH b = LocalLuBlock(name, name);
