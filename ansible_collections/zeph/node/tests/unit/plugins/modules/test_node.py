@@ -38,7 +38,7 @@ def status(state):
 
 START_PLAN = (0, plan('start', True, rsp_after=RSP_NEW))
 EQUAL_PLAN = (0, plan('compare', False))
-DIFFERING = [dict(field='conwait_secs', **{'from': 60, 'to': 30})]
+DIFFERING = [dict(field='conwait_secs', requested=60, node=30)]
 START_EVENTS = verb_events('START_ZEPH', event('START_ZEPH', 'branch', branch='start'))
 STARTED = (0, verb_report('START_ZEPH', dict(RUNNING), True, branch='start', restarted=False,
                           cause=None, events=START_EVENTS))
