@@ -130,7 +130,7 @@ TEST_F(ForkDuringVerbs, AChildForkedDuringAnyVerbCanIssueEveryVerb) {
             pid_t pid = fork();
             if (pid == 0) ChildIssuesEveryVerb((int)v, c);
             ASSERT_GT(pid, 0);
-            int rc = AwaitChild(pid, 30000);
+            int rc = AwaitChild(pid, 60000); // generous: sanitizers slow a child
             hung += rc == -1;
             broken += rc > 0;
         }
