@@ -25,6 +25,7 @@
 #include "standin/node_home.h"
 #include "tests/hardening/hardening_support.h"
 #include "tests/support/await_child.h"
+#include "tests/support/leftover_processes.h"
 #include "tests/support/services_fixture.h"
 
 using namespace hardening;
@@ -93,6 +94,9 @@ class ForkDuringVerbs : public ::testing::Test {
     }
     void TearDown() override {
         ResetNode(home.c_str()); // stops the node
+        // A node a child started (its start raced the parent's) is no one's
+        // to stop: ended here, so that none outlives the test.
+        KillProcessesNaming(home + "/");
         setenv("DPATH", savedDpath.c_str(), 1);
         setenv("PATH", savedPath.c_str(), 1);
         RemoveTree(home);
