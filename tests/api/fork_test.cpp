@@ -17,6 +17,7 @@
 #include "base/pidfd.h"
 #include "services/services.h"
 #include "tests/support/await_child.h"
+#include "tests/support/fork_from_threads.h"
 #include "tests/support/services_fixture.h"
 
 namespace {
@@ -73,6 +74,7 @@ TEST(Fork, ChildOfAThreadInsideZephapiCanIssueVerbs) {
 // The queue's lock is held only while a session starts or a queue changes:
 // forks taken while a thread does that over and over catch it held.
 TEST(Fork, ChildForkedWhileTheQueueIsBusyCanUseQueues) {
+    ZEPH_SKIP_UNLESS_ALLOCATOR_FORK_SAFE();
     std::atomic<bool> stop{false};
     std::thread busy([&stop] {
         for (int i = 0; i < 2000 && !stop; ++i) {

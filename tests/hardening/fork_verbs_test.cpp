@@ -25,6 +25,7 @@
 #include "standin/node_home.h"
 #include "tests/hardening/hardening_support.h"
 #include "tests/support/await_child.h"
+#include "tests/support/fork_from_threads.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/services_fixture.h"
 
@@ -77,6 +78,7 @@ class ForkDuringVerbs : public ::testing::Test {
     std::string home, tools, savedDpath, savedPath;
 
     void SetUp() override {
+        ZEPH_SKIP_UNLESS_ALLOCATOR_FORK_SAFE();
         svc.Install();
         home = MakeTempDir("fork");
         tools = MakeTempDir("fork-tools");
@@ -93,7 +95,8 @@ class ForkDuringVerbs : public ::testing::Test {
         setenv("PATH", (tools + ":" + ZEPH_TEST_BIN_DIR + ":" + savedPath).c_str(), 1);
     }
     void TearDown() override {
-        ResetNode(home.c_str()); // stops the node
+        if (home.empty()) return; // skipped before the node was set up
+        ResetNode(home.c_str());  // stops the node
         // A node a child started (its start raced the parent's) is no one's
         // to stop: ended here, so that none outlives the test.
         KillProcessesNaming(home + "/");
