@@ -3,6 +3,9 @@
 // zephctl's records in the node home, each one JSON file replaced whole.
 #include "tools/zephctl/admin/node_records.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 
 #include "api/tool_door.h"
 #include "base/atomic_file.h"
+#include "base/flock_wait.h"
 
 namespace zephctl {
 
@@ -21,9 +25,43 @@ namespace {
 // A record is a few hundred bytes; anything much larger is not one of ours.
 constexpr std::streamsize recordLimit = 1 << 20;
 
+// A record's read-modify-write takes a few milliseconds; a holder past
+// this is stuck, and the update goes ahead without the lock.
+constexpr uint32_t recordsLockWaitMs = 5000;
+
 std::string RecordPath(const std::string &home, const char *name) {
     return home + "/zephctl-" + name + ".json";
 }
+
+// The lock of the home's records: a file of its own, since each record is
+// replaced whole (a lock on it would go with the file it replaced). Opened
+// for reading where it may not be created, as flock needs no more; never
+// through a link, and only a regular file.
+class RecordsLock {
+  public:
+    explicit RecordsLock(const std::string &home) {
+        const std::string path = home + "/zephctl-records.lock";
+        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+        if (fd_ < 0) fd_ = open(path.c_str(), O_RDONLY | flags);
+        struct stat st;
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+                         FlockWait(fd_, recordsLockWaitMs, 20) != FLOCK_WAIT_LOCKED)) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RecordsLock() {
+        if (fd_ < 0) return;
+        (void)flock(fd_, LOCK_UN);
+        close(fd_);
+    }
+    RecordsLock(const RecordsLock &) = delete;
+    RecordsLock &operator=(const RecordsLock &) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -78,6 +116,15 @@ void RemoveNodeRecord(const std::string &home, const char *name) {
 bool WriteNodeRecord(const std::string &home, const char *name, const nlohmann::ordered_json &j,
                      std::string *why) {
     return ReplaceFile(RecordPath(home, name), j.dump(2) + "\n", why);
+}
+
+bool UpdateNodeRecord(const std::string &home, const char *name,
+                      const std::function<void(nlohmann::ordered_json &)> &change,
+                      std::string *why) {
+    RecordsLock lock(home);
+    nlohmann::ordered_json j = ReadNodeRecord(home, name);
+    change(j);
+    return WriteNodeRecord(home, name, j, why);
 }
 
 std::string UtcTime(int64_t seconds) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,15 @@ bool RecordFlag(const nlohmann::ordered_json &j, const char *key);
 // when it cannot be written (the old record stays as it was).
 bool WriteNodeRecord(const std::string &home, const char *name, const nlohmann::ordered_json &j,
                      std::string *why);
+
+// Changes the record NAME of the home in place: reads it (null when there
+// is none), lets change edit it, and writes it back, while no other
+// zephctl does the same to any record of the home, so that two commands
+// ending at once both keep what they added. False, and why in *why, when
+// it cannot be written.
+bool UpdateNodeRecord(const std::string &home, const char *name,
+                      const std::function<void(nlohmann::ordered_json &)> &change,
+                      std::string *why);
 
 // Seconds since the epoch as RFC 3339 in UTC ("2027-01-04T08:00:00Z"), and
 // back; ParseUtcTime gives -1 for a text of another form.

@@ -21,15 +21,9 @@ std::map<std::string, VerbOutcome> &Noted() {
     return noted;
 }
 
-} // namespace
-
-void NoteVerbResult(const std::string &verb, const VerbOutcome &outcome) {
-    Noted()[verb] = outcome;
-}
-
-std::map<std::string, VerbOutcome> ReadVerbResults(const std::string &home) {
+// The results a record holds; entries that are not one are passed over.
+std::map<std::string, VerbOutcome> RecordedResults(const nlohmann::ordered_json &j) {
     std::map<std::string, VerbOutcome> all;
-    const nlohmann::ordered_json j = ReadNodeRecord(home, recordName);
     if (!j.is_object()) return all;
     for (const auto &[verb, v] : j.items()) {
         if (!v.is_object()) continue;
@@ -44,22 +38,41 @@ std::map<std::string, VerbOutcome> ReadVerbResults(const std::string &home) {
     return all;
 }
 
+} // namespace
+
+void NoteVerbResult(const std::string &verb, const VerbOutcome &outcome) {
+    Noted()[verb] = outcome;
+}
+
+std::map<std::string, VerbOutcome> ReadVerbResults(const std::string &home) {
+    return RecordedResults(ReadNodeRecord(home, recordName));
+}
+
 void SaveVerbResults() {
     if (Noted().empty()) return;
     const NodeHome home = NodeHome::Find();
     if (!home.Found()) return;
-    std::map<std::string, VerbOutcome> all = ReadVerbResults(home.Path());
-    for (const auto &[verb, o] : Noted())
-        all[verb] = o;
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    for (const auto &[verb, o] : all)
-        j[verb] = {{"time", UtcTime(o.time)},
-                   {"primary_rc", o.primaryRc},
-                   {"secondary_rc", o.secondaryRc},
-                   {"primary_rc_name", o.primaryName},
-                   {"secondary_rc_name", o.secondaryName}};
     std::string why;
-    if (!WriteNodeRecord(home.Path(), recordName, j, &why))
+    const bool saved = UpdateNodeRecord(
+        home.Path(), recordName,
+        [&](nlohmann::ordered_json &j) {
+            std::map<std::string, VerbOutcome> all = RecordedResults(j);
+            // Another zephctl may have recorded a later result of the same
+            // verb meanwhile: the later one stays.
+            for (const auto &[verb, o] : Noted()) {
+                auto it = all.find(verb);
+                if (it == all.end() || o.time >= it->second.time) all[verb] = o;
+            }
+            j = nlohmann::ordered_json::object();
+            for (const auto &[verb, o] : all)
+                j[verb] = {{"time", UtcTime(o.time)},
+                           {"primary_rc", o.primaryRc},
+                           {"secondary_rc", o.secondaryRc},
+                           {"primary_rc_name", o.primaryName},
+                           {"secondary_rc_name", o.secondaryName}};
+        },
+        &why);
+    if (!saved)
         std::cerr << "zephctl: the verbs' results are not on record: " << Printable(why) << "\n";
     Noted().clear();
 }
