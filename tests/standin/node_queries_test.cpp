@@ -319,6 +319,10 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
     TempNodeHome home;
     const char *dir = home.dir.c_str();
     const int count = 40;
+    // A child's exit status is the number of aliases it won, or one of
+    // these, above any such number.
+    const int otherRefusal = 200, notStarted = 201;
+    static_assert(count < otherRefusal, "a count of wins is never a code");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t children[2];
@@ -329,7 +333,7 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
         if (children[c] == 0) {
             char go;
             close(ready[1]);
-            if (read(ready[0], &go, 1) != 0) _exit(3);
+            if (read(ready[0], &go, 1) != 0) _exit(notStarted);
             int won = 0;
             for (int i = 0; i < count; ++i) {
                 char name[9], alias[9];
@@ -340,9 +344,9 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
                 if (rc == NODE_HOME_OK)
                     ++won;
                 else if (rc != NODE_HOME_ALIAS_IN_USE)
-                    _exit(2);
+                    _exit(otherRefusal);
             }
-            _exit(won > 100 ? 100 : won);
+            _exit(won); // at most count: never one of the codes above
         }
     }
     close(ready[0]);
@@ -352,7 +356,8 @@ TEST(NodeQueries, TwoProcessesRacingForOneAliasOneWins) {
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 2) << "a refusal that is not the alias in use";
+        ASSERT_NE(WEXITSTATUS(status), otherRefusal) << "a refusal that is not the alias in use";
+        ASSERT_NE(WEXITSTATUS(status), notStarted);
         won += WEXITSTATUS(status);
     }
     EXPECT_EQ(won, count);
