@@ -124,9 +124,10 @@ TEST_F(CliDryRun, StartFailuresAreReportedWithTheVerbsCodes) {
 }
 
 // A dry run fails where the real run would, for the same reason: a node
-// home this process may not write (the hold, the configuration directory),
-// and a ZEPH.RSP the node's setup tool would refuse (the node's own check
-// of the file). Each real run fails before it starts anything.
+// home this process may not write (the hold, the configuration directory,
+// the LU store), and a ZEPH.RSP the node's setup tool would refuse (the
+// node's own check of the file). Each real run fails before it starts
+// anything.
 TEST_F(CliDryRun, FailsWhereTheRealRunFails) {
     if (!OwnHostAvailable()) GTEST_SKIP() << "needs root and unshare (a read-only bind mount)";
     const std::string rsp = home_ + "/config/DEFAULT.RSP";
@@ -163,6 +164,19 @@ TEST_F(CliDryRun, FailsWhereTheRealRunFails) {
         {"start on a read-only home", [] {}, true, {"start", "-n", "NETA.CP"}, "cannot be written"},
         {"apply on a read-only home", [] {}, true, {"apply", state}, "cannot be held"},
         {"lu delete on a read-only home", [] {}, true, {"lu", "delete", "DRYLU1"}, "cannot hold"},
+        {"define-local-lu on a read-only home",
+         [] {},
+         true,
+         {"define-local-lu", "--lu-name", "DRYLU1"},
+         "cannot be written"},
+        // The verb writes even when the definition is the node's already.
+        {"define-partner-lu defined so already, on a read-only home",
+         [&] {
+             ASSERT_EQ(Run({"define-partner-lu", "-n", "NETA.DRYP1"}).exitCode, 0);
+         },
+         true,
+         {"define-partner-lu", "-n", "NETA.DRYP1"},
+         "cannot be written"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

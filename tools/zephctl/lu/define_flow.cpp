@@ -41,6 +41,26 @@ int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
         r.codes.meaning = "the library completed the request (dry run: the node was not called)";
 
     ReportExtras extras;
+    // What the node would refuse, said as the real run's failure would be.
+    auto refused = [&](const std::string &why) {
+        extras.lines.push_back("the node would refuse " + def.Describe() + ": " + why +
+                               "; nothing was defined");
+        extras.json["node_refuses"] = why;
+        extras.json["dry_run"] = true;
+        extras.json["changed"] = false;
+        r.codes.meaning =
+            "the library completed the request; the node would refuse it (" + why + ")";
+        return PrintVerbReport(call, r, json, extras, ExitFailure);
+    };
+    // The verb writes the node's store even when it changes no definition:
+    // a home this user may not write fails it. Asked as the hold's check,
+    // which takes nothing; another holder is no failure of the verb's.
+    if (r.primaryRc == PRC_OK && home.Found()) {
+        const int holdRc = home.CanHold();
+        if (holdRc != NODE_HOME_OK && holdRc != NODE_HOME_BUSY)
+            return refused("the node home cannot be written: " +
+                           std::string(NodeResultMeaning(holdRc)));
+    }
     // Not known (null) when the node's definitions cannot be read.
     nlohmann::ordered_json changed = false;
     if (r.primaryRc == PRC_OK) {
@@ -60,17 +80,8 @@ int DryRun(const NodeHome &home, VerbCall &call, bool partner, bool json) {
             // the node in a trial that changes nothing.
             int answer = NODE_HOME_OK;
             const int trialRc = TryDefinition(home, def, &answer);
-            if (trialRc == NODE_HOME_OK && answer != NODE_HOME_OK) {
-                const std::string why = NodeResultMeaning(answer);
-                extras.lines.push_back("the node would refuse " + def.Describe() + ": " + why +
-                                       "; nothing was defined");
-                extras.json["node_refuses"] = why;
-                extras.json["dry_run"] = true;
-                extras.json["changed"] = false;
-                r.codes.meaning =
-                    "the library completed the request; the node would refuse it (" + why + ")";
-                return PrintVerbReport(call, r, json, extras, ExitFailure);
-            }
+            if (trialRc == NODE_HOME_OK && answer != NODE_HOME_OK)
+                return refused(NodeResultMeaning(answer));
             changed = true;
             extras.lines.push_back("the verb would define " + def.Describe());
             if (trialRc != NODE_HOME_OK)
