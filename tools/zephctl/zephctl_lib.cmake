@@ -22,7 +22,7 @@ set(ZEPHCTL_LIB_SOURCES
   start/unified_diff.cpp
   # the LU verbs
   lu/cmd_define_lu.cpp lu/cmd_lu.cpp lu/define_flow.cpp lu/dropped_aliases.cpp lu/lu_compare.cpp
-  lu/lu_dry_run.cpp lu/lu_listing.cpp
+  lu/lu_dry_run.cpp lu/lu_listing.cpp lu/lu_record_fields.cpp
   # the desired state of a state file
   apply/apply_block.cpp apply/apply_fields.cpp apply/apply_file.cpp apply/apply_plan.cpp
   apply/apply_report.cpp apply/apply_start.cpp apply/cmd_apply.cpp apply/state_tree.cpp

@@ -5,16 +5,21 @@
 
 #include <ostream>
 
-#include "tools/zephctl/vocabulary/block_fields.h"
+#include "tools/zephctl/lu/lu_record_fields.h"
 #include "tools/zephctl/report/json_out.h"
+#include "tools/zephctl/vocabulary/block_fields.h"
 
 namespace zephctl {
 
 namespace {
 
-// JSON strings hold the exact bytes (json_out.h); text shows them printable.
-std::string Bytes(const unsigned char *p, size_t n) {
-    return GetAscii(p, n);
+template <typename Record>
+nlohmann::ordered_json RecordJson(const std::vector<LuRecordField<Record>> &rows,
+                                  const Record &lu) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const LuRecordField<Record> &f : rows)
+        j[f.name] = f.json(lu);
+    return j;
 }
 
 // "none given" when the definition gave no address; "not known" when the
@@ -27,25 +32,11 @@ std::string PartnerAddressText(const NodePartnerLu &lu) {
 } // namespace
 
 nlohmann::ordered_json LocalLuJson(const NODE_LOCAL_LU &lu) {
-    return {{"lu_name", lu.lu_name},
-            {"lu_alias", lu.lu_alias},
-            {"nau_address", lu.nau_address},
-            {"external_support", lu.external_support},
-            {"host_link_name", Bytes(lu.host_link_name, sizeof lu.host_link_name)},
-            {"lu_model_name", Bytes(lu.lu_model_name, sizeof lu.lu_model_name)},
-            {"register_to_dns", lu.register_to_dns}};
+    return RecordJson(LocalLuRecordFields(), lu);
 }
 
 nlohmann::ordered_json PartnerLuJson(const NodePartnerLu &lu) {
-    nlohmann::ordered_json alt = nlohmann::ordered_json::array();
-    for (const std::string &a : lu.alt_aliases)
-        alt.push_back(a);
-    return {{"fqplu_name", lu.fqplu_name},
-            {"plu_alias", lu.plu_alias},
-            {"default_routing_preference", lu.default_routing_preference},
-            {"alt_aliases", alt},
-            {"address",
-             lu.address_known ? nlohmann::ordered_json(lu.address) : nlohmann::ordered_json()}};
+    return RecordJson(PartnerLuRecordFields(), lu);
 }
 
 void PrintLusJson(std::ostream &out, const nlohmann::ordered_json &head, const NodeLus &lus) {
