@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "tests/tools/cli_run.h"
 
 TEST(CliUsage, EveryCommandHasHelp) {
@@ -32,6 +34,58 @@ TEST(CliUsage, EveryCommandHasHelp) {
     // The top-level help lists the exit statuses.
     CliResult top = RunZephctl({"--help"});
     EXPECT_NE(top.out.find("3  parameter check"), std::string::npos) << top.out;
+}
+
+// The subcommands a help text lists, by name.
+std::vector<std::string> ListedSubcommands(const std::string &help) {
+    std::vector<std::string> names;
+    size_t at = help.find("\nSubcommands:\n");
+    if (at == std::string::npos) return names;
+    std::istringstream lines(help.substr(at + 14));
+    std::string line;
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Every command zephctl has, found from its help as a user finds it, has a
+// help text beyond its one line: the first paragraph of its section of the
+// manual page, which the build takes from the page. A command the page
+// does not describe, or a section renamed, leaves the command without one.
+TEST(CliUsage, EveryCommandHasItsManualText) {
+    std::vector<std::vector<std::string>> pending = {{}};
+    int leaves = 0;
+    while (!pending.empty()) {
+        std::vector<std::string> words = pending.back();
+        pending.pop_back();
+        std::vector<std::string> args = {"help"};
+        args.insert(args.end(), words.begin(), words.end());
+        CliResult r = RunZephctl(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> subs = ListedSubcommands(r.out);
+        for (const std::string &sub : subs) {
+            if (words.empty() && sub == "help") continue;
+            std::vector<std::string> w = words;
+            w.push_back(sub);
+            pending.push_back(w);
+        }
+        if (!subs.empty() || words.empty()) continue;
+        ++leaves;
+        std::string command;
+        for (const std::string &w : words)
+            command += (command.empty() ? "" : " ") + w;
+        // The one line, a blank line, the manual's paragraph, then Usage.
+        const size_t blank = r.out.find("\n\n"), usage = r.out.find("\nUsage: ");
+        ASSERT_NE(usage, std::string::npos) << r.out;
+        EXPECT_TRUE(blank != std::string::npos && blank < usage && usage - blank > 40)
+            << "zephctl " << command << " has no text of the manual's:\n"
+            << r.out;
+    }
+    EXPECT_GE(leaves, 18) << "the walk did not reach the commands";
 }
 
 TEST(CliUsage, RefusesBadCommandLinesWithAClearMessage) {

@@ -47,7 +47,15 @@ function(zephctl_add_library name core)
   find_package(nlohmann_json REQUIRED)
   find_package(Threads REQUIRED)
   find_package(yaml-cpp REQUIRED)
-  add_library(${name} STATIC ${ZEPHCTL_LIB_SOURCES})
+  # Each command's help text is the first paragraph of its section of the
+  # manual page, made into a table at build time (tools/manual_help).
+  set(help ${CMAKE_CURRENT_BINARY_DIR}/${name}_manual_help.cpp)
+  add_custom_command(OUTPUT ${help}
+    COMMAND manual_help generate ${PROJECT_SOURCE_DIR}/docs/zephctl.1 ${help}
+    DEPENDS manual_help ${PROJECT_SOURCE_DIR}/docs/zephctl.1
+    COMMENT "Taking zephctl's help texts from docs/zephctl.1"
+    VERBATIM)
+  add_library(${name} STATIC ${ZEPHCTL_LIB_SOURCES} ${help})
   # Headers are spelt from the repository root ("tools/zephctl/cli/context.h");
   # of the library only its door (api/ZEPHAPI.h, api/tool_door.h) and the
   # node seam (node/node_queries.h, node/node_values.h), as

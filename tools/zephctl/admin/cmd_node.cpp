@@ -378,14 +378,7 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
 
     CLI::App *init = node->add_subcommand("init", "Create or complete a node home and print the "
                                                   "DPATH and PATH settings for it");
-    Describe(
-        init,
-        "Creates DIR (its parent must exist) with QV.INI, a configuration directory holding a\n"
-        "sample default configuration, and the node's state, and lists what it created. An\n"
-        "existing home keeps every file it has (QV.INI included) and its definitions, and only\n"
-        "gets what is missing. DIR may not be / nor, without --force, a directory that holds\n"
-        "files but is no node home. Prints shell lines that set DPATH to the home and put the\n"
-        "node's programs on PATH:  eval \"$(zephctl node init DIR)\"");
+    DescribeFromManual(init);
     init->add_option("dir", o->dir, "The node home to create or complete")->required();
     init->add_option("-d,--default", o->defaultConfig,
                      "Name of the default configuration (1-8 characters, not ZEPH); default: "
@@ -397,48 +390,25 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
 
     CLI::App *check = node->add_subcommand(
         "check", "Check everything START_ZEPH needs; exit 0 when all is there");
-    Describe(check,
-             "Checks, in order: DPATH; QV.INI along it, a regular readable file of sane size;\n"
-             "QVCONFIGPATH in it, a writable directory; the node's default configuration and\n"
-             "its response file, read by the library's reader; QVSETUP.EXE, QVSTART and QVSTOP\n"
-             "on PATH and executable; the host name resolving to an IPv4 address that is not\n"
-             "loopback. Each line says ok or FAIL, with the file or program and the reason.\n"
-             "Exit status 0 when every check passes, 1 otherwise.");
+    DescribeFromManual(check);
     AddJsonFlag(check, ctx);
     check->callback([&ctx] { ctx.run = [&ctx] { return RunCheck(ctx); }; });
 
     CLI::App *home =
         node->add_subcommand("home", "Show where the node home is and how it was found");
-    Describe(home,
-             "The node home is the first directory holding QV.INI along --home DIR, else along\n"
-             "DPATH, else along DPATH of /etc/default/zeph (read as zeph-node.service reads\n"
-             "it), else /var/lib/zeph: the first of these that is set decides. Shows the home,\n"
-             "what chose it and the places looked at. Exit status 0 when there is a home, 4\n"
-             "when there is none.");
+    DescribeFromManual(home);
     AddJsonFlag(home, ctx);
     home->callback([&ctx] { ctx.run = [&ctx] { return RunHome(ctx); }; });
 
     CLI::App *status =
         node->add_subcommand("status", "Show the node's state, configurations and LUs");
-    Describe(status,
-             "Shows whether the node is stopped, starting or active, the configuration\n"
-             "directory the library uses (its own QV.INI lookup), the default, prepared and\n"
-             "active configurations, the running control point, its alias and domain suffix,\n"
-             "the local address the wildcards are filled from, whether the node is as its\n"
-             "state file says (the last zephctl node drift or apply), and the LUs defined at\n"
-             "the node. Exit status, as service managers read it: 0 active, 3 stopped or\n"
-             "starting, 4 no usable node home.");
+    DescribeFromManual(status);
     AddJsonFlag(status, ctx);
     status->callback([&ctx] { ctx.run = [&ctx] { return RunStatus(ctx); }; });
     AddNodeChangesCommand(node, ctx);
 
     CLI::App *log = node->add_subcommand("log", "Show the node's log");
-    Describe(log,
-             "Shows what the node did, oldest first: its start, when it became active, its stop,\n"
-             "each LU definition and deletion, and each refused verb with its codes. The stand-in\n"
-             "node keeps the log in node.log in its home, and run by zeph-node.service writes it\n"
-             "to the journal too; for a node that logs to the journal alone, the command runs\n"
-             "journalctl -u zeph-node.service.");
+    DescribeFromManual(log);
     log->add_option("-n,--lines", o->lines, "Show only the last N lines")
         ->check(CLI::NonNegativeNumber);
     log->add_flag("-f,--follow", o->follow,
@@ -451,11 +421,7 @@ void AddNodeCommand(CLI::App &app, Context &ctx) {
 
     CLI::App *reset = node->add_subcommand(
         "reset", "Stop the node and erase its definitions and prepared configuration");
-    Describe(reset,
-             "Says what it would erase (the node's state, the number of local and partner LUs,\n"
-             "the prepared configuration) and asks on the terminal before it does; --yes does\n"
-             "it without asking (needed where standard input is no terminal, and with --json),\n"
-             "--dry-run only says it. The home itself (QV.INI, the response files) stays.");
+    DescribeFromManual(reset);
     reset->add_flag("-y,--yes", o->yes, "Erase without asking");
     reset->add_flag("--dry-run", o->dryRun, "Say what would be erased; change nothing");
     AddJsonFlag(reset, ctx);

@@ -160,16 +160,7 @@ void AddNodeDriftCommand(CLI::App *node, Context &ctx) {
     CLI::App *cmd =
         node->add_subcommand("drift", "Check whether the node is as a state file says, and "
                                       "record it");
-    Describe(cmd,
-             "Looks at the node as 'zephctl apply FILE --dry-run' does, changing nothing, and\n"
-             "prints each part that differs from FILE. The outcome (in sync, drifted since\n"
-             "when and by how many parts, or unknown when the check could not tell) is kept\n"
-             "in the node home, where node status and node metrics show it; a real apply that\n"
-             "succeeds records the node as in sync. With --textfile-dir DIR, the node's metrics\n"
-             "(zephctl node metrics) are written whole into DIR/zeph.prom when DIR exists, for\n"
-             "prometheus-node-exporter's textfile collector. zeph-node-drift.timer runs it\n"
-             "against /etc/zeph/node.yml. Exit status: 0 in sync, 5 drifted, and apply's\n"
-             "statuses when the check cannot be made (1 the node home, 2 the file).");
+    DescribeFromManual(cmd);
     cmd->add_option("file", o->apply.file, "The state file, YAML or JSON; '-' for standard input")
         ->required()
         ->type_name("FILE");

@@ -168,13 +168,7 @@ void AddNodeMetricsCommand(CLI::App *node, Context &ctx) {
     auto dir = std::make_shared<std::string>();
     CLI::App *cmd = node->add_subcommand(
         "metrics", "Print the node's state as metrics in the Prometheus text format");
-    Describe(cmd,
-             "Prints, in the Prometheus text exposition format: the node's state and since when\n"
-             "it runs, the configuration it runs, its LUs by kind, the last apply's time and\n"
-             "outcome, the last drift check (zephctl node drift), and each verb's last result\n"
-             "(its return codes, by number and by name). --textfile-dir DIR writes them whole\n"
-             "into DIR/zeph.prom instead, for prometheus-node-exporter's textfile collector.\n"
-             "Exit status: 0, 1 the file cannot be written, 4 no usable node home.");
+    DescribeFromManual(cmd);
     cmd->add_option("--textfile-dir", *dir, "Write DIR/zeph.prom instead of printing")
         ->type_name("DIR");
     AddJsonFlag(cmd, ctx);

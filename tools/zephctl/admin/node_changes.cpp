@@ -120,11 +120,7 @@ uint64_t HomeTreeToken(const std::string &home, int maxDepth) {
 void AddNodeChangesCommand(CLI::App *node, Context &ctx) {
     CLI::App *changes =
         node->add_subcommand("changes", "Print a token that changes whenever the node does");
-    Describe(changes,
-             "Prints one token made of the node's state and the sizes and times of its home's\n"
-             "files: any start, stop or definition changes it. A watcher reads the node again\n"
-             "only when the token differs; the token itself is cheap at any number of LUs.\n"
-             "With --json: {\"home\", \"token\"}.");
+    DescribeFromManual(changes);
     AddJsonFlag(changes, ctx);
     changes->callback([&ctx] { ctx.run = [&ctx] { return RunChanges(ctx); }; });
 }

@@ -450,24 +450,7 @@ void AddApplyCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<ApplyOptions>();
     CLI::App *cmd = app.add_subcommand(
         "apply", "Make the node as a state file says: its start, its local and partner LUs");
-    Describe(
-        cmd,
-        "Reads the node's whole desired state from FILE (YAML, or JSON: by the name's\n"
-        "extension, else JSON when the text begins with '{'; '-' reads standard input) and\n"
-        "checks it whole: an unknown key, a value of the wrong type or one the library\n"
-        "refuses is named with the file, the line and the key, and nothing is done.\n"
-        "Then, in one process: START_ZEPH with the node part (the node is started, or its\n"
-        "running configuration compared; --restart or restart_on_change: true restarts it\n"
-        "when it differs), then DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU for each LU that\n"
-        "the node lacks or holds with other values, in an order the node accepts (an LU\n"
-        "whose alias changes is deleted and defined again), once the node has said it takes\n"
-        "them, as one transaction of the node's: all of them or, should anything fail,\n"
-        "none. A second apply of the same file changes nothing. --prune also deletes the\n"
-        "LUs the file does not hold, once every other part succeeded. The node home is held from\n"
-        "the first look to the last change: another apply waits. --dry-run shows the plan\n"
-        "(each part: create, unchanged, differs with the fields) and the ZEPH.RSP START_ZEPH\n"
-        "would write, with the real run's exit status, and changes nothing. Keys: zephctl(1),\n"
-        "FILE FORMAT.");
+    DescribeFromManual(cmd);
     cmd->add_option("file", o->file, "The state file, YAML or JSON; '-' for standard input")
         ->required()
         ->type_name("FILE");

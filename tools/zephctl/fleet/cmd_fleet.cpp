@@ -219,16 +219,7 @@ void AddFleetCommand(CLI::App &app, Context &ctx) {
     auto inputs = std::make_shared<std::vector<std::string>>();
     CLI::App *cmd = fleet->add_subcommand(
         "agreement", "Check that the names filled on every host of a fleet agree");
-    Describe(cmd,
-             "Reads one 'zephctl --json node status' report a host (REPORT a file of one, a\n"
-             "directory of *.json files named after their hosts, or a fleet document\n"
-             "{\"hosts\": [{\"host\", \"address\", \"report\"}, ...]}; '-' standard input) and\n"
-             "checks, for every partner LU that names a host of the fleet by its address or\n"
-             "name, that this host holds a local LU of exactly that name, its control point\n"
-             "in the partner's network. Also named: partners that name no host of the fleet,\n"
-             "hosts whose names collide with another's (one address, one LU, one control\n"
-             "point), hosts with no address of their own, and hosts that did not report.\n"
-             "Exit status: 0 the names agree, 1 they do not, 2 a report cannot be read.");
+    DescribeFromManual(cmd);
     cmd->add_option("report", *inputs, "A host's report, a directory of them, or a fleet document")
         ->required()
         ->type_name("REPORT");

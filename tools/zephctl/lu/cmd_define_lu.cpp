@@ -11,30 +11,21 @@
 namespace zephctl {
 
 void AddDefineLocalLuCommand(CLI::App &app, Context &ctx) {
-    AddDefineCommand(
-        app, ctx,
-        {false, "define-local-lu", "Define a local LU at the node (DEFINE_LOCAL_LU_ZEPH)",
-         "Issues DEFINE_LOCAL_LU_ZEPH. The library checks the LU name, fills its '*' wildcards\n"
-         "from the local host's address under --mask, defaults the alias to the name and hands\n"
-         "the block to the node, whose return codes are reported. The node's own fields are\n"
-         "passed as given.",
-         "Example:\n  zephctl define-local-lu -n 'LU***' -m 255.255.255.0\n"
-         "  gives LU02D, alias LU02D, on the host 192.168.5.77.",
-         LocalLuWords().rows});
+    AddDefineCommand(app, ctx,
+                     {false, "define-local-lu",
+                      "Define a local LU at the node (DEFINE_LOCAL_LU_ZEPH)",
+                      "Example:\n  zephctl define-local-lu -n 'LU***' -m 255.255.255.0\n"
+                      "  gives LU02D, alias LU02D, on the host 192.168.5.77.",
+                      LocalLuWords().rows});
 }
 
 void AddDefinePartnerLuCommand(CLI::App &app, Context &ctx) {
-    AddDefineCommand(
-        app, ctx,
-        {true, "define-partner-lu", "Define a partner LU at the node (DEFINE_PARTNER_LU)",
-         "Issues DEFINE_PARTNER_LU in its ZEPH form. The library checks the fully qualified\n"
-         "name and fills its '*' wildcards from the partner's address under --mask: the\n"
-         "address of --partner-host when one is given, else --partner-ip. It defaults the alias\n"
-         "to the LU name part, sets default_routing_preference to 1 and hands the block to the\n"
-         "node, whose return codes are reported. The node's own fields are passed as given.",
-         "Example:\n  zephctl define-partner-lu -n 'NETA.PL**' -m 255.255.0.0 "
-         "--partner-ip 10.1.200.37\n  gives NETA.PL15, alias PL15.",
-         PartnerLuWords().rows});
+    AddDefineCommand(app, ctx,
+                     {true, "define-partner-lu",
+                      "Define a partner LU at the node (DEFINE_PARTNER_LU)",
+                      "Example:\n  zephctl define-partner-lu -n 'NETA.PL**' -m 255.255.0.0 "
+                      "--partner-ip 10.1.200.37\n  gives NETA.PL15, alias PL15.",
+                      PartnerLuWords().rows});
 }
 
 } // namespace zephctl

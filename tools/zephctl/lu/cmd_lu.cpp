@@ -151,17 +151,13 @@ void AddLuCommand(CLI::App &app, Context &ctx) {
 
     CLI::App *list =
         lu->add_subcommand("list", "List the local and partner LUs with their aliases");
+    DescribeFromManual(list);
     AddJsonFlag(list, ctx);
     list->callback([&ctx] { ctx.run = [&ctx] { return RunList(ctx); }; });
 
     auto o = std::make_shared<LuDeleteOptions>();
     CLI::App *del = lu->add_subcommand("delete", "Delete a local or a partner LU definition");
-    Describe(del,
-             "NAME without a '.' is a local LU name, with one a fully qualified partner LU\n"
-             "name. Its '*' wildcards are filled as the define verb would fill them: from the\n"
-             "local host's address for a local name, from the partner's (--partner-host, else\n"
-             "--partner-ip) for a partner name, under --mask. Deleting a name that is not\n"
-             "defined changes nothing and succeeds. --dry-run tells what would be deleted.");
+    DescribeFromManual(del);
     del->add_option("name", o->name, "The LU name, LU1 or NETA.PLU1; may hold '*' wildcards")
         ->required()
         ->type_name("NAME");

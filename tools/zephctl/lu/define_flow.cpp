@@ -238,7 +238,7 @@ void AddDefineCommand(CLI::App &app, Context &ctx, const DefineCommand &c) {
     auto v = std::make_shared<FieldValues>();
     auto dryRun = std::make_shared<bool>(false);
     CLI::App *cmd = app.add_subcommand(c.name, c.summary);
-    Describe(cmd, c.details);
+    DescribeFromManual(cmd);
     const VerbCall empty = DefineCall(c.partner, 1); // one alias: its field for the widths
     for (const OptionRow &row : c.rows)
         if (row.option) v->Add(cmd, empty.fields, row);

@@ -56,8 +56,7 @@ VerbCall DefineCall(bool partner, unsigned numAltAliases);
 struct DefineCommand {
     bool partner = false;
     const char *name;    // "define-local-lu"
-    const char *summary; // the one line of lists
-    const char *details;
+    const char *summary; // the one line of lists; the rest is the manual's
     const char *footer;
     std::vector<OptionRow> rows;
 };

@@ -249,13 +249,7 @@ void AddNamesCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<NamesOptions>();
     CLI::App *cmd = app.add_subcommand(
         "names", "Plan the names that a wildcard template derives for every host of a subnet");
-    Describe(cmd,
-             "Derives, for every host of the subnet, the name that the verbs would make of the\n"
-             "template under the mask (the library's own routines), and reports the names that\n"
-             "several hosts would share, the host bits that the wildcards leave unused, the bits\n"
-             "that the mask leaves uncovered, and a verdict. Each '*' takes 5 host bits, the\n"
-             "rightmost the lowest. Exit status 0: every host gets a name of its own; 4: names\n"
-             "collide; 3: the template is not a valid name.");
+    DescribeFromManual(cmd);
     cmd->add_option("template", o->nameTemplate,
                     "An LU name (up to 8 bytes) or NETID.NAME (up to 17) with '*' wildcards")
         ->required();

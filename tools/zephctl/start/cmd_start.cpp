@@ -100,17 +100,7 @@ void AddStartCommand(CLI::App &app, Context &ctx) {
     auto o = std::make_shared<StartOptions>();
     CLI::App *cmd = app.add_subcommand(
         "start", "Start the node's ZEPH feature (START_ZEPH), or compare with the running one");
-    Describe(
-        cmd,
-        "Issues START_ZEPH. When the node runs no configuration, the library writes ZEPH.RSP\n"
-        "from the node's default configuration with these values, runs the setup tool, starts\n"
-        "the node and waits until it is active (15 seconds or more). When the node already\n"
-        "runs a configuration, nothing is changed: every value that differs from the running\n"
-        "one is replaced by it and reported (SRC_VALUES_REPLACED).\n"
-        "Wildcards '*' in the control-point name are filled from the local host's address\n"
-        "under --mask. Names are given in ASCII; zephctl converts them to the block's EBCDIC.\n"
-        "--dry-run tells which branch the verb would take and what it would write, and\n"
-        "changes nothing; --restart makes the node run the request.");
+    DescribeFromManual(cmd);
     const BlockWords words = StartWords();
     for (const OptionRow &row : words.rows)
         o->fields.Add(cmd, words.fields, row);

@@ -125,13 +125,7 @@ int RunStop(const std::string &key, bool json) {
 void AddStopCommand(CLI::App &app, Context &ctx) {
     auto key = std::make_shared<std::string>();
     CLI::App *cmd = app.add_subcommand("stop", "Stop the node (STOP_ZEPH)");
-    Describe(cmd, "Issues STOP_ZEPH: the library runs the node's stop command QVSTOP ABNORMAL\n"
-                  "(found along PATH) and waits for it. The verb reports no failure of its\n"
-                  "own, whether or not a node was running, so zephctl reads the node's state\n"
-                  "afterwards: a node still running is a failure (exit status 1) with its\n"
-                  "cause, and a node whose state cannot be read (no node home)\n"
-                  "exits 4. LU definitions stay at the node. A stop waits for an apply or\n"
-                  "another holder of the node home to end (at most 5 minutes, then exit 1).");
+    DescribeFromManual(cmd);
     AddKeyOption(cmd, *key);
     AddJsonFlag(cmd, ctx);
     cmd->callback([&ctx, key] { ctx.run = [&ctx, key] { return RunStop(*key, ctx.json); }; });

@@ -15,10 +15,7 @@ namespace zephctl {
 void AddVocabularyCommand(CLI::App &app, Context &ctx) {
     CLI::App *cmd = app.add_subcommand(
         "vocabulary", "List every field of the blocks and every key of a state file");
-    Describe(cmd, "Lists the fields of START_ZEPH, DEFINE_LOCAL_LU_ZEPH and DEFINE_PARTNER_LU:\n"
-                  "each one's kind, width, range, what an empty value becomes, the option that\n"
-                  "sets it and its key in a state file; then the state file's other keys. With\n"
-                  "--json, the form the web console and the Ansible modules are built from.");
+    DescribeFromManual(cmd);
     AddJsonFlag(cmd, ctx);
     cmd->callback([&ctx] {
         ctx.run = [&ctx] {

@@ -9,6 +9,7 @@
 
 #include "tools/zephctl/vocabulary/block_fields.h"
 #include "tools/zephctl/cli/command_error.h"
+#include "tools/zephctl/cli/manual_help.h"
 
 namespace zephctl {
 
@@ -88,6 +89,17 @@ void WarnIfNonContiguous(const std::string &option, const std::string &mask) {
 
 void Describe(CLI::App *cmd, const std::string &details) {
     cmd->description(cmd->get_description() + "\n\n" + details);
+}
+
+std::string ManualSectionOf(const CLI::App *cmd) {
+    std::string section;
+    for (const CLI::App *c = cmd; c && c->get_parent(); c = c->get_parent())
+        section = c->get_name() + (section.empty() ? "" : " " + section);
+    return section;
+}
+
+void DescribeFromManual(CLI::App *cmd) {
+    if (const char *text = ManualHelp(ManualSectionOf(cmd))) Describe(cmd, text);
 }
 
 std::string HelpFormatter::make_footer(const CLI::App *app) const {

@@ -36,6 +36,14 @@ void WarnIfNonContiguous(const std::string &option, const std::string &mask);
 // show the first line only (HelpFormatter).
 void Describe(CLI::App *cmd, const std::string &details);
 
+// Adds, as its details, the first paragraph of the command's section of
+// the manual page (cli/manual_help.h): "node init" for the init command
+// of node. A command the page does not describe keeps its one line.
+void DescribeFromManual(CLI::App *cmd);
+
+// The name of the manual's section of cmd: its words below zephctl.
+std::string ManualSectionOf(const CLI::App *cmd);
+
 // Shows only the first line of each subcommand's description in lists.
 class HelpFormatter : public CLI::Formatter {
   public:
