@@ -6,26 +6,13 @@
 #pragma once
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
-// The command line of pid, or "" when it has none or has already gone (a
-// process may end between readdir and read: not an error here).
-inline std::string CommandLineOf(const char *pid) {
-    std::string cmd;
-    int fd = open((std::string("/proc/") + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return cmd;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        cmd.append(buf, (size_t)n);
-    close(fd);
-    return cmd;
-}
+#include "tests/support/test_files.h"
 
 // Kills every process of this user but this one whose command line names
 // text; the number killed.
@@ -37,7 +24,8 @@ inline int KillProcessesNaming(const std::string &text) {
         char *end = nullptr;
         long pid = strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end || pid == getpid()) continue;
-        std::string cmd = CommandLineOf(e->d_name);
+        // A process may end between readdir and the read: "" then.
+        std::string cmd = zephtest::ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
         if (cmd.find(text) != std::string::npos && kill((pid_t)pid, SIGKILL) == 0) ++killed;
     }
     closedir(d);

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "api/tool_door.h"
 #include "base/atomic_file.h"
 #include "base/flock_wait.h"
+#include "base/regular_file.h"
 
 namespace zephctl {
 
@@ -35,18 +35,15 @@ std::string RecordPath(const std::string &home, const char *name) {
 
 // The lock of the home's records: a file of its own, since each record is
 // replaced whole (a lock on it would go with the file it replaced). Opened
-// for reading where it may not be created, as flock needs no more; never
-// through a link, and only a regular file.
+// for reading where it may not be created, as flock needs no more; as the
+// node's files are (base/regular_file.h): no link, no FIFO.
 class RecordsLock {
   public:
     explicit RecordsLock(const std::string &home) {
         const std::string path = home + "/zephctl-records.lock";
-        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
-        if (fd_ < 0) fd_ = open(path.c_str(), O_RDONLY | flags);
-        struct stat st;
-        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-                         FlockWait(fd_, recordsLockWaitMs, 20) != FLOCK_WAIT_LOCKED)) {
+        fd_ = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0644, REGULAR_FILE_NO_LINK);
+        if (fd_ < 0) fd_ = OpenRegularFile(path.c_str(), O_RDONLY, 0, REGULAR_FILE_NO_LINK);
+        if (fd_ >= 0 && FlockWait(fd_, recordsLockWaitMs, 20) != FLOCK_WAIT_LOCKED) {
             close(fd_);
             fd_ = -1;
         }

@@ -91,7 +91,8 @@ void Describe(CLI::App *cmd, const std::string &details) {
     cmd->description(cmd->get_description() + "\n\n" + details);
 }
 
-std::string ManualSectionOf(const CLI::App *cmd) {
+// The name of the manual's section of cmd: its words below zephctl.
+static std::string ManualSectionOf(const CLI::App *cmd) {
     std::string section;
     for (const CLI::App *c = cmd; c && c->get_parent(); c = c->get_parent())
         section = c->get_name() + (section.empty() ? "" : " " + section);

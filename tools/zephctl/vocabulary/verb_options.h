@@ -41,9 +41,6 @@ void Describe(CLI::App *cmd, const std::string &details);
 // of node. A command the page does not describe keeps its one line.
 void DescribeFromManual(CLI::App *cmd);
 
-// The name of the manual's section of cmd: its words below zephctl.
-std::string ManualSectionOf(const CLI::App *cmd);
-
 // Shows only the first line of each subcommand's description in lists.
 class HelpFormatter : public CLI::Formatter {
   public:
